@@ -1,0 +1,238 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "mainwindow.h"
+
+#include "ui_mainwindow.h"
+
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <array>
+#include <cstdlib>
+
+#include "calcerror.h"
+
+namespace {
+
+using Arguments = std::array<int, 4>;
+
+// One algorithm of the calculator: what the calculate button shows, the captions of the four
+// input fields, and the calculation behind it. Fields are read in order, field k giving argument
+// k; the fields captioned "x" are the ones the calculation does not read.
+struct Algorithm
+{
+    const char *key;
+    std::array<const char *, 4> captions;
+    int fieldsRead;
+    const char *resultLabel;
+    int64_t (*run)(MainWindow &, const Arguments &); // nullptr: the algorithm has no calculation
+};
+
+// In the order the next-algorithm button steps through them; the index is the state code.
+const std::array<Algorithm, 13> algorithms = {{
+    {"inverse", {"Number", "Euler", "x", "x"}, 2, "Inverse: ",
+     [](MainWindow &w, const Arguments &a) -> int64_t { return w.calculateInverse(a[0], a[1]); }},
+    {"rsa_crypt", {"M", "PK", "modolus", "x"}, 3, "RSA Crypted Message: ",
+     [](MainWindow &w, const Arguments &a) { return w.calculateRSACrypt(a[0], a[1], a[2]); }},
+    {"rsa_sign", {"M", "p", "q", "PK"}, 4, "RSA Signed Message: ",
+     [](MainWindow &w, const Arguments &a) { return w.calculateRSASign(a[0], a[1], a[2], a[3]); }},
+    {"rsa_decrypt", {"M", "p", "q", "PK"}, 4, "RSA Decrypted Message: ",
+     [](MainWindow &w, const Arguments &a) {
+         return w.calculateRSADecrypt(a[0], a[1], a[2], a[3]);
+     }},
+    {"euler", {"Number", "x", "x", "x"}, 0, nullptr, nullptr},
+    {"pocklington", {"Prime", "Factor", "x", "x"}, 2, "Pocklingtons Theorem: ",
+     [](MainWindow &w, const Arguments &a) -> int64_t {
+         return w.calculatePocklington(a[0], a[1]);
+     }},
+    {"gcd", {"a", "b", "x", "x"}, 2, "",
+     [](MainWindow &w, const Arguments &a) { return w.gcd(a[0], a[1]); }},
+    {"power", {"Factor", "Number", "Power", "Modulu"}, 4, "Power: ",
+     [](MainWindow &w, const Arguments &a) {
+         return w.calculatePower(a[0], a[1], a[2], a[3]);
+     }},
+    {"order", {"Element", "Modulu", "Euler", "x"}, 3, "Order: ",
+     [](MainWindow &w, const Arguments &a) -> int64_t {
+         return w.calculateOrder(a[0], a[1], a[2]);
+     }},
+    {"primitiv", {"Euler", "Modulu", "x", "x"}, 2, "Primitve Element: ",
+     [](MainWindow &w, const Arguments &a) -> int64_t {
+         return w.calculatePrimitivElement(a[0], a[1]);
+     }},
+    {"RabinCrypt", {"Message", "Modulu", "x", "x"}, 2, "Rabin Crypt: ",
+     [](MainWindow &w, const Arguments &a) -> int64_t {
+         return w.calculateRabinCrypt(a[0], a[1]);
+     }},
+    {"RabinDecrypt", {"Message", "p", "q", "x"}, 3, "Rabin DeCrypt: ",
+     [](MainWindow &w, const Arguments &a) -> int64_t {
+         return w.calculateRabinDeCrypt(a[0], a[1], a[2]);
+     }},
+    {"isPrime", {"Number", "x", "x", "x"}, 1, "Is Prime: ",
+     [](MainWindow &w, const Arguments &a) -> int64_t { return w.calculateIsPrime(a[0]); }},
+}};
+
+constexpr int powerState = 7;
+
+const Algorithm &algorithmOf(int code)
+{
+    return (code >= 0 && code < int(algorithms.size())) ? algorithms[size_t(code)] : algorithms[0];
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent), ui(new Ui_MainWindow), activeField(nullptr), state(0)
+{
+    setWindowFlags(Qt::FramelessWindowHint);
+    ui->setupUi(this);
+
+    const std::array<QPushButton *, 10> digits = {
+        ui->pushButton_0, ui->pushButton_1, ui->pushButton_2, ui->pushButton_3, ui->pushButton_4,
+        ui->pushButton_5, ui->pushButton_6, ui->pushButton_7, ui->pushButton_8, ui->pushButton_9};
+    for (QPushButton *digit : digits)
+        connect(digit, &QPushButton::clicked, this, &MainWindow::addNumber);
+    connect(ui->nextAlgoButton, &QPushButton::clicked, this, &MainWindow::stateRotator);
+    connect(ui->forwardButton, &QPushButton::clicked, this, &MainWindow::TextfieldRotator);
+    connect(ui->clearButton, &QPushButton::clicked, this, &MainWindow::clearTextField);
+    connect(ui->calcButton, &QPushButton::clicked, this, &MainWindow::compute);
+    connect(ui->button_quit, &QPushButton::clicked, this, &MainWindow::quit);
+
+    activeField = ui->lineEdit_1;
+    activeField->setEnabled(true);
+    state = 0;
+    changeCalcButton(QStringLiteral("inverse"));
+    changeLabels();
+}
+
+MainWindow::~MainWindow()
+{
+    delete ui;
+}
+
+void MainWindow::addNumber()
+{
+    const QObject *button = sender();
+    if (!button)
+        return;
+    // The object name, not the button's text, decides the digit.
+    const QString digit = button->objectName().remove(QStringLiteral("pushButton_"),
+                                                      Qt::CaseSensitive);
+    activeField->setText(activeField->text() + digit);
+}
+
+void MainWindow::TextfieldRotator()
+{
+    activeField->setEnabled(false);
+    if (activeField == ui->lineEdit_1)
+        activeField = ui->lineEdit_2;
+    else if (activeField == ui->lineEdit_2)
+        activeField = ui->lineEdit_3;
+    else if (activeField == ui->lineEdit_3)
+        activeField = ui->lineEdit_4;
+    else if (activeField == ui->lineEdit_4)
+        activeField = ui->lineEdit_1;
+    activeField->setEnabled(true);
+}
+
+void MainWindow::clearTextField()
+{
+    activeField->clear();
+    ui->output->clear();
+}
+
+void MainWindow::quit()
+{
+    std::exit(0);
+}
+
+void MainWindow::print(const QString &text)
+{
+    if (m_calculating) {
+        const int lines = int(text.count(QLatin1Char('\n')));
+        if (m_traceLines + lines > maxTraceLines)
+            throw CalculationStopped("trace longer than 100000 lines");
+        m_traceLines += lines;
+    }
+    // Insert at the end as plain text: whatever the user typed or selected in the log, and
+    // wherever its cursor stands, the existing content is left exactly as it is.
+    QTextCursor end(ui->output->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(text, QTextCharFormat());
+    if (!m_calculating)
+        scrollLogToEnd();
+}
+
+void MainWindow::scrollLogToEnd()
+{
+    QScrollBar *bar = ui->output->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+void MainWindow::stateRotator()
+{
+    const int next = (state >= 0 && state < int(algorithms.size()) - 1) ? state + 1 : 0;
+    changeState(QLatin1String(algorithms[size_t(next)].key));
+}
+
+void MainWindow::changeState(const QString &key)
+{
+    state = 0;
+    for (size_t code = 0; code < algorithms.size(); ++code) {
+        if (key == QLatin1String(algorithms[code].key)) {
+            state = int(code);
+            break;
+        }
+    }
+    changeCalcButton(key);
+    changeLabels();
+}
+
+void MainWindow::changeCalcButton(const QString &text)
+{
+    ui->calcButton->setText(text);
+}
+
+void MainWindow::changeLabels()
+{
+    const Algorithm &algorithm = algorithmOf(state);
+    QLabel *const labels[] = {ui->label_1, ui->label_2, ui->label_3, ui->label_4};
+    for (size_t i = 0; i < 4; ++i)
+        labels[i]->setText(QLatin1String(algorithm.captions[i]));
+    if (state == powerState)
+        ui->lineEdit_1->setText(QStringLiteral("1"));
+}
+
+void MainWindow::compute()
+{
+    const int code = state;
+    if (code < 0 || code >= int(algorithms.size()) || !algorithms[size_t(code)].run)
+        return;
+    const Algorithm &algorithm = algorithms[size_t(code)];
+
+    const QLineEdit *const fields[] = {ui->lineEdit_1, ui->lineEdit_2, ui->lineEdit_3,
+                                       ui->lineEdit_4};
+    Arguments arguments{};
+    for (int i = 0; i < algorithm.fieldsRead; ++i)
+        arguments[size_t(i)] = fields[i]->text().toInt(); // not a number, or out of range: 0
+
+    // One edit block for the whole calculation: the log is laid out once, and one undo step
+    // takes the calculation back out.
+    QTextCursor block(ui->output->document());
+    block.beginEditBlock();
+    m_calculating = true;
+    m_traceLines = 0;
+    try {
+        const int64_t result = algorithm.run(*this, arguments);
+        m_calculating = false;
+        print(QLatin1String(algorithm.resultLabel) + QString::number(result) + QLatin1Char('\n'));
+    } catch (const std::exception &stop) {
+        m_calculating = false;
+        if (!ui->output->document()->lastBlock().text().isEmpty())
+            print(QStringLiteral("\n"));
+        print(QStringLiteral("Error: ") + QString::fromUtf8(stop.what()) + QLatin1Char('\n'));
+    }
+    block.endEditBlock();
+    scrollLogToEnd();
+}

@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// How a click becomes a log line
+// ------------------------------
+// The window is a fixed 320x240 form (mainwindow.ui). Every button is wired to one of the six
+// public slots below and runs synchronously on the GUI thread:
+//  - the digit buttons, ">" and "c" edit the four input fields and the log (addNumber,
+//    TextfieldRotator, clearTextField); "q" ends the process (quit);
+//  - "n" steps through the thirteen algorithms of the catalogue in mainwindow.cpp (stateRotator),
+//    which sets the calculate button's text and the four captions;
+//  - the calculate button (compute) parses the fields the current algorithm reads, calls its
+//    operation and prints the result line.
+// The operations are the calculate* members, one source file per family (arithmetic.cpp,
+// order.cpp, inverse.cpp, rsa.cpp, pocklington.cpp, rabin.cpp). They print their trace lines
+// through print() as they go and do their integer work through the helpers of intmath.h. An
+// operation stops a calculation early by throwing CalculationStopped (calcerror.h); compute()
+// turns that into one "Error: ..." line and the window carries on.
+
+#include <QMainWindow>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class QLineEdit;
+class Ui_MainWindow;
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // A calculation that prints more trace lines than this is stopped with an error.
+    static constexpr int maxTraceLines = 100000;
+
+public slots:
+    void addNumber();
+    void stateRotator();
+    void TextfieldRotator();
+    void clearTextField();
+    void compute();
+    void quit();
+
+public:
+    // Appends text to the end of the log as plain text, adding nothing of its own.
+    void print(const QString &text);
+
+    void changeState(const QString &key);
+    void changeLabels();
+    void changeCalcButton(const QString &text);
+
+    // Elementary arithmetic (arithmetic.cpp)
+    int64_t gcd(int a, int b);
+    int calculateIsPrime(int n);
+    int64_t calculatePower(int factor, int base, int exponent, int modulus);
+
+    // Multiplicative order and primitive element (order.cpp)
+    int calculateOrder(int element, int modulus, int euler);
+    int calculatePrimitivElement(int euler, int modulus);
+
+    // Modular inverse (inverse.cpp)
+    int calculateInverse(int number, int modulus);
+
+    // RSA (rsa.cpp)
+    int64_t calculateRSACrypt(int message, int exponent, int modulus);
+    int64_t calculateRSASign(int message, int p, int q, int publicExponent);
+    int64_t calculateRSADecrypt(int cryptogram, int p, int q, int publicExponent);
+
+    // Pocklington's primality certificate (pocklington.cpp)
+    int calculatePocklington(int prime, int factor);
+    int PocklingtonFirstTest(int prime, int factor);
+    int PocklingtonSecondTest(int prime, int factor);
+    int PocklingtonThirdTest(int prime, int factor);
+
+    // Rabin cryptosystem (rabin.cpp)
+    int calculateRabinCrypt(int message, int modulus);
+    int isMirrored(int value);
+    int halfNumber(int value);
+    int calculateRabinDeCrypt(int cryptogram, int p, int q);
+
+private:
+    // calculateOrder with the divisors of euler already known, so a search over many elements
+    // factors euler only once.
+    int orderAmongDivisors(int element, int modulus, int euler,
+                           const std::vector<uint32_t> &eulerDivisors);
+    void scrollLogToEnd();
+
+    Ui_MainWindow *ui;
+    QLineEdit *activeField;
+    int state;
+
+    bool m_calculating = false; // inside compute(): trace lines are counted, scrolling waits
+    int m_traceLines = 0;
+};

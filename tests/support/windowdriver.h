@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Drives a MainWindow the way the tests need it: pick an algorithm by key, put texts into the
+// four input fields, press calculate, read the log back.
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+#include <QTextEdit>
+
+#include <memory>
+
+#include "mainwindow.h"
+
+class WindowDriver
+{
+public:
+    WindowDriver();
+
+    MainWindow &window() { return *m_window; }
+    template<typename W>
+    W *widget(const char *objectName) const
+    {
+        return m_window->findChild<W *>(QString::fromLatin1(objectName));
+    }
+    QLineEdit *field(int number) const; // 1 to 4
+    QTextEdit *log() const { return widget<QTextEdit>("output"); }
+
+    // Switches to the algorithm with this key by pressing the next-algorithm button until the
+    // calculate button shows it.
+    void select(const QString &key);
+    // Sets the texts of fields 1, 2, ... (the others keep theirs).
+    void setFields(const QStringList &texts);
+    // Empties the log, presses calculate and returns what the calculation wrote to the log.
+    QString calculate();
+    QString logText() const { return log()->toPlainText(); }
+
+private:
+    std::unique_ptr<MainWindow> m_window;
+};
