@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Runs the real program in a real X server (Xvfb) as a user would: the window must come up
+# 320x240 without decorations, take a calculation keyed in on its own buttons, and end with exit
+# status 0 when "q" is clicked. With SCREENSHOT=<file.png> it also saves what the screen shows.
+# Usage: realwindow.sh <path to modcalc>
+set -euo pipefail
+app=$1
+
+for tool in Xvfb xdotool xwininfo xprop; do
+  command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/setup.sh" >&2; exit 1; }
+done
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+display=
+for n in $(seq 90 150); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=$n; break; fi
+done
+[ -n "$display" ] || fail "no free X display number"
+
+Xvfb ":$display" -screen 0 400x300x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+app_pid=
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+}
+trap cleanup EXIT
+export DISPLAY=":$display"
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  XDG_RUNTIME_DIR=$(mktemp -d)
+  export XDG_RUNTIME_DIR
+fi
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+[ -e "/tmp/.X11-unix/X$display" ] || fail "Xvfb did not start"
+
+QT_QPA_PLATFORM=xcb "$app" &
+app_pid=$!
+
+window=
+for _ in $(seq 100); do
+  window=$(xdotool search --onlyvisible --name '^MainWindow$' 2>/dev/null | head -n 1 || true)
+  [ -n "$window" ] && break
+  kill -0 "$app_pid" 2>/dev/null || fail "modcalc exited before showing its window"
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no window titled MainWindow appeared"
+
+info=$(xwininfo -id "$window")
+width=$(awk '/Width:/ {print $2}' <<<"$info")
+height=$(awk '/Height:/ {print $2}' <<<"$info")
+[ "$width" = 320 ] && [ "$height" = 240 ] || fail "window is ${width}x${height}, not 320x240"
+
+# Qt asks the window manager for no decorations through the Motif hints (flags, functions,
+# decorations, ...): the decorations flag 0x2 set and the decorations field 0.
+hints=$(xprop -id "$window" _MOTIF_WM_HINTS)
+read -r flags _ decorations _ < <(sed 's/.*= //; s/,/ /g' <<<"$hints")
+(( (flags & 2) != 0 && decorations == 0 )) || fail "window asks for decorations: $hints"
+
+# Key in 7 and 40 on the window's own buttons and calculate the inverse (the start-up algorithm).
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.2; }
+click 145 125 # 7
+click 260 22  # >
+click 265 85  # 4
+click 25 85   # 0
+click 285 50  # calculate
+if [ -n "${SCREENSHOT:-}" ]; then
+  import -window "$window" "$SCREENSHOT"
+fi
+
+click 310 130 # q
+status=0
+for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && fail "modcalc still running after q"
+wait "$app_pid" || status=$?
+app_pid=
+[ "$status" = 0 ] || fail "exit status $status after q"
+echo "real window: 320x240, undecorated, calculated, quit with status 0"

@@ -1,0 +1,524 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window itself: its widgets, the keypad, the field rotation, clearing, the algorithm
+// catalogue, parsing of the fields, and the log that every calculation writes to.
+#include <QLabel>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTest>
+#include <QTextCursor>
+
+#include "windowdriver.h"
+
+class WindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void widgets_data();
+    void widgets();
+    void widgetCreationOrder();
+    void frameAndTitle();
+    void startState();
+
+    void keypad_data();
+    void keypad();
+    void fieldRotation();
+    void clearEmptiesActiveFieldAndLog();
+    void addNumberWithoutSender();
+
+    void catalogue_data();
+    void catalogue();
+    void thirteenPressesReturnToStart();
+    void powerPresetsFieldOne();
+    void unknownKeySelectsInverse();
+
+    void parsing_data();
+    void parsing();
+    void eulerPrintsNothing();
+    void fieldsSurviveCalculation();
+
+    void printConcatenates();
+    void printLeavesTypedMarkupAlone();
+    void printAppendsAtEndWhateverTheCursor();
+    void newestLineInViewAfterLongCalculation();
+    void errorLine_data();
+    void errorLine();
+    void runawayTraceIsStopped();
+};
+
+void WindowTest::widgets_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text"); // as shown after start-up
+
+    auto row = [](const char *name, const char *cls, QRect geometry, const char *text) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(cls) << geometry
+                            << QString::fromLatin1(text);
+    };
+    row("lineEdit_1", "QLineEdit", {10, 10, 51, 25}, "");
+    row("lineEdit_2", "QLineEdit", {70, 10, 51, 25}, "");
+    row("lineEdit_3", "QLineEdit", {130, 10, 51, 25}, "");
+    row("lineEdit_4", "QLineEdit", {190, 10, 51, 25}, "");
+    row("label_1", "QLabel", {10, 40, 51, 16}, "Number");
+    row("label_2", "QLabel", {70, 40, 51, 16}, "Euler");
+    row("label_3", "QLabel", {130, 40, 51, 16}, "x");
+    row("label_4", "QLabel", {190, 40, 51, 16}, "x");
+    row("pushButton_0", "QPushButton", {10, 70, 31, 31}, "0");
+    row("pushButton_1", "QPushButton", {70, 70, 31, 31}, "1");
+    row("pushButton_2", "QPushButton", {130, 70, 31, 31}, "2");
+    row("pushButton_3", "QPushButton", {190, 70, 31, 31}, "3");
+    row("pushButton_4", "QPushButton", {250, 70, 31, 31}, "4");
+    row("pushButton_7", "QPushButton", {130, 110, 31, 31}, "7");
+    row("pushButton_5", "QPushButton", {10, 110, 31, 31}, "5");
+    row("pushButton_9", "QPushButton", {250, 110, 31, 31}, "9");
+    row("pushButton_8", "QPushButton", {190, 110, 31, 31}, "8");
+    row("pushButton_6", "QPushButton", {70, 110, 31, 31}, "6");
+    row("forwardButton", "QPushButton", {250, 10, 21, 26}, ">");
+    row("output", "QTextEdit", {10, 150, 301, 81}, "");
+    row("calcButton", "QPushButton", {250, 40, 71, 21}, "inverse");
+    row("nextAlgoButton", "QPushButton", {290, 70, 20, 21}, "n");
+    row("clearButton", "QPushButton", {290, 10, 20, 21}, "c");
+    row("button_quit", "QPushButton", {300, 120, 20, 20}, "q");
+}
+
+void WindowTest::widgets()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, className);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+
+    WindowDriver driver;
+    QWidget *w = driver.window().findChild<QWidget *>(name);
+    QVERIFY2(w, qPrintable(name));
+    QCOMPARE(QString::fromLatin1(w->metaObject()->className()), className);
+    QCOMPARE(w->geometry(), geometry);
+    QCOMPARE(w->parentWidget(), driver.window().centralWidget());
+
+    if (auto *button = qobject_cast<QPushButton *>(w))
+        QCOMPARE(button->text(), text);
+    else if (auto *label = qobject_cast<QLabel *>(w))
+        QCOMPARE(label->text(), text);
+    else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+        QCOMPARE(edit->text(), text);
+        QVERIFY(!edit->isReadOnly());
+        QVERIFY(!edit->validator());
+        QCOMPARE(edit->maxLength(), QLineEdit().maxLength());
+    } else if (auto *log = qobject_cast<QTextEdit *>(w)) {
+        QCOMPARE(log->toPlainText(), text);
+        QVERIFY(!log->isReadOnly());
+    }
+}
+
+void WindowTest::widgetCreationOrder()
+{
+    // Creation order is also the default focus order of the keypad.
+    const QStringList expected = {
+        "lineEdit_1",   "lineEdit_2",   "lineEdit_3",   "lineEdit_4",     "label_1",
+        "label_2",      "label_3",      "label_4",      "pushButton_0",   "pushButton_1",
+        "pushButton_2", "pushButton_3", "pushButton_4", "pushButton_7",   "pushButton_5",
+        "pushButton_9", "pushButton_8", "pushButton_6", "forwardButton",  "output",
+        "calcButton",   "nextAlgoButton", "clearButton", "button_quit"};
+    WindowDriver driver;
+    QWidget *central = driver.window().centralWidget();
+    QCOMPARE(central->objectName(), QStringLiteral("centralWidget"));
+    QStringList names;
+    for (QObject *child : central->children()) {
+        if (child->isWidgetType())
+            names << child->objectName();
+    }
+    QCOMPARE(names, expected);
+}
+
+void WindowTest::frameAndTitle()
+{
+    WindowDriver driver;
+    MainWindow &w = driver.window();
+    QVERIFY(w.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(w.isWindow());
+    QCOMPARE(w.windowTitle(), QStringLiteral("MainWindow"));
+    QCOMPARE(w.objectName(), QStringLiteral("MainWindow"));
+    QCOMPARE(w.size(), QSize(320, 240));
+    QVERIFY(!w.menuWidget());
+    QVERIFY(!w.findChild<QStatusBar *>());
+}
+
+void WindowTest::startState()
+{
+    WindowDriver driver;
+    QVERIFY(driver.field(1)->isEnabled());
+    for (int n = 2; n <= 4; ++n)
+        QVERIFY(!driver.field(n)->isEnabled());
+    for (int n = 1; n <= 4; ++n)
+        QVERIFY(driver.field(n)->text().isEmpty());
+    QVERIFY(driver.logText().isEmpty());
+    // Digits reach field 1 first.
+    driver.widget<QPushButton>("pushButton_7")->click();
+    QCOMPARE(driver.field(1)->text(), QStringLiteral("7"));
+}
+
+// Presses are button object names without the "pushButton_" prefix for digits; ">" and "c" are
+// the field-rotation and clear buttons.
+void WindowTest::keypad_data()
+{
+    QTest::addColumn<QStringList>("presses");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<int>("active");
+
+    QTest::newRow("4 then 2") << QStringList{"4", "2"} << QStringList{"42", "", "", ""} << 1;
+    QTest::newRow("leading zeros stay") << QStringList{"0", "0"} << QStringList{"00", "", "", ""}
+                                        << 1;
+    QTest::newRow("every digit") << QStringList{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}
+                                 << QStringList{"0123456789", "", "", ""} << 1;
+    QTest::newRow("one digit per field")
+            << QStringList{"1", ">", "2", ">", "3", ">", "4"} << QStringList{"1", "2", "3", "4"}
+            << 4;
+    QTest::newRow("back to field 1 appends")
+            << QStringList{"1", ">", ">", ">", ">", "5"} << QStringList{"15", "", "", ""} << 1;
+    QTest::newRow("clear empties only the active field")
+            << QStringList{"4", ">", "2", "c"} << QStringList{"4", "", "", ""} << 2;
+}
+
+void WindowTest::keypad()
+{
+    QFETCH(QStringList, presses);
+    QFETCH(QStringList, fields);
+    QFETCH(int, active);
+
+    WindowDriver driver;
+    driver.log()->setPlainText(QStringLiteral("earlier lines\n"));
+    for (const QString &press : presses) {
+        const QString name = press == ">" ? QStringLiteral("forwardButton")
+                : press == "c"            ? QStringLiteral("clearButton")
+                                          : QStringLiteral("pushButton_") + press;
+        QPushButton *button = driver.window().findChild<QPushButton *>(name);
+        QVERIFY2(button, qPrintable(name));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    for (int n = 1; n <= 4; ++n) {
+        QCOMPARE(driver.field(n)->text(), fields.at(n - 1));
+        QCOMPARE(driver.field(n)->isEnabled(), n == active);
+    }
+    QCOMPARE(driver.logText().isEmpty(), presses.contains("c"));
+}
+
+void WindowTest::fieldRotation()
+{
+    WindowDriver driver;
+    auto *forward = driver.widget<QPushButton>("forwardButton");
+    const int expectedActive[] = {2, 3, 4, 1, 2, 3, 4, 1, 2};
+    for (int expected : expectedActive) {
+        forward->click();
+        for (int n = 1; n <= 4; ++n)
+            QCOMPARE(driver.field(n)->isEnabled(), n == expected);
+    }
+}
+
+void WindowTest::clearEmptiesActiveFieldAndLog()
+{
+    WindowDriver driver;
+    driver.setFields({"11", "22", "33", "44"});
+    driver.select("gcd");
+    driver.window().print("some output\n");
+    driver.widget<QPushButton>("clearButton")->click();
+    QCOMPARE(driver.field(1)->text(), QString());
+    QCOMPARE(driver.field(2)->text(), QStringLiteral("22"));
+    QCOMPARE(driver.field(3)->text(), QStringLiteral("33"));
+    QCOMPARE(driver.field(4)->text(), QStringLiteral("44"));
+    QVERIFY(driver.logText().isEmpty());
+    QCOMPARE(driver.widget<QPushButton>("calcButton")->text(), QStringLiteral("gcd"));
+    QCOMPARE(driver.widget<QLabel>("label_1")->text(), QStringLiteral("a"));
+    QVERIFY(driver.field(1)->isEnabled());
+
+    // Clearing what is already empty changes nothing.
+    driver.widget<QPushButton>("clearButton")->click();
+    QVERIFY(driver.logText().isEmpty());
+    QVERIFY(driver.field(1)->text().isEmpty());
+}
+
+void WindowTest::addNumberWithoutSender()
+{
+    WindowDriver driver;
+    driver.field(1)->setText("12");
+    driver.window().addNumber(); // a direct call has no sender: nothing to add
+    QCOMPARE(driver.field(1)->text(), QStringLiteral("12"));
+}
+
+void WindowTest::catalogue_data()
+{
+    QTest::addColumn<int>("presses");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("captions");
+
+    const struct
+    {
+        const char *key;
+        QStringList captions;
+    } states[] = {
+        {"inverse", {"Number", "Euler", "x", "x"}},
+        {"rsa_crypt", {"M", "PK", "modolus", "x"}},
+        {"rsa_sign", {"M", "p", "q", "PK"}},
+        {"rsa_decrypt", {"M", "p", "q", "PK"}},
+        {"euler", {"Number", "x", "x", "x"}},
+        {"pocklington", {"Prime", "Factor", "x", "x"}},
+        {"gcd", {"a", "b", "x", "x"}},
+        {"power", {"Factor", "Number", "Power", "Modulu"}},
+        {"order", {"Element", "Modulu", "Euler", "x"}},
+        {"primitiv", {"Euler", "Modulu", "x", "x"}},
+        {"RabinCrypt", {"Message", "Modulu", "x", "x"}},
+        {"RabinDecrypt", {"Message", "p", "q", "x"}},
+        {"isPrime", {"Number", "x", "x", "x"}},
+    };
+    int presses = 0;
+    for (const auto &state : states) {
+        QTest::newRow(state.key) << presses << QString::fromLatin1(state.key) << state.captions;
+        ++presses;
+    }
+    QTest::newRow("isPrime wraps to inverse") << 13 << "inverse"
+                                              << QStringList{"Number", "Euler", "x", "x"};
+}
+
+void WindowTest::catalogue()
+{
+    QFETCH(int, presses);
+    QFETCH(QString, key);
+    QFETCH(QStringList, captions);
+
+    WindowDriver driver;
+    for (int i = 0; i < presses; ++i)
+        QTest::mouseClick(driver.widget<QPushButton>("nextAlgoButton"), Qt::LeftButton);
+    QCOMPARE(driver.widget<QPushButton>("calcButton")->text(), key);
+    for (int n = 1; n <= 4; ++n) {
+        const auto *label = driver.window().findChild<QLabel *>(QStringLiteral("label_%1").arg(n));
+        QCOMPARE(label->text(), captions.at(n - 1));
+    }
+}
+
+void WindowTest::thirteenPressesReturnToStart()
+{
+    WindowDriver driver;
+    auto *next = driver.widget<QPushButton>("nextAlgoButton");
+    auto *calc = driver.widget<QPushButton>("calcButton");
+    auto captions = [&driver] {
+        QStringList texts;
+        for (int n = 1; n <= 4; ++n)
+            texts << driver.window().findChild<QLabel *>(QStringLiteral("label_%1").arg(n))->text();
+        return texts;
+    };
+    for (int start = 0; start < 13; ++start) {
+        const QString key = calc->text();
+        const QStringList before = captions();
+        for (int i = 0; i < 13; ++i)
+            next->click();
+        QCOMPARE(calc->text(), key);
+        QCOMPARE(captions(), before);
+        next->click();
+    }
+}
+
+void WindowTest::powerPresetsFieldOne()
+{
+    WindowDriver driver;
+    driver.setFields({"77", "88", "99", "66"});
+    driver.select("power");
+    QCOMPARE(driver.field(1)->text(), QStringLiteral("1"));
+    QCOMPARE(driver.field(2)->text(), QStringLiteral("88"));
+
+    driver.field(1)->setText("5");
+    driver.widget<QPushButton>("nextAlgoButton")->click(); // leaving "power" keeps the fields
+    QCOMPARE(driver.field(1)->text(), QStringLiteral("5"));
+    driver.select("power"); // and every entry presets again
+    QCOMPARE(driver.field(1)->text(), QStringLiteral("1"));
+    QCOMPARE(driver.field(4)->text(), QStringLiteral("66"));
+}
+
+void WindowTest::unknownKeySelectsInverse()
+{
+    WindowDriver driver;
+    driver.select("gcd");
+    driver.window().changeState(QStringLiteral("Inverse"));
+    QCOMPARE(driver.widget<QPushButton>("calcButton")->text(), QStringLiteral("Inverse"));
+    QCOMPARE(driver.widget<QLabel>("label_1")->text(), QStringLiteral("Number"));
+    QCOMPARE(driver.widget<QLabel>("label_2")->text(), QStringLiteral("Euler"));
+    // It calculates as "inverse" does, and "n" goes on to "rsa_crypt".
+    driver.setFields({"7", "40"});
+    QVERIFY(driver.calculate().endsWith(QStringLiteral("Inverse: 23\n")));
+    driver.widget<QPushButton>("nextAlgoButton")->click();
+    QCOMPARE(driver.widget<QPushButton>("calcButton")->text(), QStringLiteral("rsa_crypt"));
+}
+
+// A field's text becomes its number, or 0 when it is not a decimal integer in range. "gcd" with
+// 0 in field 2 echoes the magnitude of what field 1 parsed to.
+void WindowTest::parsing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("log");
+
+    QTest::newRow("empty") << "" << "0\n";
+    QTest::newRow("digits") << "1234" << "1234\n";
+    QTest::newRow("leading zeros") << "0042" << "42\n";
+    QTest::newRow("largest int") << "2147483647" << "2147483647\n";
+    QTest::newRow("smallest int") << "-2147483648" << "2147483648\n";
+    QTest::newRow("one past largest") << "2147483648" << "0\n";
+    QTest::newRow("eleven digits") << "12345678901" << "0\n";
+    QTest::newRow("letters") << "abc" << "0\n";
+    QTest::newRow("trailing letter") << "12a" << "0\n";
+    QTest::newRow("hexadecimal") << "0x10" << "0\n";
+    QTest::newRow("exponent") << "1e3" << "0\n";
+    QTest::newRow("plus sign") << "+5" << "5\n";
+    QTest::newRow("surrounding spaces") << " 9 " << "9\n";
+}
+
+void WindowTest::parsing()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, log);
+
+    WindowDriver driver;
+    driver.select("gcd");
+    driver.setFields({text, "0"});
+    QCOMPARE(driver.calculate(), log);
+}
+
+void WindowTest::eulerPrintsNothing()
+{
+    WindowDriver driver;
+    driver.select("euler");
+    driver.setFields({"12", "", "", ""});
+    driver.log()->setPlainText("kept\n");
+    driver.widget<QPushButton>("calcButton")->click();
+    QCOMPARE(driver.logText(), QStringLiteral("kept\n"));
+}
+
+void WindowTest::fieldsSurviveCalculation()
+{
+    WindowDriver driver;
+    driver.select("isPrime");
+    driver.setFields({"97", "5", "6", "7"});
+    driver.widget<QPushButton>("calcButton")->click();
+    driver.widget<QPushButton>("calcButton")->click();
+    // Successive calculations accumulate in the log; fields and state stay.
+    QCOMPARE(driver.logText(), QStringLiteral("Is Prime: 1\nIs Prime: 1\n"));
+    QCOMPARE(driver.field(1)->text(), QStringLiteral("97"));
+    QCOMPARE(driver.field(4)->text(), QStringLiteral("7"));
+    QCOMPARE(driver.widget<QPushButton>("calcButton")->text(), QStringLiteral("isPrime"));
+}
+
+void WindowTest::printConcatenates()
+{
+    WindowDriver driver;
+    driver.window().print("a");
+    driver.window().print("b");
+    QCOMPARE(driver.logText(), QStringLiteral("ab"));
+    driver.window().print("");
+    QCOMPARE(driver.logText(), QStringLiteral("ab"));
+    driver.window().print("\nc\n");
+    QCOMPARE(driver.logText(), QStringLiteral("ab\nc\n"));
+}
+
+void WindowTest::printLeavesTypedMarkupAlone()
+{
+    WindowDriver driver;
+    driver.log()->setFocus();
+    QTest::keyClicks(driver.log(), "<b>typed");
+    QTest::keyClick(driver.log(), Qt::Key_Return);
+    QTest::keyClicks(driver.log(), "second line & more");
+    QTest::keyClick(driver.log(), Qt::Key_Return);
+    const QString typed = driver.logText();
+    QCOMPARE(typed, QStringLiteral("<b>typed\nsecond line & more\n"));
+
+    driver.select("isPrime");
+    driver.setFields({"9"});
+    driver.widget<QPushButton>("calcButton")->click();
+    driver.window().print("<i>x</i>\n");
+    QCOMPARE(driver.logText(), typed + "Is Prime: 0\n<i>x</i>\n");
+    QVERIFY(!driver.log()->toHtml().contains("<b>typed</b>"));
+}
+
+void WindowTest::printAppendsAtEndWhateverTheCursor()
+{
+    WindowDriver driver;
+    driver.window().print("first\nsecond\n");
+    QTextCursor cursor = driver.log()->textCursor();
+    cursor.setPosition(2);
+    cursor.setPosition(8, QTextCursor::KeepAnchor); // a selection in the middle
+    driver.log()->setTextCursor(cursor);
+    driver.window().print("third\n");
+    QCOMPARE(driver.logText(), QStringLiteral("first\nsecond\nthird\n"));
+    QCOMPARE(driver.log()->textCursor().selectedText(), cursor.selectedText());
+}
+
+void WindowTest::newestLineInViewAfterLongCalculation()
+{
+    WindowDriver driver;
+    driver.window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&driver.window()));
+    driver.select("inverse");
+    driver.setFields({"-10", "7"}); // a table of 1000 rows
+    driver.widget<QPushButton>("calcButton")->click();
+    QScrollBar *bar = driver.log()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+    QVERIFY(driver.logText().endsWith("Inverse: 0\n"));
+
+    // A single print outside a calculation scrolls as well.
+    bar->setValue(0);
+    driver.window().print("one more\n");
+    QCOMPARE(bar->value(), bar->maximum());
+}
+
+// An operation that stops the calculation leaves its earlier lines, one error line and no
+// result line; the window goes on working.
+void WindowTest::errorLine_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("empty log") << "" << "Error: division by zero\n";
+    QTest::newRow("log ends with a line break") << "earlier\n"
+                                                << "earlier\nError: division by zero\n";
+    QTest::newRow("log ends mid-line") << "earlier"
+                                       << "earlier\nError: division by zero\n";
+}
+
+void WindowTest::errorLine()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, expected);
+
+    WindowDriver driver;
+    driver.select("power");
+    driver.setFields({"1", "3", "4", "0"});
+    driver.log()->setPlainText(before);
+    driver.widget<QPushButton>("calcButton")->click();
+    QCOMPARE(driver.logText(), expected);
+
+    driver.setFields({"1", "3", "4", "7"});
+    driver.widget<QPushButton>("calcButton")->click();
+    QCOMPARE(driver.logText(), expected + "1*3 ^ 4 % 7 = 4\nPower: 4\n");
+}
+
+void WindowTest::runawayTraceIsStopped()
+{
+    // Modulo 2 every odd candidate has order 1, so the search for an element of order
+    // 2147483647 prints one line per odd candidate and never finds one.
+    WindowDriver driver;
+    driver.select("primitiv");
+    driver.setFields({"2147483647", "2"});
+    const QString log = driver.calculate();
+    const QStringList lines = log.split('\n');
+    QCOMPARE(lines.size(), MainWindow::maxTraceLines + 2); // the error line and the empty tail
+    QCOMPARE(lines.at(2), QStringLiteral("1*3 ^ 1 % 2 = 1"));
+    QCOMPARE(lines.at(MainWindow::maxTraceLines - 1), QStringLiteral("1*199997 ^ 1 % 2 = 1"));
+    QCOMPARE(lines.at(MainWindow::maxTraceLines),
+             QStringLiteral("Error: trace longer than 100000 lines"));
+
+    driver.select("isPrime");
+    driver.setFields({"7"});
+    QCOMPARE(driver.calculate(), QStringLiteral("Is Prime: 1\n"));
+}
+
+QTEST_MAIN(WindowTest)
+#include "tst_window.moc"
