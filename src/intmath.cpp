@@ -47,7 +47,7 @@ int bitLength(uint32_t v)
 
 std::vector<uint32_t> divisors(uint32_t n)
 {
-    std::vector<uint32_t> result{1};
+    std::vector<uint32_t> result {1};
     if (n <= 1)
         return result;
     uint32_t rest = n;
@@ -83,7 +83,8 @@ bool isPrime(int64_t n)
         return true;
     if (n % 2 == 0)
         return false;
-    for (int64_t d = 3; d * d <= n; d += 2) {
+    // d <= n / d rather than d * d <= n: the square would overflow for n near INT64_MAX.
+    for (int64_t d = 3; d <= n / d; d += 2) {
         if (n % d == 0)
             return false;
     }

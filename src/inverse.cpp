@@ -1,5 +1,83 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// TEMPORARY-PLACEHOLDER: replaced by the real operations.
+// Modular inverse by the extended Euclidean algorithm, printed as a table of division steps.
 #include "mainwindow.h"
-#include "calcerror.h"
-int MainWindow::calculateInverse(int, int) { throw CalculationStopped("not implemented yet"); }
+
+#include "intmath.h"
+
+#include <initializer_list>
+#include <utility>
+
+namespace {
+
+constexpr int maxSteps = 1000;
+
+QString row(std::initializer_list<int> columns)
+{
+    QString text;
+    for (const int column : columns) {
+        if (!text.isEmpty())
+            text += QLatin1Char(',');
+        text += QString::number(column);
+    }
+    return text + QLatin1Char('\n');
+}
+
+// A coefficient found for the smaller argument is lifted into range once; it is not reduced
+// further, so negative moduli and wrapped coefficients show as they come.
+int raiseIfNegative(int coefficient, int modulus)
+{
+    return coefficient < 0 ? intmath::wrapAdd(coefficient, modulus) : coefficient;
+}
+
+} // namespace
+
+int MainWindow::calculateInverse(int number, int modulus)
+{
+    const int64_t divisor = gcd(number, modulus);
+    if (divisor != 1) {
+        // No line break: whatever comes next continues this line.
+        print(QStringLiteral("gcd(") + QString::number(number) + QLatin1Char(',')
+            + QString::number(modulus) + QStringLiteral(") != 1 (") + QString::number(divisor)
+            + QLatin1Char(')'));
+        return 0;
+    }
+
+    print(row({modulus, number, 1, 0, 0, 1, 0, 0}));
+
+    int larger = modulus;
+    int smaller = number;
+    if (smaller > larger)
+        std::swap(larger, smaller);
+
+    // s belongs to the larger starting value, t to the smaller one.
+    int previousS = 1, previousT = 0;
+    int currentS = 0, currentT = 1;
+    for (int step = 1;; ++step) {
+        // The previous step divided without remainder: the pair has reached (1, 0), or the
+        // arguments were (0, 1). The coefficient of what is now the larger value is the answer.
+        if (smaller == 0)
+            return raiseIfNegative(previousT, modulus);
+
+        const int quotient = intmath::div32(larger, smaller);
+        const int remainder = intmath::rem32(larger, smaller);
+        const int nextS = intmath::wrapSub(previousS, intmath::wrapMul(quotient, currentS));
+        const int nextT = intmath::wrapSub(previousT, intmath::wrapMul(quotient, currentT));
+        if (smaller >= remainder) {
+            larger = smaller;
+            smaller = remainder;
+        } else {
+            larger = remainder;
+        }
+        print(row({larger, smaller, currentS, currentT, nextS, nextT, quotient, remainder}));
+
+        if (remainder == 1)
+            return raiseIfNegative(nextT, modulus);
+        // Negative arguments can make the remainders repeat for ever; nothing was found.
+        if (step == maxSteps)
+            return 0;
+        previousS = currentS;
+        currentS = nextS;
+        previousT = currentT;
+        currentT = nextT;
+    }
+}

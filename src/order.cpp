@@ -1,7 +1,56 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// TEMPORARY-PLACEHOLDER: replaced by the real operations.
+// Multiplicative order and the smallest primitive element.
 #include "mainwindow.h"
+
 #include "calcerror.h"
-int MainWindow::calculateOrder(int, int, int) { throw CalculationStopped("not implemented yet"); }
-int MainWindow::calculatePrimitivElement(int, int) { throw CalculationStopped("not implemented yet"); }
-int MainWindow::orderAmongDivisors(int, int, int, const std::vector<uint32_t> &) { throw CalculationStopped("not implemented yet"); }
+#include "intmath.h"
+
+int MainWindow::calculateOrder(int element, int modulus, int euler)
+{
+    // Only a search (euler >= 2) needs the divisors; smaller Euler values answer at once.
+    const std::vector<uint32_t> eulerDivisors
+        = euler >= 2 ? intmath::divisors(static_cast<uint32_t>(euler)) : std::vector<uint32_t> {};
+    return orderAmongDivisors(element, modulus, euler, eulerDivisors);
+}
+
+int MainWindow::orderAmongDivisors(
+    int element, int modulus, int euler, const std::vector<uint32_t> &eulerDivisors)
+{
+    // A zero modulus stops the calculation whatever the other arguments, before the gcd test.
+    if (modulus == 0)
+        throw CalculationStopped(stopReason::divisionByZero);
+    if (gcd(element, modulus) != 1)
+        return 0;
+    const int half = euler / 2;
+    if (half <= 0)
+        return euler;
+
+    // The exponents worth trying are 1 and the divisors of euler up to euler / 2: the order of
+    // an element divides the group order, so every other exponent would print nothing anyway.
+    // euler itself is never tried.
+    for (const uint32_t d : eulerDivisors) {
+        if (d > static_cast<uint32_t>(half))
+            break;
+        const int exponent = static_cast<int>(d);
+        if (calculatePower(1, element, exponent, modulus) == 1)
+            return exponent;
+    }
+    return euler;
+}
+
+int MainWindow::calculatePrimitivElement(int euler, int modulus)
+{
+    print(QStringLiteral("Number of Primitive Elements = Euler(Euler(Prime)).\n"));
+    print(QStringLiteral("% of Primitives Elements = Above Number / Euler(Prim).\n"));
+    if (euler <= 1)
+        return 0;
+
+    const std::vector<uint32_t> eulerDivisors = intmath::divisors(static_cast<uint32_t>(euler));
+    // 64-bit counter: euler may be INT_MAX, and the loop must end after trying it.
+    for (int64_t candidate = 2; candidate <= euler; ++candidate) {
+        const int element = static_cast<int>(candidate);
+        if (orderAmongDivisors(element, modulus, euler, eulerDivisors) == euler)
+            return element;
+    }
+    return 0;
+}
