@@ -1,0 +1,536 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The calculations run fast algorithms (square-and-multiply, divisors from a factorisation, trial
+// division up to the square root) that must print exactly what the plain loops print. This suite
+// types thousands of random inputs per algorithm into a real window and compares the whole log
+// text with the naive reference model of tests/support/literalmodel.h.
+//
+// The inputs are drawn from a seeded generator. Set MODCALC_SEED to replay a reported failure,
+// e.g. MODCALC_SEED=1234 tst_differential windowMatchesModel:power
+#include <QTest>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <climits>
+#include <cstdint>
+#include <iterator>
+#include <numeric>
+#include <random>
+#include <vector>
+
+#include "literalmodel.h"
+#include "windowdriver.h"
+
+using Fields = std::array<int, 4>; // the four input fields, in field order
+Q_DECLARE_METATYPE(Fields)
+
+namespace {
+
+using literal::wrapAdd;
+using literal::wrapMul;
+using literal::wrapSub;
+
+constexpr quint64 defaultSeed = 20240611;
+
+// Each case's cost in the reference model grows with these (exponents, N, the Euler value, the
+// private exponent): the generator keeps them below so the slow loops stay quick.
+constexpr int maxLiteralWork = 200000;
+
+std::vector<int> primesUpTo(int limit)
+{
+    std::vector<bool> composite(size_t(limit) + 1, false);
+    std::vector<int> primes;
+    for (int i = 2; i <= limit; ++i) {
+        if (composite[size_t(i)])
+            continue;
+        primes.push_back(i);
+        for (int64_t j = int64_t(i) * i; j <= limit; j += i)
+            composite[size_t(j)] = true;
+    }
+    return primes;
+}
+
+int totient(int m)
+{
+    int count = 0;
+    for (int k = 1; k <= m; ++k)
+        count += std::gcd(k, m) == 1 ? 1 : 0;
+    return count;
+}
+
+// Random operands with the shapes that matter: small values around 0 (negatives, 0, 1, -1 most
+// of all), moderate ones, the whole 32-bit range, and the values at its two ends.
+class Draw
+{
+public:
+    explicit Draw(std::mt19937_64 &rng)
+        : m_rng(rng)
+    {
+    }
+
+    // Inclusive. Plain modulo rather than std::uniform_int_distribution, whose results differ
+    // between standard libraries: a seed replays the same inputs everywhere.
+    int64_t between(int64_t low, int64_t high)
+    {
+        const uint64_t range = uint64_t(high - low) + 1;
+        return low + int64_t(m_rng() % range);
+    }
+    int in(int low, int high) { return int(between(low, high)); }
+    bool chance(int percent) { return between(1, 100) <= percent; }
+
+    int small()
+    {
+        if (chance(25))
+            return in(-1, 1);
+        return in(-12, 30);
+    }
+    int any() { return int(between(INT_MIN, INT_MAX)); }
+    int extreme() { return chance(50) ? in(INT_MIN, INT_MIN + 3) : in(INT_MAX - 3, INT_MAX); }
+    // Small most of the time, now and then moderate, anywhere or at an end of the range.
+    int mixed(int moderate)
+    {
+        const int64_t pick = between(1, 100);
+        if (pick <= 55)
+            return small();
+        if (pick <= 80)
+            return in(-moderate, moderate);
+        if (pick <= 92)
+            return any();
+        return extreme();
+    }
+    template<typename T> T pickFrom(const std::vector<T> &values)
+    {
+        return values[size_t(between(0, int64_t(values.size()) - 1))];
+    }
+    // A prime from the sorted list that lies in [low, high].
+    int primeIn(const std::vector<int> &sortedPrimes, int low, int high)
+    {
+        const auto first = std::lower_bound(sortedPrimes.begin(), sortedPrimes.end(), low);
+        const auto last = std::upper_bound(sortedPrimes.begin(), sortedPrimes.end(), high);
+        return *(first + between(0, (last - first) - 1));
+    }
+
+private:
+    std::mt19937_64 &m_rng;
+};
+
+const std::vector<int> &primes()
+{
+    static const std::vector<int> list = primesUpTo(100000);
+    return list;
+}
+
+// Primes p = 3 (mod 4) with p * q inside 32 bits for any two of them: the Rabin moduli.
+const std::vector<int> &rabinPrimes()
+{
+    static const std::vector<int> list = [] {
+        std::vector<int> result;
+        for (int p : primes()) {
+            if (p % 4 == 3 && p < 46000)
+                result.push_back(p);
+        }
+        return result;
+    }();
+    return list;
+}
+
+// The private exponent that signature and decryption would use, read from the model's own
+// inverse calculation.
+int privateExponent(int publicExponent, int p, int q)
+{
+    const int phi = wrapMul(wrapSub(p, 1), wrapSub(q, 1));
+    const QString log = literalLog(0, {publicExponent, phi, 0, 0});
+    return log.section(QStringLiteral("Inverse: "), -1).trimmed().toInt();
+}
+
+Fields drawInverse(Draw &d)
+{
+    if (d.chance(70))
+        return {d.small(), d.chance(50) ? d.small() : d.in(-60, 200), 0, 0};
+    if (d.chance(10)) // moduli just beyond 2^24, where a single-precision quotient would be wrong
+        return {d.in(2, 40), d.in(16777216, 16777300), 0, 0};
+    return {d.mixed(1000000), d.mixed(1000000), 0, 0};
+}
+
+Fields drawRsaCrypt(Draw &d)
+{
+    int exponent = d.small();
+    if (d.chance(20))
+        exponent = d.in(0, 20000);
+    else if (d.chance(4))
+        exponent = d.in(INT_MIN, INT_MIN + 3);
+    return {d.mixed(100000), exponent, d.mixed(100000), 0};
+}
+
+Fields drawRsaPrivate(Draw &d)
+{
+    for (;;) {
+        Fields f {d.mixed(100000), 0, 0, 0};
+        const int kind = d.in(1, 100);
+        if (kind <= 25) {
+            f[1] = d.small();
+            f[2] = d.small();
+            f[3] = d.chance(70) ? d.small() : d.in(-100, 1000);
+        } else if (kind <= 85) { // textbook keys: two primes and an exponent below phi
+            f[1] = d.chance(90) ? d.primeIn(primes(), 2, 400) : d.in(-50, 400);
+            f[2] = d.chance(90) ? d.primeIn(primes(), 2, 400) : d.in(-50, 400);
+            const int phi = (f[1] - 1) * (f[2] - 1);
+            f[3] = d.in(-5, std::max(5, phi));
+            // Mostly a valid public exponent, so that the private one exists.
+            if (phi > 1 && d.chance(85)) {
+                do {
+                    f[3] = d.in(1, phi);
+                } while (std::gcd(f[3], phi) != 1);
+            }
+        } else { // n and phi wrap around
+            f[1] = d.chance(50) ? d.extreme() : d.any();
+            f[2] = d.chance(50) ? d.small() : d.any();
+            f[3] = d.mixed(100000);
+        }
+        if (privateExponent(f[3], f[1], f[2]) <= maxLiteralWork)
+            return f;
+    }
+}
+
+Fields drawPocklington(Draw &d)
+{
+    for (;;) {
+        Fields f {};
+        const int kind = d.in(1, 100);
+        if (kind <= 55) {
+            f = {d.small(), d.small(), 0, 0};
+        } else if (kind <= 85) { // N = prime * factor + 1 with a real prime and an even factor
+            f = {d.primeIn(primes(), 2, 3000), 2 * d.in(1, 30), 0, 0};
+        } else if (kind <= 97) { // the product wraps
+            f = d.chance(50) ? Fields {d.chance(50) ? d.extreme() : d.any(), d.in(-4, 4), 0, 0}
+                             : Fields {d.in(-4, 4), d.chance(50) ? d.extreme() : d.any(), 0, 0};
+        } else {
+            // Factor -128 (or -512) with a prime that wraps the product to between 9 (or 7) and
+            // 10 (or 8) times the prime: factor^e is then exactly -2^63, whose v - 1 does not
+            // fit in 64 bits. N is large, so only a failing gcd condition keeps the case cheap.
+            const bool minus128 = d.chance(50);
+            const int64_t low
+                = minus128 ? (int64_t(1) << 32) / 138 + 1 : (int64_t(1) << 32) / 520 + 1;
+            const int64_t high = minus128 ? (int64_t(1) << 32) / 137 : (int64_t(1) << 32) / 519;
+            f = {int(d.between(low, high)), minus128 ? -128 : -512, 0, 0};
+            const uint64_t N = uint64_t(wrapAdd(wrapMul(f[0], f[1]), 1));
+            // The remainder of -2^63 by N is -(2^63 mod N); gcd(r - 1, N) decides the verdict.
+            if (std::gcd((uint64_t(1) << 63) % N + 1, N) != 1)
+                return f;
+            continue;
+        }
+        if (f[0] == 0)
+            return f;
+        const int product = wrapMul(f[0], f[1]);
+        const int e = f[0] == -1 ? wrapSub(0, product) : product / f[0];
+        const int N = wrapAdd(product, 1);
+        if (e <= maxLiteralWork && N <= maxLiteralWork)
+            return f;
+    }
+}
+
+Fields drawGcd(Draw &d)
+{
+    return {d.mixed(1000000), d.mixed(1000000), 0, 0};
+}
+
+Fields drawPower(Draw &d)
+{
+    int exponent = d.small();
+    if (d.chance(25))
+        exponent = d.in(0, 20000);
+    else if (d.chance(4))
+        exponent = d.in(INT_MIN, INT_MIN + 3);
+    return {d.mixed(100000), d.mixed(100000), exponent, d.mixed(100000)};
+}
+
+Fields drawOrder(Draw &d)
+{
+    const int kind = d.in(1, 100);
+    if (kind <= 45)
+        return {d.small(), d.chance(80) ? d.in(-10, 40) : d.small(), d.in(-5, 60), 0};
+    if (kind <= 75) { // a modulus with its true Euler value, or a wrong one
+        const int m = d.in(2, 3000);
+        return {d.in(-m, 2 * m), m, d.chance(70) ? totient(m) : d.in(1, 3000), 0};
+    }
+    if (kind <= 88) { // a prime modulus
+        const int p = d.pickFrom(primes());
+        return {d.in(-20, 20), p, p - 1, 0};
+    }
+    // Operands at the ends of the range, where the Euler value keeps the search short: small,
+    // negative, or huge with an element of order 1.
+    const int modulus = d.chance(50) ? d.extreme() : d.any();
+    if (d.chance(30) && (modulus > 1 || modulus < -1))
+        return {1, modulus, d.in(INT_MAX - 3, INT_MAX), 0};
+    return {d.mixed(100), modulus, d.chance(70) ? d.in(-5, 60) : d.in(INT_MIN, INT_MIN + 3), 0};
+}
+
+Fields drawPrimitiveElement(Draw &d)
+{
+    const int kind = d.in(1, 100);
+    if (kind <= 45)
+        return {d.in(-5, 40), d.chance(80) ? d.in(-10, 45) : d.small(), 0, 0};
+    if (kind <= 80) { // many moduli have no primitive element: every candidate is searched
+        const int m = d.in(2, 400);
+        return {d.chance(70) ? totient(m) : d.in(2, 400), m, 0, 0};
+    }
+    if (kind <= 90) {
+        const int p = d.pickFrom(primes());
+        return {p - 1, p, 0, 0};
+    }
+    const int modulus = d.chance(50) ? d.extreme() : d.any();
+    return {d.chance(80) ? d.in(-3, 30) : d.in(INT_MIN, INT_MIN + 3), modulus, 0, 0};
+}
+
+Fields drawRabinCrypt(Draw &d)
+{
+    int message = d.mixed(1000);
+    if (d.chance(20)) // bit lengths 15 and 16, where the doubled number turns negative
+        message = d.in(1 << 14, (1 << 16) - 1);
+    return {message, d.mixed(1000000), 0, 0};
+}
+
+Fields drawRabinDecrypt(Draw &d)
+{
+    const int kind = d.in(1, 100);
+    if (kind <= 40)
+        return {d.chance(50) ? d.small() : d.in(-100, 1000), d.in(-5, 40), d.in(-5, 40), 0};
+    if (kind <= 70) { // the cryptogram of a message under n = p * q with p, q = 3 (mod 4)
+        const int p = d.primeIn(rabinPrimes(), 3, d.chance(70) ? 2000 : 46000);
+        const int q = d.primeIn(rabinPrimes(), 3, d.chance(70) ? 2000 : 46000);
+        const int64_t n = int64_t(p) * q;
+        const int64_t message = d.between(0, std::min<int64_t>(n - 1, (1 << 15) - 1));
+        const int bits = std::bit_width(uint64_t(message));
+        const int64_t doubled = message + (message << bits);
+        return {int((doubled % n) * (doubled % n) % n), p, q, 0};
+    }
+    if (kind <= 90) // p * q may wrap
+        return {d.mixed(100000), d.in(-100, 50000), d.in(-100, 50000), 0};
+    // A p or q at an end of the range (INT_MAX + 1 wraps): its power has a negative exponent.
+    const int wild = d.chance(30) ? INT_MAX : d.chance(30) ? INT_MIN : d.in(INT_MIN, -2);
+    if (d.chance(50))
+        return {d.mixed(100000), wild, d.in(-5, 1000), 0};
+    return {d.mixed(100000), d.in(-5, 1000), wild, 0};
+}
+
+Fields drawIsPrime(Draw &d)
+{
+    const int kind = d.in(1, 100);
+    if (kind <= 50)
+        return {d.in(-20, 150), 0, 0, 0};
+    if (kind <= 85)
+        return {d.in(0, 100000), 0, 0, 0};
+    if (kind <= 90)
+        return {d.chance(50) ? d.in(INT_MIN, INT_MIN + 3) : d.in(INT_MIN, -1), 0, 0, 0};
+    if (kind <= 95) { // squares of primes around the square root of INT_MAX
+        const int p = d.primeIn(primes(), 45000, 46340);
+        const int64_t square = int64_t(p) * p;
+        return {square <= INT_MAX ? int(square) : INT_MAX - 1, 0, 0, 0};
+    }
+    // Near INT_MAX, but only numbers with a small factor: a prime there would take the trial
+    // division billions of steps.
+    for (;;) {
+        const int n = d.in(INT_MAX - 5000, INT_MAX);
+        for (int f = 2; f <= 50000; ++f) {
+            if (n % f == 0)
+                return {n, 0, 0, 0};
+        }
+    }
+}
+
+struct Algorithm
+{
+    int state;
+    const char *key;
+    Fields (*draw)(Draw &);
+};
+
+const Algorithm algorithms[] = {
+    {0, "inverse", drawInverse},
+    {1, "rsa_crypt", drawRsaCrypt},
+    {2, "rsa_sign", drawRsaPrivate},
+    {3, "rsa_decrypt", drawRsaPrivate},
+    {5, "pocklington", drawPocklington},
+    {6, "gcd", drawGcd},
+    {7, "power", drawPower},
+    {8, "order", drawOrder},
+    {9, "primitiv", drawPrimitiveElement},
+    {10, "RabinCrypt", drawRabinCrypt},
+    {11, "RabinDecrypt", drawRabinDecrypt},
+    {12, "isPrime", drawIsPrime},
+};
+
+QString fieldsText(const Fields &f)
+{
+    return QStringLiteral("%1, %2, %3, %4").arg(f[0]).arg(f[1]).arg(f[2]).arg(f[3]);
+}
+
+// Both texts in full when short; otherwise the lines around the first difference.
+QString describeDifference(const QString &expected, const QString &actual)
+{
+    const QStringList want = expected.split(QLatin1Char('\n'));
+    const QStringList got = actual.split(QLatin1Char('\n'));
+    qsizetype first = 0;
+    while (first < want.size() && first < got.size() && want[first] == got[first])
+        ++first;
+    const qsizetype from = want.size() + got.size() <= 80 ? 0 : std::max<qsizetype>(0, first - 5);
+    const qsizetype to
+        = want.size() + got.size() <= 80 ? std::max(want.size(), got.size()) : first + 6;
+    auto excerpt = [from, to](const QStringList &lines) {
+        QString text;
+        for (qsizetype i = from; i < to && i < lines.size(); ++i)
+            text += QStringLiteral("  %1| %2\n").arg(i + 1, 5).arg(lines[i]);
+        return text;
+    };
+    return QStringLiteral("first difference in line %1 (expected %2 lines, got %3)\n"
+                          "--- expected (reference model)\n%4--- actual (window)\n%5")
+        .arg(first + 1)
+        .arg(want.size() - 1)
+        .arg(got.size() - 1)
+        .arg(excerpt(want), excerpt(got));
+}
+
+} // namespace
+
+class DifferentialTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void modelMatchesWorkedExamples_data();
+    void modelMatchesWorkedExamples();
+
+    void windowMatchesModel_data();
+    void windowMatchesModel();
+
+private:
+    quint64 m_seed = defaultSeed;
+};
+
+void DifferentialTest::initTestCase()
+{
+    const QByteArray fromEnvironment = qgetenv("MODCALC_SEED");
+    if (!fromEnvironment.isEmpty()) {
+        bool ok = false;
+        m_seed = fromEnvironment.toULongLong(&ok);
+        QVERIFY2(ok, "MODCALC_SEED must be an unsigned integer");
+    }
+    qInfo("seed %llu (replay with MODCALC_SEED=%llu)", m_seed, m_seed);
+}
+
+// Pins the reference model itself to worked examples, so that a mistake in it cannot hide behind
+// the same mistake in the calculator.
+void DifferentialTest::modelMatchesWorkedExamples_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<Fields>("fields");
+    QTest::addColumn<QString>("log");
+
+    auto row = [](const char *name, int state, Fields fields, const char *log) {
+        QTest::newRow(name) << state << fields << QString::fromLatin1(log);
+    };
+    row("inverse 7 mod 40", 0, {7, 40, 0, 0},
+        "40,7,1,0,0,1,0,0\n7,5,0,1,1,-5,5,5\n5,2,1,-5,-1,6,1,2\n2,1,-1,6,3,-17,2,1\n"
+        "Inverse: 23\n");
+    row("inverse not coprime", 0, {4, 8, 0, 0}, "gcd(4,8) != 1 (4)Inverse: 0\n");
+    row("inverse exact quotient", 0, {2, 16777219, 0, 0},
+        "16777219,2,1,0,0,1,0,0\n2,1,0,1,1,-8388609,8388609,1\nInverse: 8388610\n");
+    row("inverse ends at S = 0", 0, {1, 40, 0, 0},
+        "40,1,1,0,0,1,0,0\n1,0,0,1,1,-40,40,0\nInverse: 1\n");
+    row("inverse no step", 0, {0, 1, 0, 0}, "1,0,1,0,0,1,0,0\nInverse: 0\n");
+    row("rsa_crypt 0th power", 1, {100, 0, 33, 0},
+        "Message 100 ^ 0 % 33 = 1\nRSA Crypted Message: 1\n");
+    row("rsa_sign no private exponent", 2, {5, 3, 11, 4},
+        "gcd(4,20) != 1 (4)\nError: no private exponent\n");
+    row("rsa_decrypt", 3, {16, 3, 11, 7},
+        "20,7,1,0,0,1,0,0\n7,6,0,1,1,-2,2,6\n6,1,1,-2,-1,3,1,1\n"
+        "Cryptogram 16 is decrypted with 16^3 % 33 = 4\nRSA Decrypted Message: 4\n");
+    row("pocklington 2, 3", 5, {2, 3, 0, 0},
+        "gcd of 26 7 is 1\n3 ^ 6 % 7 = 1\n2 > 2.64575\nPocklingtons Theorem: 0\n");
+    row("pocklington 17, 2", 5, {17, 2, 0, 0},
+        "gcd of 3 35 is 1\n2 ^ 34 % 35 = 9\nPocklingtons Theorem: 0\n");
+    row("gcd negative operand", 6, {12, -18, 0, 0}, "6\n");
+    row("power 0th power", 7, {2, 3, 0, 7}, "2*3 ^ 0 % 7 = 2\nPower: 2\n");
+    row("power negative exponent", 7, {5, 3, -2, 7}, "Error: negative exponent\n");
+    row("power negative base", 7, {1, -3, 3, 7}, "1*-3 ^ 3 % 7 = -6\nPower: -6\n");
+    row("order 2 mod 7", 8, {2, 7, 6, 0},
+        "1*2 ^ 1 % 7 = 2\n1*2 ^ 2 % 7 = 4\n1*2 ^ 3 % 7 = 1\nOrder: 3\n");
+    row("primitiv 10, 11", 9, {10, 11, 0, 0},
+        "Number of Primitive Elements = Euler(Euler(Prime)).\n"
+        "% of Primitives Elements = Above Number / Euler(Prim).\n"
+        "1*2 ^ 1 % 11 = 2\n1*2 ^ 2 % 11 = 4\n1*2 ^ 5 % 11 = 10\nPrimitve Element: 2\n");
+    row("RabinCrypt 5, 77", 10, {5, 77, 0, 0},
+        "Number: 5 / 101\nDoubled Number: 45 / 101101\n45*45%77=23 / 10111\nRabin Crypt: 23\n");
+    row("RabinDecrypt 23, 7, 11", 11, {23, 7, 11, 0},
+        "7 * 8 + 11 * -5 = 1\n1*23 ^ 2 % 7 = 4\n1*23 ^ 3 % 11 = 1\na 8 / b -5\nr 4 / s 1\n"
+        "x: 67 / 1000011\nix: 10 / 1010\ny: 45 / 101101\niy: 32 / 100000\n"
+        "number: 45 / 101101\nfront: 5 / 101\nback: 5 / 101\nRabin DeCrypt: 5\n");
+    row("RabinDecrypt exhausted search", 11, {0, 4, 2, 0},
+        "4 * 1000 + 2 * -1000 = 2000\n1*0 ^ 1 % 4 = 0\n1*0 ^ 0 % 2 = 1\na 1000 / b -1000\n"
+        "r 0 / s 1\nx: 0 / 0\nix: 8 / 1000\ny: 0 / 0\niy: 8 / 1000\n"
+        "number: 0 / 0\nfront: 0 / 0\nback: 0 / 0\nRabin DeCrypt: 0\n");
+    row("isPrime 1", 12, {1, 0, 0, 0}, "Is Prime: 0\n");
+    row("isPrime 91", 12, {91, 0, 0, 0}, "Is Prime: 0\n");
+}
+
+void DifferentialTest::modelMatchesWorkedExamples()
+{
+    QFETCH(int, state);
+    QFETCH(Fields, fields);
+    QFETCH(QString, log);
+    QCOMPARE(literalLog(state, fields), log);
+}
+
+void DifferentialTest::windowMatchesModel_data()
+{
+    QTest::addColumn<int>("algorithm"); // index into algorithms[]
+    QTest::addColumn<int>("cases");
+
+    // Tuned so the whole suite stays around a minute in a debug build.
+    const int cases[] = {5000, 6000, 4000, 4000, 6000, 6000, 6000, 5000, 4000, 6000, 3000, 6000};
+    for (int i = 0; i < int(std::size(algorithms)); ++i)
+        QTest::newRow(algorithms[i].key) << i << cases[i];
+}
+
+void DifferentialTest::windowMatchesModel()
+{
+    QFETCH(int, algorithm);
+    QFETCH(int, cases);
+    const Algorithm &a = algorithms[algorithm];
+
+    // Every algorithm draws from its own stream, so one row replays on its own.
+    std::seed_seq seeds {uint32_t(m_seed), uint32_t(m_seed >> 32), uint32_t(a.state)};
+    std::mt19937_64 rng(seeds);
+    Draw draw(rng);
+
+    WindowDriver driver;
+    driver.select(QLatin1String(a.key));
+
+    int stopped = 0;
+    for (int i = 0; i < cases; ++i) {
+        const Fields fields = a.draw(draw);
+        driver.setFields({QString::number(fields[0]), QString::number(fields[1]),
+            QString::number(fields[2]), QString::number(fields[3])});
+        const QString actual = driver.calculate();
+        const QString expected = literalLog(a.state, fields);
+        if (actual != expected) {
+            const QString message
+                = QStringLiteral("%1 with fields %2 (case %3, seed %4: replay with "
+                                 "MODCALC_SEED=%4 tst_differential windowMatchesModel:%1)\n%5")
+                      .arg(QLatin1String(a.key), fieldsText(fields))
+                      .arg(i)
+                      .arg(m_seed)
+                      .arg(describeDifference(expected, actual));
+            QFAIL(qPrintable(message));
+        }
+        stopped += expected.contains(QLatin1String("Error: ")) ? 1 : 0;
+    }
+    qInfo("%s: %d cases, %d of them stopped early", a.key, cases, stopped);
+    // Inputs that nearly all end in an error would compare little of the calculations themselves.
+    QVERIFY2(cases - stopped >= cases / 4, "too few cases reach their result line");
+}
+
+QTEST_MAIN(DifferentialTest)
+#include "tst_differential.moc"
