@@ -26,17 +26,17 @@ struct Case
 
 // The inputs that make each calculation do the most work within the 32-bit range.
 const Case worstCases[] = {
-    {"power", 7, {1, 2147483646, 2147483647, 2147483629}},     // exponent 2^31 - 1
-    {"isPrime", 12, {2147483647, 0, 0, 0}},                    // largest prime
-    {"order", 8, {7, 2147483647, 2147483646, 0}},              // full order, every divisor tried
-    {"primitiv", 9, {2147483646, 2147483647, 0, 0}},           // largest prime modulus
-    {"inverse", 0, {1134903170, 1836311903, 0, 0}},            // Fibonacci pair: longest table
-    {"rsa_crypt", 1, {123456789, 2147483647, 2147483629, 0}},  // exponent 2^31 - 1
-    {"rsa_sign", 2, {123456789, 46337, 46349, 65537}},         // n close to 2^31
+    {"power", 7, {1, 2147483646, 2147483647, 2147483629}}, // exponent 2^31 - 1
+    {"isPrime", 12, {2147483647, 0, 0, 0}}, // largest prime
+    {"order", 8, {7, 2147483647, 2147483646, 0}}, // full order, every divisor tried
+    {"primitiv", 9, {2147483646, 2147483647, 0, 0}}, // largest prime modulus
+    {"inverse", 0, {1134903170, 1836311903, 0, 0}}, // Fibonacci pair: longest table
+    {"rsa_crypt", 1, {123456789, 2147483647, 2147483629, 0}}, // exponent 2^31 - 1
+    {"rsa_sign", 2, {123456789, 46337, 46349, 65537}}, // n close to 2^31
     {"rsa_decrypt", 3, {123456789, 46337, 46349, 65537}},
-    {"pocklington", 5, {1073741789, 2, 0, 0}},                 // N close to 2^31
+    {"pocklington", 5, {1073741789, 2, 0, 0}}, // N close to 2^31
     {"RabinCrypt", 10, {32767, 2147395599, 0, 0}},
-    {"RabinDecrypt", 11, {1234567, 46327, 46351, 0}},          // longest Bezout search
+    {"RabinDecrypt", 11, {1234567, 46327, 46351, 0}}, // longest Bezout search
 };
 
 QStringList texts(const std::array<int, 4> &fields)
@@ -100,16 +100,16 @@ int main(int argc, char **argv)
 
     for (const Case &c : worstCases)
         benchmark::RegisterBenchmark((std::string("worst/") + c.key).c_str(), calculate, c)
-                ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond);
     for (const Case &c : loopCases) {
         benchmark::RegisterBenchmark((std::string("fast/") + c.key).c_str(), calculate, c)
-                ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("loops/") + c.key).c_str(), literalLoops, c)
-                ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("print/empty log", printLine, 0)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("print/100000-line log", printLine, 100000)
-            ->Unit(benchmark::kMicrosecond);
+        ->Unit(benchmark::kMicrosecond);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -17,9 +17,8 @@ int MainWindow::calculateIsPrime(int n)
 int64_t MainWindow::calculatePower(int factor, int base, int exponent, int modulus)
 {
     const int64_t result = intmath::powRem(factor, base, exponent, modulus);
-    print(QString::number(factor) + QLatin1Char('*') + QString::number(base)
-          + QLatin1String(" ^ ") + QString::number(exponent) + QLatin1String(" % ")
-          + QString::number(modulus) + QLatin1String(" = ") + QString::number(result)
-          + QLatin1Char('\n'));
+    print(QString::number(factor) + QLatin1Char('*') + QString::number(base) + QLatin1String(" ^ ")
+        + QString::number(exponent) + QLatin1String(" % ") + QString::number(modulus)
+        + QLatin1String(" = ") + QString::number(result) + QLatin1Char('\n'));
     return result;
 }

@@ -9,7 +9,10 @@
 class CalculationStopped : public std::runtime_error
 {
 public:
-    explicit CalculationStopped(const char *reason) : std::runtime_error(reason) { }
+    explicit CalculationStopped(const char *reason)
+        : std::runtime_error(reason)
+    {
+    }
 };
 
 namespace stopReason {

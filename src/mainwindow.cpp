@@ -33,44 +33,46 @@ struct Algorithm
 // In the order the next-algorithm button steps through them; the index is the state code.
 const std::array<Algorithm, 13> algorithms = {{
     {"inverse", {"Number", "Euler", "x", "x"}, 2, "Inverse: ",
-     [](MainWindow &w, const Arguments &a) -> int64_t { return w.calculateInverse(a[0], a[1]); }},
+        [](MainWindow &w, const Arguments &a) -> int64_t {
+            return w.calculateInverse(a[0], a[1]);
+        }},
     {"rsa_crypt", {"M", "PK", "modolus", "x"}, 3, "RSA Crypted Message: ",
-     [](MainWindow &w, const Arguments &a) { return w.calculateRSACrypt(a[0], a[1], a[2]); }},
+        [](MainWindow &w, const Arguments &a) { return w.calculateRSACrypt(a[0], a[1], a[2]); }},
     {"rsa_sign", {"M", "p", "q", "PK"}, 4, "RSA Signed Message: ",
-     [](MainWindow &w, const Arguments &a) { return w.calculateRSASign(a[0], a[1], a[2], a[3]); }},
+        [](MainWindow &w, const Arguments &a) {
+            return w.calculateRSASign(a[0], a[1], a[2], a[3]);
+        }},
     {"rsa_decrypt", {"M", "p", "q", "PK"}, 4, "RSA Decrypted Message: ",
-     [](MainWindow &w, const Arguments &a) {
-         return w.calculateRSADecrypt(a[0], a[1], a[2], a[3]);
-     }},
+        [](MainWindow &w, const Arguments &a) {
+            return w.calculateRSADecrypt(a[0], a[1], a[2], a[3]);
+        }},
     {"euler", {"Number", "x", "x", "x"}, 0, nullptr, nullptr},
     {"pocklington", {"Prime", "Factor", "x", "x"}, 2, "Pocklingtons Theorem: ",
-     [](MainWindow &w, const Arguments &a) -> int64_t {
-         return w.calculatePocklington(a[0], a[1]);
-     }},
+        [](MainWindow &w, const Arguments &a) -> int64_t {
+            return w.calculatePocklington(a[0], a[1]);
+        }},
     {"gcd", {"a", "b", "x", "x"}, 2, "",
-     [](MainWindow &w, const Arguments &a) { return w.gcd(a[0], a[1]); }},
+        [](MainWindow &w, const Arguments &a) { return w.gcd(a[0], a[1]); }},
     {"power", {"Factor", "Number", "Power", "Modulu"}, 4, "Power: ",
-     [](MainWindow &w, const Arguments &a) {
-         return w.calculatePower(a[0], a[1], a[2], a[3]);
-     }},
+        [](MainWindow &w, const Arguments &a) { return w.calculatePower(a[0], a[1], a[2], a[3]); }},
     {"order", {"Element", "Modulu", "Euler", "x"}, 3, "Order: ",
-     [](MainWindow &w, const Arguments &a) -> int64_t {
-         return w.calculateOrder(a[0], a[1], a[2]);
-     }},
+        [](MainWindow &w, const Arguments &a) -> int64_t {
+            return w.calculateOrder(a[0], a[1], a[2]);
+        }},
     {"primitiv", {"Euler", "Modulu", "x", "x"}, 2, "Primitve Element: ",
-     [](MainWindow &w, const Arguments &a) -> int64_t {
-         return w.calculatePrimitivElement(a[0], a[1]);
-     }},
+        [](MainWindow &w, const Arguments &a) -> int64_t {
+            return w.calculatePrimitivElement(a[0], a[1]);
+        }},
     {"RabinCrypt", {"Message", "Modulu", "x", "x"}, 2, "Rabin Crypt: ",
-     [](MainWindow &w, const Arguments &a) -> int64_t {
-         return w.calculateRabinCrypt(a[0], a[1]);
-     }},
+        [](MainWindow &w, const Arguments &a) -> int64_t {
+            return w.calculateRabinCrypt(a[0], a[1]);
+        }},
     {"RabinDecrypt", {"Message", "p", "q", "x"}, 3, "Rabin DeCrypt: ",
-     [](MainWindow &w, const Arguments &a) -> int64_t {
-         return w.calculateRabinDeCrypt(a[0], a[1], a[2]);
-     }},
+        [](MainWindow &w, const Arguments &a) -> int64_t {
+            return w.calculateRabinDeCrypt(a[0], a[1], a[2]);
+        }},
     {"isPrime", {"Number", "x", "x", "x"}, 1, "Is Prime: ",
-     [](MainWindow &w, const Arguments &a) -> int64_t { return w.calculateIsPrime(a[0]); }},
+        [](MainWindow &w, const Arguments &a) -> int64_t { return w.calculateIsPrime(a[0]); }},
 }};
 
 constexpr int powerState = 7;
@@ -83,14 +85,17 @@ const Algorithm &algorithmOf(int code)
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
-    : QMainWindow(parent), ui(new Ui_MainWindow), activeField(nullptr), state(0)
+    : QMainWindow(parent)
+    , ui(new Ui_MainWindow)
+    , activeField(nullptr)
+    , state(0)
 {
     setWindowFlags(Qt::FramelessWindowHint);
     ui->setupUi(this);
 
-    const std::array<QPushButton *, 10> digits = {
-        ui->pushButton_0, ui->pushButton_1, ui->pushButton_2, ui->pushButton_3, ui->pushButton_4,
-        ui->pushButton_5, ui->pushButton_6, ui->pushButton_7, ui->pushButton_8, ui->pushButton_9};
+    const std::array<QPushButton *, 10> digits = {ui->pushButton_0, ui->pushButton_1,
+        ui->pushButton_2, ui->pushButton_3, ui->pushButton_4, ui->pushButton_5, ui->pushButton_6,
+        ui->pushButton_7, ui->pushButton_8, ui->pushButton_9};
     for (QPushButton *digit : digits)
         connect(digit, &QPushButton::clicked, this, &MainWindow::addNumber);
     connect(ui->nextAlgoButton, &QPushButton::clicked, this, &MainWindow::stateRotator);
@@ -117,8 +122,8 @@ void MainWindow::addNumber()
     if (!button)
         return;
     // The object name, not the button's text, decides the digit.
-    const QString digit = button->objectName().remove(QStringLiteral("pushButton_"),
-                                                      Qt::CaseSensitive);
+    const QString digit
+        = button->objectName().remove(QStringLiteral("pushButton_"), Qt::CaseSensitive);
     activeField->setText(activeField->text() + digit);
 }
 
@@ -211,9 +216,9 @@ void MainWindow::compute()
         return;
     const Algorithm &algorithm = algorithms[size_t(code)];
 
-    const QLineEdit *const fields[] = {ui->lineEdit_1, ui->lineEdit_2, ui->lineEdit_3,
-                                       ui->lineEdit_4};
-    Arguments arguments{};
+    const QLineEdit *const fields[]
+        = {ui->lineEdit_1, ui->lineEdit_2, ui->lineEdit_3, ui->lineEdit_4};
+    Arguments arguments {};
     for (int i = 0; i < algorithm.fieldsRead; ++i)
         arguments[size_t(i)] = fields[i]->text().toInt(); // not a number, or out of range: 0
 

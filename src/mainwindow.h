@@ -85,8 +85,8 @@ public:
 private:
     // calculateOrder with the divisors of euler already known, so a search over many elements
     // factors euler only once.
-    int orderAmongDivisors(int element, int modulus, int euler,
-                           const std::vector<uint32_t> &eulerDivisors);
+    int orderAmongDivisors(
+        int element, int modulus, int euler, const std::vector<uint32_t> &eulerDivisors);
     void scrollLogToEnd();
 
     Ui_MainWindow *ui;

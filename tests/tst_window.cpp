@@ -115,12 +115,11 @@ void WindowTest::widgets()
 void WindowTest::widgetCreationOrder()
 {
     // Creation order is also the default focus order of the keypad.
-    const QStringList expected = {
-        "lineEdit_1",   "lineEdit_2",   "lineEdit_3",   "lineEdit_4",     "label_1",
-        "label_2",      "label_3",      "label_4",      "pushButton_0",   "pushButton_1",
-        "pushButton_2", "pushButton_3", "pushButton_4", "pushButton_7",   "pushButton_5",
-        "pushButton_9", "pushButton_8", "pushButton_6", "forwardButton",  "output",
-        "calcButton",   "nextAlgoButton", "clearButton", "button_quit"};
+    const QStringList expected = {"lineEdit_1", "lineEdit_2", "lineEdit_3", "lineEdit_4", "label_1",
+        "label_2", "label_3", "label_4", "pushButton_0", "pushButton_1", "pushButton_2",
+        "pushButton_3", "pushButton_4", "pushButton_7", "pushButton_5", "pushButton_9",
+        "pushButton_8", "pushButton_6", "forwardButton", "output", "calcButton", "nextAlgoButton",
+        "clearButton", "button_quit"};
     WindowDriver driver;
     QWidget *central = driver.window().centralWidget();
     QCOMPARE(central->objectName(), QStringLiteral("centralWidget"));
@@ -167,18 +166,17 @@ void WindowTest::keypad_data()
     QTest::addColumn<QStringList>("fields");
     QTest::addColumn<int>("active");
 
-    QTest::newRow("4 then 2") << QStringList{"4", "2"} << QStringList{"42", "", "", ""} << 1;
-    QTest::newRow("leading zeros stay") << QStringList{"0", "0"} << QStringList{"00", "", "", ""}
-                                        << 1;
-    QTest::newRow("every digit") << QStringList{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}
-                                 << QStringList{"0123456789", "", "", ""} << 1;
+    QTest::newRow("4 then 2") << QStringList {"4", "2"} << QStringList {"42", "", "", ""} << 1;
+    QTest::newRow("leading zeros stay")
+        << QStringList {"0", "0"} << QStringList {"00", "", "", ""} << 1;
+    QTest::newRow("every digit") << QStringList {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}
+                                 << QStringList {"0123456789", "", "", ""} << 1;
     QTest::newRow("one digit per field")
-            << QStringList{"1", ">", "2", ">", "3", ">", "4"} << QStringList{"1", "2", "3", "4"}
-            << 4;
+        << QStringList {"1", ">", "2", ">", "3", ">", "4"} << QStringList {"1", "2", "3", "4"} << 4;
     QTest::newRow("back to field 1 appends")
-            << QStringList{"1", ">", ">", ">", ">", "5"} << QStringList{"15", "", "", ""} << 1;
+        << QStringList {"1", ">", ">", ">", ">", "5"} << QStringList {"15", "", "", ""} << 1;
     QTest::newRow("clear empties only the active field")
-            << QStringList{"4", ">", "2", "c"} << QStringList{"4", "", "", ""} << 2;
+        << QStringList {"4", ">", "2", "c"} << QStringList {"4", "", "", ""} << 2;
 }
 
 void WindowTest::keypad()
@@ -191,7 +189,7 @@ void WindowTest::keypad()
     driver.log()->setPlainText(QStringLiteral("earlier lines\n"));
     for (const QString &press : presses) {
         const QString name = press == ">" ? QStringLiteral("forwardButton")
-                : press == "c"            ? QStringLiteral("clearButton")
+            : press == "c"                ? QStringLiteral("clearButton")
                                           : QStringLiteral("pushButton_") + press;
         QPushButton *button = driver.window().findChild<QPushButton *>(name);
         QVERIFY2(button, qPrintable(name));
@@ -276,8 +274,8 @@ void WindowTest::catalogue_data()
         QTest::newRow(state.key) << presses << QString::fromLatin1(state.key) << state.captions;
         ++presses;
     }
-    QTest::newRow("isPrime wraps to inverse") << 13 << "inverse"
-                                              << QStringList{"Number", "Euler", "x", "x"};
+    QTest::newRow("isPrime wraps to inverse")
+        << 13 << "inverse" << QStringList {"Number", "Euler", "x", "x"};
 }
 
 void WindowTest::catalogue()
@@ -356,19 +354,32 @@ void WindowTest::parsing_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("log");
 
-    QTest::newRow("empty") << "" << "0\n";
-    QTest::newRow("digits") << "1234" << "1234\n";
-    QTest::newRow("leading zeros") << "0042" << "42\n";
-    QTest::newRow("largest int") << "2147483647" << "2147483647\n";
-    QTest::newRow("smallest int") << "-2147483648" << "2147483648\n";
-    QTest::newRow("one past largest") << "2147483648" << "0\n";
-    QTest::newRow("eleven digits") << "12345678901" << "0\n";
-    QTest::newRow("letters") << "abc" << "0\n";
-    QTest::newRow("trailing letter") << "12a" << "0\n";
-    QTest::newRow("hexadecimal") << "0x10" << "0\n";
-    QTest::newRow("exponent") << "1e3" << "0\n";
-    QTest::newRow("plus sign") << "+5" << "5\n";
-    QTest::newRow("surrounding spaces") << " 9 " << "9\n";
+    QTest::newRow("empty") << ""
+                           << "0\n";
+    QTest::newRow("digits") << "1234"
+                            << "1234\n";
+    QTest::newRow("leading zeros") << "0042"
+                                   << "42\n";
+    QTest::newRow("largest int") << "2147483647"
+                                 << "2147483647\n";
+    QTest::newRow("smallest int") << "-2147483648"
+                                  << "2147483648\n";
+    QTest::newRow("one past largest") << "2147483648"
+                                      << "0\n";
+    QTest::newRow("eleven digits") << "12345678901"
+                                   << "0\n";
+    QTest::newRow("letters") << "abc"
+                             << "0\n";
+    QTest::newRow("trailing letter") << "12a"
+                                     << "0\n";
+    QTest::newRow("hexadecimal") << "0x10"
+                                 << "0\n";
+    QTest::newRow("exponent") << "1e3"
+                              << "0\n";
+    QTest::newRow("plus sign") << "+5"
+                               << "5\n";
+    QTest::newRow("surrounding spaces") << " 9 "
+                                        << "9\n";
 }
 
 void WindowTest::parsing()
@@ -476,7 +487,8 @@ void WindowTest::errorLine_data()
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("empty log") << "" << "Error: division by zero\n";
+    QTest::newRow("empty log") << ""
+                               << "Error: division by zero\n";
     QTest::newRow("log ends with a line break") << "earlier\n"
                                                 << "earlier\nError: division by zero\n";
     QTest::newRow("log ends mid-line") << "earlier"
@@ -513,7 +525,7 @@ void WindowTest::runawayTraceIsStopped()
     QCOMPARE(lines.at(2), QStringLiteral("1*3 ^ 1 % 2 = 1"));
     QCOMPARE(lines.at(MainWindow::maxTraceLines - 1), QStringLiteral("1*199997 ^ 1 % 2 = 1"));
     QCOMPARE(lines.at(MainWindow::maxTraceLines),
-             QStringLiteral("Error: trace longer than 100000 lines"));
+        QStringLiteral("Error: trace longer than 100000 lines"));
 
     driver.select("isPrime");
     driver.setFields({"7"});

@@ -3,7 +3,10 @@
 
 #include <QTest>
 
-WindowDriver::WindowDriver() : m_window(std::make_unique<MainWindow>(nullptr)) { }
+WindowDriver::WindowDriver()
+    : m_window(std::make_unique<MainWindow>(nullptr))
+{
+}
 
 QLineEdit *WindowDriver::field(int number) const
 {

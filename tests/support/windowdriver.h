@@ -20,8 +20,7 @@ public:
     WindowDriver();
 
     MainWindow &window() { return *m_window; }
-    template<typename W>
-    W *widget(const char *objectName) const
+    template<typename W> W *widget(const char *objectName) const
     {
         return m_window->findChild<W *>(QString::fromLatin1(objectName));
     }
