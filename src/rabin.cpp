@@ -24,12 +24,10 @@ int significantBits(int32_t v)
 // modulo the modulus. Bits pushed past bit 31 by the doubling are lost.
 int MainWindow::calculateRabinCrypt(int message, int modulus)
 {
-    if (modulus == 0)
-        throw CalculationStopped(stopReason::divisionByZero);
     const int32_t doubled
         = intmath::wrapAdd(message, intmath::wrapShl(message, significantBits(message)));
     const int64_t square = int64_t(doubled) * doubled; // at most 2^62
-    const int64_t cryptogram = intmath::rem64(square, modulus);
+    const int64_t cryptogram = intmath::rem64(square, modulus); // a zero modulus stops here
     print(QLatin1String("Number: ") + decimalAndBase2(message) + QLatin1Char('\n'));
     print(QLatin1String("Doubled Number: ") + decimalAndBase2(doubled) + QLatin1Char('\n'));
     print(QString::number(doubled) + QLatin1Char('*') + QString::number(doubled) + QLatin1Char('%')

@@ -7,15 +7,6 @@
 
 namespace {
 
-// The log text of whole lines: each one followed by a line break.
-QString lines(const QStringList &texts)
-{
-    QString log;
-    for (const QString &text : texts)
-        log += text + QLatin1Char('\n');
-    return log;
-}
-
 const QStringList primitivHeader = {
     "Number of Primitive Elements = Euler(Euler(Prime)).",
     "% of Primitives Elements = Above Number / Euler(Prim).",
@@ -75,7 +66,7 @@ private slots:
     void rsa() { checkCalculation(); }
 
     void stoppedCalculation_data();
-    void stoppedCalculation();
+    void stoppedCalculation() { checkStopAndRecovery(); }
     void inverseStepBound_data();
     void inverseStepBound();
 
@@ -347,11 +338,7 @@ void NumberTheoryTest::rsa_data()
 // its own) and no result line; the next calculation in the same window works as usual.
 void NumberTheoryTest::stoppedCalculation_data()
 {
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QStringList>("fields");
-    QTest::addColumn<QString>("log");
-    QTest::addColumn<QStringList>("nextFields");
-    QTest::addColumn<QString>("nextLog");
+    addStopAndRecoveryColumns();
 
     const QStringList power = {"1", "3", "4", "7"};
     const QString powerLog = lines({"1*3 ^ 4 % 7 = 4", "Power: 4"});
@@ -423,24 +410,6 @@ void NumberTheoryTest::stoppedCalculation_data()
         << "rsa_sign" << QStringList {"3", "-1", "0", "7"}
         << lines({"2,7,1,0,0,1,0,0", "2,1,0,1,1,-3,3,1", "Error: negative exponent"}) << key
         << signLog;
-}
-
-void NumberTheoryTest::stoppedCalculation()
-{
-    QFETCH(QString, key);
-    QFETCH(QStringList, fields);
-    QFETCH(QString, log);
-    QFETCH(QStringList, nextFields);
-    QFETCH(QString, nextLog);
-
-    WindowDriver driver;
-    driver.select(key);
-    driver.setFields(fields);
-    QCOMPARE(driver.calculate(), log);
-
-    driver.setFields(nextFields);
-    driver.widget<QPushButton>("calcButton")->click();
-    QCOMPARE(driver.logText(), log + nextLog);
 }
 
 // Pairs whose remainders never reach 1 print 1000 rows, alternating between two, and find

@@ -12,14 +12,6 @@
 
 namespace {
 
-QString lines(const QStringList &list)
-{
-    QString text;
-    for (const QString &line : list)
-        text += line + QLatin1Char('\n');
-    return text;
-}
-
 // The number after "<label>" on the log line that starts with it.
 qint64 numberAfter(const QString &log, const QString &label)
 {
@@ -68,7 +60,7 @@ private slots:
     void rabinDecrypt();
 
     void zeroDivisor_data();
-    void zeroDivisor();
+    void zeroDivisor() { checkStopAndRecovery(); }
 
     void roundTrip_data();
     void roundTrip();
@@ -412,11 +404,7 @@ void RabinPocklingtonTest::rabinDecrypt()
 // before stay, and the next calculation in the same window runs normally.
 void RabinPocklingtonTest::zeroDivisor_data()
 {
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QStringList>("fields");
-    QTest::addColumn<QString>("log");
-    QTest::addColumn<QStringList>("nextFields");
-    QTest::addColumn<QString>("nextLog");
+    addStopAndRecoveryColumns();
 
     const QString pocklingtonNext
         = lines({"gcd of 3 7 is 1", "2 ^ 6 % 7 = 1", "3 > 2.64575", "Pocklingtons Theorem: 1"});
@@ -454,21 +442,6 @@ void RabinPocklingtonTest::zeroDivisor_data()
                "1*23 ^ 16384 % 65536 = 1", "a 1000 / b -999", "r 1 / s 1",
                "Error: division by zero"})
         << QStringList {"23", "7", "11"} << decryptNext;
-}
-
-void RabinPocklingtonTest::zeroDivisor()
-{
-    QFETCH(QString, key);
-    QFETCH(QStringList, fields);
-    QFETCH(QString, log);
-    QFETCH(QStringList, nextFields);
-    QFETCH(QString, nextLog);
-    WindowDriver driver;
-    driver.select(key);
-    driver.setFields(fields);
-    QCOMPARE(driver.calculate(), log);
-    driver.setFields(nextFields);
-    QCOMPARE(driver.calculate(), nextLog);
 }
 
 // Every message whose doubled number lies below n = p * q is encrypted and decrypted again. The

@@ -35,3 +35,38 @@ QString WindowDriver::calculate()
     widget<QPushButton>("calcButton")->click();
     return logText();
 }
+
+QString lines(const QStringList &texts)
+{
+    QString log;
+    for (const QString &text : texts)
+        log += text + QLatin1Char('\n');
+    return log;
+}
+
+void addStopAndRecoveryColumns()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<QStringList>("nextFields");
+    QTest::addColumn<QString>("nextLog");
+}
+
+void checkStopAndRecovery()
+{
+    QFETCH(QString, key);
+    QFETCH(QStringList, fields);
+    QFETCH(QString, log);
+    QFETCH(QStringList, nextFields);
+    QFETCH(QString, nextLog);
+
+    WindowDriver driver;
+    driver.select(key);
+    driver.setFields(fields);
+    QCOMPARE(driver.calculate(), log);
+
+    driver.setFields(nextFields);
+    driver.widget<QPushButton>("calcButton")->click();
+    QCOMPARE(driver.logText(), log + nextLog);
+}

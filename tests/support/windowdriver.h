@@ -39,3 +39,13 @@ public:
 private:
     std::unique_ptr<MainWindow> m_window;
 };
+
+// The log text of whole lines: each one followed by a line break.
+QString lines(const QStringList &texts);
+
+// A table of calculations that stop early, each followed by a good one in the same window.
+// Columns: key, fields, log (what the stopped calculation leaves), nextFields, nextLog.
+void addStopAndRecoveryColumns();
+// Checks the current row: the stopped calculation leaves exactly its log, and the next one adds
+// exactly nextLog behind it.
+void checkStopAndRecovery();
