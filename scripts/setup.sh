@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs, on Debian 12 or later, whatever building, running and testing modcalc needs and the
-# machine does not have yet. Installing needs root (or sudo); with everything present it does
-# nothing.
+# Installs, on Debian 12 or later, whatever building, running, testing and packaging modcalc
+# needs and the machine does not have yet, adding arm64 as a foreign architecture for the
+# cross-build first. Installing needs root (or sudo); with everything present it does nothing.
 set -euo pipefail
 
 packages=(
@@ -12,7 +12,36 @@ packages=(
   libbenchmark-dev                                # Google Benchmark for bench/
   xvfb xauth x11-utils xdotool imagemagick        # the real-window test and screenshots
   fonts-dejavu-core                               # a font for the offscreen and X11 renderings
+  dpkg-dev desktop-file-utils appstream systemd   # .deb packages, validators of the installed files
+  python3                                         # the VNC test client
+  crossbuild-essential-arm64 qtbase5-dev:arm64    # the arm64 cross-build ...
+  qemu-user-static                                # ... and its tests under emulation
 )
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo=(sudo)
+fi
+as_root() {
+  if [ ${#sudo[@]} -gt 0 ] && ! command -v sudo >/dev/null; then
+    echo "modcalc: run this as root or install sudo" >&2
+    exit 1
+  fi
+  "${sudo[@]}" "$@"
+}
+
+# Packages named <name>:<arch> come from a foreign architecture, which dpkg must know first.
+update_needed=no
+for package in "${packages[@]}"; do
+  [[ $package == *:* ]] || continue
+  arch=${package##*:}
+  if [ "$arch" != "$(dpkg --print-architecture)" ] \
+     && ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+    echo "modcalc: adding the $arch architecture to dpkg"
+    as_root dpkg --add-architecture "$arch"
+    update_needed=yes
+  fi
+done
 
 missing=()
 for package in "${packages[@]}"; do
@@ -20,13 +49,9 @@ for package in "${packages[@]}"; do
     missing+=("$package")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+[ ${#missing[@]} -eq 0 ] && [ "$update_needed" = no ] && exit 0
 
+as_root apt-get update -qq
+[ ${#missing[@]} -eq 0 ] && exit 0
 echo "modcalc: installing ${missing[*]}"
-sudo=()
-if [ "$(id -u)" -ne 0 ]; then
-  command -v sudo >/dev/null || { echo "modcalc: run this as root or install sudo" >&2; exit 1; }
-  sudo=(sudo)
-fi
-"${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, then builds and runs every test three times: with Qt 6 and warnings
 # as errors (benchmarks built too), with Qt 5.15, and under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer. Then builds both Debian packages, runs the arm64 build's suites
+# under qemu-user, and installs, runs and removes the PC package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,3 +16,17 @@ for preset in ci qt5 asan; do
   echo "== $preset tests"
   ctest --preset "$preset" -j "$jobs"
 done
+
+started=$SECONDS
+scripts/package.sh
+packaged=$SECONDS
+# The real-window test (label ui) runs the PC build; the arm64 program runs only in the emulator.
+# There the differential test, some ten times slower, compares a quarter of its cases.
+echo "== arm64 tests under qemu-user"
+MODCALC_DIFFERENTIAL_PERCENT=25 ctest --test-dir build/deb-arm64 -LE ui --output-on-failure \
+  -j "$jobs"
+tested=$SECONDS
+version=$(dpkg-deb --field build/deb-amd64/modcalc_*_amd64.deb Version)
+bash tests/installed.sh "dist/modcalc_${version}_amd64.deb" build/deb-amd64/pictures
+echo "packages: built in $((packaged - started)) s, arm64 suites $((tested - packaged)) s," \
+     "installed package checked in $((SECONDS - tested)) s"

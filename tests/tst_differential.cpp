@@ -490,8 +490,17 @@ void DifferentialTest::windowMatchesModel_data()
 
     // Tuned so the whole suite stays around a minute in a debug build.
     const int cases[] = {5000, 6000, 4000, 4000, 6000, 6000, 6000, 5000, 4000, 6000, 3000, 6000};
+    // Under an emulator, some ten times slower, a share of them is enough:
+    // MODCALC_DIFFERENTIAL_PERCENT=25 runs a quarter.
+    int percent = 100;
+    if (qEnvironmentVariableIsSet("MODCALC_DIFFERENTIAL_PERCENT")) {
+        bool ok = false;
+        percent = qEnvironmentVariableIntValue("MODCALC_DIFFERENTIAL_PERCENT", &ok);
+        QVERIFY2(ok && percent >= 1 && percent <= 100,
+            "MODCALC_DIFFERENTIAL_PERCENT must be a whole number from 1 to 100");
+    }
     for (int i = 0; i < int(std::size(algorithms)); ++i)
-        QTest::newRow(algorithms[i].key) << i << cases[i];
+        QTest::newRow(algorithms[i].key) << i << std::max(1, cases[i] * percent / 100);
 }
 
 void DifferentialTest::windowMatchesModel()

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Installs a modcalc .deb with apt-get, checks what it put on the system and runs the installed
+# program as a user would: in an X server (the real-window test), on the offscreen and vnc
+# platforms (a VNC client clicks a calculation and "q" and takes a picture), and on linuxfb
+# without a framebuffer, where it must fail with the message the README explains. Then removes the
+# package and checks that nothing of it is left. Needs root (or sudo).
+# Usage: installed.sh <modcalc_<version>_<arch>.deb> [directory for the pictures]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+deb=$(realpath "$1")
+pictures=${2:-$(mktemp -d)}
+mkdir -p "$pictures"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+as_root() { "${sudo[@]}" "$@"; }
+apt_quiet() { as_root env DEBIAN_FRONTEND=noninteractive apt-get -y -qq "$@" >/dev/null; }
+
+version=$(dpkg-deb --field "$deb" Version)
+app_pid=
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  if dpkg-query -W -f='${Status}' modcalc 2>/dev/null | grep -q 'install ok installed'; then
+    apt_quiet purge modcalc || true
+  fi
+}
+trap cleanup EXIT
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  XDG_RUNTIME_DIR=$(mktemp -d)
+  export XDG_RUNTIME_DIR
+fi
+
+echo "== install $(basename "$deb")"
+apt_quiet install "$deb"
+mapfile -t files < <(dpkg -L modcalc)
+for file in /usr/bin/modcalc /usr/share/applications/modcalc.desktop \
+            /usr/share/icons/hicolor/scalable/apps/modcalc.svg \
+            /usr/share/metainfo/invalid.modcalc.modcalc.metainfo.xml \
+            /usr/lib/systemd/system/modcalc.service; do
+  printf '%s\n' "${files[@]}" | grep -qx "$file" || fail "the package does not install $file"
+  [ -f "$file" ] || fail "$file is missing after the install"
+done
+
+desktop-file-validate /usr/share/applications/modcalc.desktop
+appstreamcli validate --no-net /usr/share/metainfo/invalid.modcalc.modcalc.metainfo.xml
+grep -q "<release version=\"$version\"" /usr/share/metainfo/invalid.modcalc.modcalc.metainfo.xml \
+  || fail "the metainfo has no release entry for version $version"
+systemd-analyze verify /usr/lib/systemd/system/modcalc.service
+# Installed for devices that boot into the calculator, but started by nobody until enabled.
+for wants in /etc/systemd/system/*.wants/modcalc.service; do
+  [ -e "$wants" ] && fail "the package enabled the unit: $wants"
+done
+
+echo "== installed program in an X server"
+SCREENSHOT="$pictures/xcb.png" bash "$here/realwindow.sh" /usr/bin/modcalc
+
+echo "== installed program, offscreen"
+# Nothing can press "q" on the offscreen platform: the program must come up and keep running
+# until it is told to stop.
+/usr/bin/modcalc -platform offscreen 2>"$pictures/offscreen.log" &
+app_pid=$!
+sleep 3
+kill -0 "$app_pid" 2>/dev/null || fail "modcalc -platform offscreen ended: $(cat "$pictures/offscreen.log")"
+kill -TERM "$app_pid"
+wait "$app_pid" || true
+app_pid=
+echo "ran until stopped"
+
+echo "== installed program on the vnc platform"
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+/usr/bin/modcalc -platform "vnc:size=320x240:port=$port" >"$pictures/vnc.log" 2>&1 &
+app_pid=$!
+# 7 > 4 0 calculate: the inverse of 7 modulo 40 in the log; then "q".
+python3 "$here/vncclient.py" "$port" --timeout 30 \
+  --click 145,125 --click 260,22 --click 265,85 --click 25,85 --click 285,50 \
+  --snapshot "$pictures/vnc.ppm" --click 310,130
+for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && fail "modcalc on vnc still running after q"
+status=0
+wait "$app_pid" || status=$?
+app_pid=
+[ "$status" = 0 ] || fail "modcalc on vnc: exit status $status after q"
+echo "quit with status 0 after q"
+
+echo "== installed program on linuxfb without a framebuffer"
+platform=linuxfb
+# On a machine that has a framebuffer, ask for one that does not exist.
+[ -e /dev/fb0 ] && platform=linuxfb:fb=/dev/fb-modcalc-missing
+status=0
+(ulimit -c 0; exec timeout 30 /usr/bin/modcalc -platform "$platform") >"$pictures/linuxfb.log" 2>&1 \
+  || status=$?
+[ "$status" != 0 ] && [ "$status" != 124 ] || fail "linuxfb without a framebuffer: status $status"
+grep -Eq "Unable to figure out framebuffer device|Failed to open framebuffer" "$pictures/linuxfb.log" \
+  || fail "linuxfb without a framebuffer says: $(cat "$pictures/linuxfb.log")"
+echo "failed as the README says (status $status):"
+sed 's/^/  /' "$pictures/linuxfb.log"
+
+echo "== remove"
+apt_quiet purge modcalc
+dpkg-query -W -f='${Status}' modcalc 2>/dev/null | grep -q 'install ok installed' \
+  && fail "modcalc is still installed"
+for file in "${files[@]}"; do
+  [ -f "$file" ] && fail "$file is left after the removal"
+done
+echo "installed package: files, validators, X11, offscreen, vnc and linuxfb checked; removed cleanly"
