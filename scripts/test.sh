@@ -25,8 +25,15 @@ packaged=$SECONDS
 echo "== arm64 tests under qemu-user"
 MODCALC_DIFFERENTIAL_PERCENT=25 ctest --test-dir build/deb-arm64 -LE ui --output-on-failure \
   -j "$jobs"
-tested=$SECONDS
 version=$(dpkg-deb --field build/deb-amd64/modcalc_*_amd64.deb Version)
+echo "== the arm64 package's program under qemu-user, on the vnc platform"
+rm -rf build/deb-arm64/unpacked build/deb-arm64/pictures
+mkdir -p build/deb-arm64/pictures
+dpkg-deb -x "dist/modcalc_${version}_arm64.deb" build/deb-arm64/unpacked
+# As on a 2.8" panel (57x43 mm), with the text size the systemd unit sets.
+QT_FONT_DPI=96 VNC_OPTIONS=:mmsize=57x43 bash tests/vncrun.sh build/deb-arm64/pictures/vnc.ppm \
+  prlimit --core=0 qemu-aarch64-static build/deb-arm64/unpacked/usr/bin/modcalc
+tested=$SECONDS
 bash tests/installed.sh "dist/modcalc_${version}_amd64.deb" build/deb-amd64/pictures
-echo "packages: built in $((packaged - started)) s, arm64 suites $((tested - packaged)) s," \
-     "installed package checked in $((SECONDS - tested)) s"
+echo "packages: built in $((packaged - started)) s, arm64 suites and program" \
+     "$((tested - packaged)) s, installed package checked in $((SECONDS - tested)) s"

@@ -69,20 +69,7 @@ app_pid=
 echo "ran until stopped"
 
 echo "== installed program on the vnc platform"
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-/usr/bin/modcalc -platform "vnc:size=320x240:port=$port" >"$pictures/vnc.log" 2>&1 &
-app_pid=$!
-# 7 > 4 0 calculate: the inverse of 7 modulo 40 in the log; then "q".
-python3 "$here/vncclient.py" "$port" --timeout 30 \
-  --click 145,125 --click 260,22 --click 265,85 --click 25,85 --click 285,50 \
-  --snapshot "$pictures/vnc.ppm" --click 310,130
-for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && fail "modcalc on vnc still running after q"
-status=0
-wait "$app_pid" || status=$?
-app_pid=
-[ "$status" = 0 ] || fail "modcalc on vnc: exit status $status after q"
-echo "quit with status 0 after q"
+bash "$here/vncrun.sh" "$pictures/vnc.ppm" /usr/bin/modcalc
 
 echo "== installed program on linuxfb without a framebuffer"
 platform=linuxfb
