@@ -50,7 +50,7 @@ grep -q "<release version=\"$version\"" /usr/share/metainfo/invalid.modcalc.modc
 systemd-analyze verify /usr/lib/systemd/system/modcalc.service
 # Installed for devices that boot into the calculator, but started by nobody until enabled.
 for wants in /etc/systemd/system/*.wants/modcalc.service; do
-  [ -e "$wants" ] && fail "the package enabled the unit: $wants"
+  if [ -e "$wants" ]; then fail "the package enabled the unit: $wants"; fi
 done
 
 echo "== installed program in an X server"
@@ -74,7 +74,7 @@ bash "$here/vncrun.sh" "$pictures/vnc.ppm" /usr/bin/modcalc
 echo "== installed program on linuxfb without a framebuffer"
 platform=linuxfb
 # On a machine that has a framebuffer, ask for one that does not exist.
-[ -e /dev/fb0 ] && platform=linuxfb:fb=/dev/fb-modcalc-missing
+if [ -e /dev/fb0 ]; then platform=linuxfb:fb=/dev/fb-modcalc-missing; fi
 status=0
 (ulimit -c 0; exec timeout 30 /usr/bin/modcalc -platform "$platform") >"$pictures/linuxfb.log" 2>&1 \
   || status=$?
@@ -86,9 +86,10 @@ sed 's/^/  /' "$pictures/linuxfb.log"
 
 echo "== remove"
 apt_quiet purge modcalc
-dpkg-query -W -f='${Status}' modcalc 2>/dev/null | grep -q 'install ok installed' \
-  && fail "modcalc is still installed"
+if dpkg-query -W -f='${Status}' modcalc 2>/dev/null | grep -q 'install ok installed'; then
+  fail "modcalc is still installed"
+fi
 for file in "${files[@]}"; do
-  [ -f "$file" ] && fail "$file is left after the removal"
+  if [ -f "$file" ]; then fail "$file is left after the removal"; fi
 done
 echo "installed package: files, validators, X11, offscreen, vnc and linuxfb checked; removed cleanly"
