@@ -14,7 +14,7 @@ mkdir -p dist
 
 # Builds one package from a fresh configuration of build/<tree> and copies it into dist/.
 package() {
-  local tree=$1
+  local tree=$1 started=$SECONDS
   shift
   echo "== package $tree"
   cmake -S . -B "build/$tree" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
@@ -25,7 +25,7 @@ package() {
   local deb
   deb=$(ls "build/$tree"/modcalc_*.deb)
   cp "$deb" dist/
-  echo "dist/$(basename "$deb")"
+  echo "dist/$(basename "$deb") (built in $((SECONDS - started)) s)"
   dpkg-deb --field "$deb" Package Version Architecture Depends
 }
 
