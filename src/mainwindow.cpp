@@ -209,18 +209,29 @@ void MainWindow::changeLabels()
         ui->lineEdit_1->setText(QStringLiteral("1"));
 }
 
+// An empty field counts as 0. Any other text that is not a 32-bit integer stops the calculation
+// before it prints anything: taking it as 0 would report a result about 0 as one about the
+// number the user keyed in.
+static Arguments readFields(const std::array<const QLineEdit *, 4> &fields, int count)
+{
+    Arguments arguments {};
+    for (int i = 0; i < count; ++i) {
+        const QString text = fields[size_t(i)]->text();
+        bool ok = text.isEmpty();
+        if (!ok)
+            arguments[size_t(i)] = text.toInt(&ok);
+        if (!ok)
+            throw CalculationStopped("field " + std::to_string(i + 1) + " is not a 32-bit integer");
+    }
+    return arguments;
+}
+
 void MainWindow::compute()
 {
     const int code = state;
     if (code < 0 || code >= int(algorithms.size()) || !algorithms[size_t(code)].run)
         return;
     const Algorithm &algorithm = algorithms[size_t(code)];
-
-    const QLineEdit *const fields[]
-        = {ui->lineEdit_1, ui->lineEdit_2, ui->lineEdit_3, ui->lineEdit_4};
-    Arguments arguments {};
-    for (int i = 0; i < algorithm.fieldsRead; ++i)
-        arguments[size_t(i)] = fields[i]->text().toInt(); // not a number, or out of range: 0
 
     // One edit block for the whole calculation: the log is laid out once, and one undo step
     // takes the calculation back out.
@@ -229,7 +240,9 @@ void MainWindow::compute()
     m_calculating = true;
     m_traceLines = 0;
     try {
-        const int64_t result = algorithm.run(*this, arguments);
+        const int64_t result = algorithm.run(*this,
+            readFields({ui->lineEdit_1, ui->lineEdit_2, ui->lineEdit_3, ui->lineEdit_4},
+                algorithm.fieldsRead));
         m_calculating = false;
         print(QLatin1String(algorithm.resultLabel) + QString::number(result) + QLatin1Char('\n'));
     } catch (const std::exception &stop) {
