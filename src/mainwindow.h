@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <vector>
 
+class QKeyEvent;
 class QLineEdit;
 class Ui_MainWindow;
 
@@ -82,7 +83,17 @@ public:
     int halfNumber(int value);
     int calculateRabinDeCrypt(int cryptogram, int p, int q);
 
+protected:
+    // A physical keyboard types into the active field wherever the focus is (buttons take it on
+    // click): digits and "-" append, Backspace takes the last character, Return or Enter
+    // calculates. The log keeps its own keys while it has the focus, and no key can press a
+    // button, so none quits, clears or changes the algorithm.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
+    bool typeIntoActiveField(const QKeyEvent *event);
+
     // calculateOrder with the divisors of euler already known, so a search over many elements
     // factors euler only once.
     int orderAmongDivisors(
