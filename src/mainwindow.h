@@ -10,7 +10,9 @@
 //  - "n" steps through the thirteen algorithms of the catalogue in mainwindow.cpp (stateRotator),
 //    which sets the calculate button's text and the four captions;
 //  - the calculate button (compute) parses the fields the current algorithm reads, calls its
-//    operation and prints the result line.
+//    operation and prints the result line;
+//  - a physical keyboard types into the active field and calculates (eventFilter on the
+//    buttons, keyPressEvent), but never presses a button.
 // The operations are the calculate* members, one source file per family (arithmetic.cpp,
 // order.cpp, inverse.cpp, rsa.cpp, pocklington.cpp, rabin.cpp). They print their trace lines
 // through print() as they go and do their integer work through the helpers of intmath.h. An

@@ -42,6 +42,11 @@ int main(int argc, char **argv)
     qsizetype copied = 0;
     for (const GuideExample &example : examples) {
         const ExampleRun run = runGuideExample(example, docs.filePath(guidePictureName(example)));
+        if (!run.pictureSaved) {
+            std::fprintf(
+                stderr, "cannot write %s\n", qPrintable(docs.filePath(guidePictureName(example))));
+            return 1;
+        }
         updated += guide.mid(copied, example.begin - copied) + guideRegion(example, run);
         copied = example.end;
         std::printf("%s: %lld log lines, %s\n", qPrintable(example.key),

@@ -75,8 +75,8 @@ ExampleRun runGuideExample(const GuideExample &example, const QString &picturePa
         run.captions
             << driver.widget<QLabel>(qPrintable(QStringLiteral("label_%1").arg(n)))->text();
     run.log = driver.logText();
-    if (!picturePath.isEmpty() && !window.grab().save(picturePath, "PNG"))
-        qWarning("could not save %s", qPrintable(picturePath));
+    if (!picturePath.isEmpty())
+        run.pictureSaved = window.grab().save(picturePath, "PNG");
     return run;
 }
 

@@ -32,6 +32,7 @@ struct ExampleRun
 {
     QStringList captions; // of the four fields
     QString log;
+    bool pictureSaved = false;
 };
 
 // Runs the example in a new window, pressing its buttons as a user would: "n" until the
