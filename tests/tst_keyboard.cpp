@@ -133,6 +133,11 @@ void KeyboardTest::typing_data()
     QTest::newRow("Enter calculates, after c")
         << QStringList {"9", "", "", ""} << QStringList {"clearButton"} << "13\r"
         << QStringList {"13", "", "", ""} << "gcd(13,0) != 1 (13)Inverse: 0\n";
+    QTest::newRow("nothing has the focus")
+        << QStringList {"7", "40", "", ""} << QStringList {"pushButton_2", "(no focus)"} << "\b3\n"
+        << QStringList {"73", "40", "", ""}
+        << lines({"40,73,1,0,0,1,0,0", "40,33,0,1,1,-1,1,33", "33,7,1,-1,-1,2,1,7",
+               "7,5,-1,2,5,-9,4,5", "5,2,5,-9,-6,11,1,2", "2,1,-6,11,17,-31,2,1", "Inverse: 17"});
     // The algorithm is switched with the mouse; the keys then fill and calculate it.
     QTest::newRow("Return after n calculates the new algorithm")
         << QStringList {"4", "", "33", ""} << QStringList {"nextAlgoButton", "forwardButton"}
@@ -152,8 +157,14 @@ void KeyboardTest::typing()
     ShownWindow w;
     QVERIFY(w.isActive());
     w.setFields(start);
-    for (const QString &name : clicks)
-        w.click(qPrintable(name));
+    for (const QString &name : clicks) {
+        if (name == QLatin1String("(no focus)")) {
+            QApplication::focusWidget()->clearFocus();
+            QVERIFY(!QApplication::focusWidget());
+        } else {
+            w.click(qPrintable(name));
+        }
+    }
     w.type(keys);
     QCOMPARE(w.fieldTexts(), fields);
     QCOMPARE(w.logText(), log);
