@@ -22,8 +22,8 @@ QString row(std::initializer_list<int> columns)
     return text + QLatin1Char('\n');
 }
 
-// A coefficient found for the smaller argument is lifted into range once; it is not reduced
-// further, so negative moduli and wrapped coefficients show as they come.
+// The number's coefficient is lifted into range once; it is not reduced further, so negative
+// moduli and wrapped coefficients show as they come.
 int raiseIfNegative(int coefficient, int modulus)
 {
     return coefficient < 0 ? intmath::wrapAdd(coefficient, modulus) : coefficient;
@@ -46,17 +46,19 @@ int MainWindow::calculateInverse(int number, int modulus)
 
     int larger = modulus;
     int smaller = number;
-    if (smaller > larger)
+    const bool exchanged = smaller > larger;
+    if (exchanged)
         std::swap(larger, smaller);
 
-    // s belongs to the larger starting value, t to the smaller one.
+    // s belongs to the larger starting value, t to the smaller one. The inverse is the number's
+    // own coefficient: s when the number was the larger, t otherwise.
     int previousS = 1, previousT = 0;
     int currentS = 0, currentT = 1;
     for (int step = 1;; ++step) {
         // The previous step divided without remainder: the pair has reached (1, 0), or the
-        // arguments were (0, 1). The coefficient of what is now the larger value is the answer.
+        // arguments were (0, 1). The coefficients of what is now the larger value answer.
         if (smaller == 0)
-            return raiseIfNegative(previousT, modulus);
+            return raiseIfNegative(exchanged ? previousS : previousT, modulus);
 
         const int quotient = intmath::div32(larger, smaller);
         const int remainder = intmath::rem32(larger, smaller);
@@ -71,7 +73,7 @@ int MainWindow::calculateInverse(int number, int modulus)
         print(row({larger, smaller, currentS, currentT, nextS, nextT, quotient, remainder}));
 
         if (remainder == 1)
-            return raiseIfNegative(nextT, modulus);
+            return raiseIfNegative(exchanged ? nextS : nextT, modulus);
         // Negative arguments can make the remainders repeat for ever; nothing was found.
         if (step == maxSteps)
             return 0;

@@ -3,6 +3,7 @@
 
 #include "ui_mainwindow.h"
 
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCharFormat>
@@ -103,6 +104,8 @@ MainWindow::MainWindow(QWidget *parent)
     connect(ui->clearButton, &QPushButton::clicked, this, &MainWindow::clearTextField);
     connect(ui->calcButton, &QPushButton::clicked, this, &MainWindow::compute);
     connect(ui->button_quit, &QPushButton::clicked, this, &MainWindow::quit);
+    for (QPushButton *button : ui->centralWidget->findChildren<QPushButton *>())
+        button->installEventFilter(this);
 
     activeField = ui->lineEdit_1;
     activeField->setEnabled(true);
@@ -145,6 +148,56 @@ void MainWindow::clearTextField()
 {
     activeField->clear();
     ui->output->clear();
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool press = event->type() == QEvent::KeyPress;
+    if ((press || event->type() == QEvent::KeyRelease) && qobject_cast<QPushButton *>(watched)) {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        if (press && typeIntoActiveField(key))
+            return true;
+        // These would click the focused button: "q" would quit, "c" clear, "n" switch.
+        if (key->key() == Qt::Key_Space || key->key() == Qt::Key_Select)
+            return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// Reached by the keys that the focused widget leaves alone: Return in an input field, any key
+// when nothing has the focus.
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (focusWidget() == ui->output || !typeIntoActiveField(event))
+        QMainWindow::keyPressEvent(event);
+}
+
+bool MainWindow::typeIntoActiveField(const QKeyEvent *event)
+{
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        compute();
+        return true;
+    case Qt::Key_Backspace: {
+        QString text = activeField->text();
+        text.chop(1);
+        activeField->setText(text);
+        return true;
+    }
+    default:
+        break;
+    }
+    // The text, not the key code, so that every keyboard layout types what its keys show.
+    const QString text = event->text();
+    if (text.size() != 1
+        || !(text.at(0) == QLatin1Char('-')
+            || (text.at(0) >= QLatin1Char('0') && text.at(0) <= QLatin1Char('9'))))
+        return false;
+    activeField->setText(activeField->text() + text);
+    return true;
 }
 
 void MainWindow::quit()
@@ -209,18 +262,29 @@ void MainWindow::changeLabels()
         ui->lineEdit_1->setText(QStringLiteral("1"));
 }
 
+// An empty field counts as 0. Any other text that is not a 32-bit integer stops the calculation
+// before it prints anything: taking it as 0 would report a result about 0 as one about the
+// number the user keyed in.
+static Arguments readFields(const std::array<const QLineEdit *, 4> &fields, int count)
+{
+    Arguments arguments {};
+    for (int i = 0; i < count; ++i) {
+        const QString text = fields[size_t(i)]->text();
+        bool ok = text.isEmpty();
+        if (!ok)
+            arguments[size_t(i)] = text.toInt(&ok);
+        if (!ok)
+            throw CalculationStopped("field " + std::to_string(i + 1) + " is not a 32-bit integer");
+    }
+    return arguments;
+}
+
 void MainWindow::compute()
 {
     const int code = state;
     if (code < 0 || code >= int(algorithms.size()) || !algorithms[size_t(code)].run)
         return;
     const Algorithm &algorithm = algorithms[size_t(code)];
-
-    const QLineEdit *const fields[]
-        = {ui->lineEdit_1, ui->lineEdit_2, ui->lineEdit_3, ui->lineEdit_4};
-    Arguments arguments {};
-    for (int i = 0; i < algorithm.fieldsRead; ++i)
-        arguments[size_t(i)] = fields[i]->text().toInt(); // not a number, or out of range: 0
 
     // One edit block for the whole calculation: the log is laid out once, and one undo step
     // takes the calculation back out.
@@ -229,7 +293,9 @@ void MainWindow::compute()
     m_calculating = true;
     m_traceLines = 0;
     try {
-        const int64_t result = algorithm.run(*this, arguments);
+        const int64_t result = algorithm.run(*this,
+            readFields({ui->lineEdit_1, ui->lineEdit_2, ui->lineEdit_3, ui->lineEdit_4},
+                algorithm.fieldsRead));
         m_calculating = false;
         print(QLatin1String(algorithm.resultLabel) + QString::number(result) + QLatin1Char('\n'));
     } catch (const std::exception &stop) {

@@ -10,7 +10,9 @@
 //  - "n" steps through the thirteen algorithms of the catalogue in mainwindow.cpp (stateRotator),
 //    which sets the calculate button's text and the four captions;
 //  - the calculate button (compute) parses the fields the current algorithm reads, calls its
-//    operation and prints the result line.
+//    operation and prints the result line;
+//  - a physical keyboard types into the active field and calculates (eventFilter on the
+//    buttons, keyPressEvent), but never presses a button.
 // The operations are the calculate* members, one source file per family (arithmetic.cpp,
 // order.cpp, inverse.cpp, rsa.cpp, pocklington.cpp, rabin.cpp). They print their trace lines
 // through print() as they go and do their integer work through the helpers of intmath.h. An
@@ -23,6 +25,7 @@
 #include <cstdint>
 #include <vector>
 
+class QKeyEvent;
 class QLineEdit;
 class Ui_MainWindow;
 
@@ -82,7 +85,17 @@ public:
     int halfNumber(int value);
     int calculateRabinDeCrypt(int cryptogram, int p, int q);
 
+protected:
+    // A physical keyboard types into the active field wherever the focus is (buttons take it on
+    // click): digits and "-" append, Backspace takes the last character, Return or Enter
+    // calculates. The log keeps its own keys while it has the focus, and no key can press a
+    // button, so none quits, clears or changes the algorithm.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
+    bool typeIntoActiveField(const QKeyEvent *event);
+
     // calculateOrder with the divisors of euler already known, so a search over many elements
     // factors euler only once.
     int orderAmongDivisors(

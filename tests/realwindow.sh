@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the real program in a real X server (Xvfb) as a user would: the window must come up
-# 320x240 without decorations, take a calculation keyed in on its own buttons, and end with exit
-# status 0 when "q" is clicked. With SCREENSHOT=<file.png> it also saves what the screen shows.
+# 320x240 without decorations, take a calculation keyed in on its own buttons and again on the
+# keyboard, and end with exit status 0 when "q" is clicked. With SCREENSHOT=<file.png> it also saves what the screen shows.
 # Usage: realwindow.sh <path to modcalc>
 set -euo pipefail
 app=$1
 
-for tool in Xvfb xdotool xwininfo xprop; do
+for tool in Xvfb xdotool xwininfo xprop import convert compare; do
   command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/setup.sh" >&2; exit 1; }
 done
 
@@ -70,6 +70,35 @@ if [ -n "${SCREENSHOT:-}" ]; then
   import -window "$window" "$SCREENSHOT"
 fi
 
+# The physical keyboard: the same numbers typed give the same fields and log as the keypad did.
+# Compared on the screen: the row of fields and the log, without the buttons (whose focus frame
+# follows the last click).
+shots=$(mktemp -d)
+shoot() { # name: fields and log of the window as shown now
+  import -window "$window" "$shots/$1.png"
+  convert "$shots/$1.png" -crop 240x25+10+10 +repage "$shots/$1-fields.png"
+  convert "$shots/$1.png" -crop 301x81+10+150 +repage "$shots/$1-log.png"
+}
+differing() { # name name: how many pixels of fields and log differ
+  local a b
+  a=$(compare -metric AE "$shots/$1-fields.png" "$shots/$2-fields.png" null: 2>&1 || true)
+  b=$(compare -metric AE "$shots/$1-log.png" "$shots/$2-log.png" null: 2>&1 || true)
+  echo $((a + b))
+}
+shoot keypad
+click 295 20  # c: empties field 2 and the log
+shoot cleared
+[ "$(differing keypad cleared)" != 0 ] || fail "c changed nothing on the screen"
+xdotool key --delay 100 4 0 Return
+sleep 0.3
+shoot typed
+[ "$(differing keypad typed)" = 0 ] || fail "typing 4 0 Return did not redo the calculation"
+xdotool key --delay 100 space Escape q
+sleep 0.3
+shoot keys
+[ "$(differing keypad keys)" = 0 ] || fail "a key pressed the focused c button"
+rm -rf "$shots"
+
 click 310 130 # q
 status=0
 for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
@@ -77,4 +106,4 @@ kill -0 "$app_pid" 2>/dev/null && fail "modcalc still running after q"
 wait "$app_pid" || status=$?
 app_pid=
 [ "$status" = 0 ] || fail "exit status $status after q"
-echo "real window: 320x240, undecorated, calculated, quit with status 0"
+echo "real window: 320x240, undecorated, calculated by keypad and keyboard, quit with status 0"

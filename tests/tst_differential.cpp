@@ -440,6 +440,14 @@ void DifferentialTest::modelMatchesWorkedExamples_data()
     row("inverse ends at S = 0", 0, {1, 40, 0, 0},
         "40,1,1,0,0,1,0,0\n1,0,0,1,1,-40,40,0\nInverse: 1\n");
     row("inverse no step", 0, {0, 1, 0, 0}, "1,0,1,0,0,1,0,0\nInverse: 0\n");
+    // The number larger than its modulus: its own coefficient, s, is the inverse (mended: the
+    // modulus' coefficient t used to be returned, 4 here, the inverse of 3 modulo 11).
+    row("inverse number larger", 0, {11, 3, 0, 0},
+        "3,11,1,0,0,1,0,0\n3,2,0,1,1,-3,3,2\n2,1,1,-3,-1,4,1,1\nInverse: 2\n");
+    row("inverse number larger, no step", 0, {1, 0, 0, 0}, "0,1,1,0,0,1,0,0\nInverse: 1\n");
+    row("rsa_sign public exponent above phi", 2, {2, 3, 5, 17},
+        "8,17,1,0,0,1,0,0\n8,1,0,1,1,-2,2,1\nMessage 2 is signed with 2^1 % 15 = 2\n"
+        "RSA Signed Message: 2\n");
     row("rsa_crypt 0th power", 1, {100, 0, 33, 0},
         "Message 100 ^ 0 % 33 = 1\nRSA Crypted Message: 1\n");
     row("rsa_sign no private exponent", 2, {5, 3, 11, 4},

@@ -234,8 +234,16 @@ void NumberTheoryTest::inverse_data()
     calculation("modulus 0", "inverse", {"5", "0"}, {"gcd(5,0) != 1 (5)Inverse: 0"});
     calculation("INT_MIN modulo 0", "inverse", {"-2147483648", "0"},
         {"gcd(-2147483648,0) != 1 (2147483648)Inverse: 0"});
+    // A number larger than its modulus is exchanged with it for the table, and its own
+    // coefficient is then the s column (mended: it used to be the modulus' t, the inverse of the
+    // modulus instead of the number's).
     calculation("number larger than modulus", "inverse", {"11", "3"},
-        {"3,11,1,0,0,1,0,0", "3,2,0,1,1,-3,3,2", "2,1,1,-3,-1,4,1,1", "Inverse: 4"});
+        {"3,11,1,0,0,1,0,0", "3,2,0,1,1,-3,3,2", "2,1,1,-3,-1,4,1,1", "Inverse: 2"});
+    calculation("100 modulo 7", "inverse", {"100", "7"},
+        {"7,100,1,0,0,1,0,0", "7,2,0,1,1,-14,14,2", "2,1,1,-14,-3,43,3,1", "Inverse: 4"});
+    calculation("number larger, s raised by the modulus", "inverse", {"26", "7"},
+        {"7,26,1,0,0,1,0,0", "7,5,0,1,1,-3,3,5", "5,2,1,-3,-1,4,1,2", "2,1,-1,4,3,-11,2,1",
+            "Inverse: 3"});
     calculation(
         "7 modulo 3", "inverse", {"7", "3"}, {"3,7,1,0,0,1,0,0", "3,1,0,1,1,-2,2,1", "Inverse: 1"});
     calculation("negative number", "inverse", {"-3", "7"},
@@ -257,7 +265,11 @@ void NumberTheoryTest::inverse_data()
     calculation("1 modulo 40", "inverse", {"1", "40"},
         {"40,1,1,0,0,1,0,0", "1,0,0,1,1,-40,40,0", "Inverse: 1"});
     calculation("0 modulo 1", "inverse", {"0", "1"}, {"1,0,1,0,0,1,0,0", "Inverse: 0"});
-    calculation("1 modulo 0", "inverse", {"1", "0"}, {"0,1,1,0,0,1,0,0", "Inverse: 0"});
+    // Ending on S = 0 with the number the larger: its s from the row before answers (mended,
+    // like the rows above: 1 modulo 0 used to give 0).
+    calculation("1 modulo 0", "inverse", {"1", "0"}, {"0,1,1,0,0,1,0,0", "Inverse: 1"});
+    calculation("40 modulo 1", "inverse", {"40", "1"},
+        {"1,40,1,0,0,1,0,0", "1,0,0,1,1,-40,40,0", "Inverse: 0"});
 }
 
 void NumberTheoryTest::rsa_data()
@@ -296,9 +308,14 @@ void NumberTheoryTest::rsa_data()
     calculation("crypt large key", "rsa_crypt", {"123456789", "65537", "2146654199"},
         {"Message 123456789 ^ 65537 % 2146654199 = 1008001045", "RSA Crypted Message: 1008001045"});
 
+    // A public exponent above phi gives the private exponent of the public one, 17 = 1 mod 8
+    // (mended: it used to be 6, the inverse of phi modulo 17, and the signature did not verify).
     calculation("sign public exponent above phi", "rsa_sign", {"2", "3", "5", "17"},
-        {"8,17,1,0,0,1,0,0", "8,1,0,1,1,-2,2,1", "Message 2 is signed with 2^6 % 15 = 4",
-            "RSA Signed Message: 4"});
+        {"8,17,1,0,0,1,0,0", "8,1,0,1,1,-2,2,1", "Message 2 is signed with 2^1 % 15 = 2",
+            "RSA Signed Message: 2"});
+    calculation("decrypt public exponent above phi", "rsa_decrypt", {"8", "3", "11", "27"},
+        {"20,27,1,0,0,1,0,0", "20,7,0,1,1,-1,1,7", "7,6,1,-1,-2,3,2,6", "6,1,-2,3,3,-4,1,1",
+            "Cryptogram 8 is decrypted with 8^3 % 33 = 17", "RSA Decrypted Message: 17"});
     calculation("sign public exponent 1", "rsa_sign", {"5", "3", "11", "1"},
         {"20,1,1,0,0,1,0,0", "1,0,0,1,1,-20,20,0", "Message 5 is signed with 5^1 % 33 = 5",
             "RSA Signed Message: 5"});
@@ -402,13 +419,9 @@ void NumberTheoryTest::stoppedCalculation_data()
                               << lines({"-2,3,1,0,0,1,0,0", "1,-2,0,1,1,1,-1,1",
                                      "Error: division by zero"})
                               << key << signLog;
-    QTest::newRow("decrypt negative private exponent")
-        << "rsa_decrypt" << QStringList {"3", "-1", "-1", "21"}
-        << lines({"4,21,1,0,0,1,0,0", "4,1,0,1,1,-5,5,1", "Error: negative exponent"}) << key
-        << decryptLog;
-    QTest::newRow("sign negative private exponent before n 0")
+    QTest::newRow("sign private exponent 1, n 0")
         << "rsa_sign" << QStringList {"3", "-1", "0", "7"}
-        << lines({"2,7,1,0,0,1,0,0", "2,1,0,1,1,-3,3,1", "Error: negative exponent"}) << key
+        << lines({"2,7,1,0,0,1,0,0", "2,1,0,1,1,-3,3,1", "Error: division by zero"}) << key
         << signLog;
 }
 

@@ -34,6 +34,8 @@ private slots:
 
     void parsing_data();
     void parsing();
+    void fieldNotAnInteger_data();
+    void fieldNotAnInteger();
     void eulerPrintsNothing();
     void fieldsSurviveCalculation();
 
@@ -347,13 +349,15 @@ void WindowTest::unknownKeySelectsInverse()
     QCOMPARE(driver.widget<QPushButton>("calcButton")->text(), QStringLiteral("rsa_crypt"));
 }
 
-// A field's text becomes its number, or 0 when it is not a decimal integer in range. "gcd" with
-// 0 in field 2 echoes the magnitude of what field 1 parsed to.
+// A field's text becomes its number; an empty field is 0, and any other text that is not a
+// decimal integer in range stops the calculation with one error line. "gcd" with 0 in field 2
+// echoes the magnitude of what field 1 parsed to.
 void WindowTest::parsing_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("log");
 
+    const QString notAnInteger = QStringLiteral("Error: field 1 is not a 32-bit integer\n");
     QTest::newRow("empty") << ""
                            << "0\n";
     QTest::newRow("digits") << "1234"
@@ -364,22 +368,22 @@ void WindowTest::parsing_data()
                                  << "2147483647\n";
     QTest::newRow("smallest int") << "-2147483648"
                                   << "2147483648\n";
-    QTest::newRow("one past largest") << "2147483648"
-                                      << "0\n";
-    QTest::newRow("eleven digits") << "12345678901"
-                                   << "0\n";
-    QTest::newRow("letters") << "abc"
-                             << "0\n";
-    QTest::newRow("trailing letter") << "12a"
-                                     << "0\n";
-    QTest::newRow("hexadecimal") << "0x10"
-                                 << "0\n";
-    QTest::newRow("exponent") << "1e3"
-                              << "0\n";
     QTest::newRow("plus sign") << "+5"
                                << "5\n";
     QTest::newRow("surrounding spaces") << " 9 "
                                         << "9\n";
+    QTest::newRow("one past largest") << "2147483648" << notAnInteger;
+    QTest::newRow("one below smallest") << "-2147483649" << notAnInteger;
+    QTest::newRow("eleven digits") << "12345678901" << notAnInteger;
+    QTest::newRow("letters") << "abc" << notAnInteger;
+    QTest::newRow("trailing letter") << "12a" << notAnInteger;
+    QTest::newRow("hexadecimal") << "0x10" << notAnInteger;
+    QTest::newRow("exponent") << "1e3" << notAnInteger;
+    QTest::newRow("decimal point") << "2.0" << notAnInteger;
+    QTest::newRow("minus sign alone") << "-" << notAnInteger;
+    QTest::newRow("two minus signs") << "--5" << notAnInteger;
+    QTest::newRow("space inside") << "1 2" << notAnInteger;
+    QTest::newRow("only spaces") << "  " << notAnInteger;
 }
 
 void WindowTest::parsing()
@@ -391,6 +395,50 @@ void WindowTest::parsing()
     driver.select("gcd");
     driver.setFields({text, "0"});
     QCOMPARE(driver.calculate(), log);
+}
+
+// Which field the error names, and that nothing of the calculation is printed before it.
+void WindowTest::fieldNotAnInteger_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QString>("log");
+
+    QTest::newRow("field 4") << "power" << QStringList {"1", "3", "4", "99999999999"}
+                             << "Error: field 4 is not a 32-bit integer\n";
+    QTest::newRow("first of two bad fields") << "rsa_sign" << QStringList {"4", "3", "x1", "y"}
+                                             << "Error: field 3 is not a 32-bit integer\n";
+    // "primitiv" prints two lines before it checks anything; they do not appear.
+    QTest::newRow("nothing printed before")
+        << "primitiv" << QStringList {"6", "7a"} << "Error: field 2 is not a 32-bit integer\n";
+    QTest::newRow("empty fields beside a bad one")
+        << "order" << QStringList {"", "", "6-"} << "Error: field 3 is not a 32-bit integer\n";
+    // Fields captioned "x" are not read, whatever they hold.
+    QTest::newRow("unread fields")
+        << "isPrime" << QStringList {"97", "junk", "2147483648", "-"} << "Is Prime: 1\n";
+    QTest::newRow("unread field 4")
+        << "RabinDecrypt" << QStringList {"23", "7", "11", "no"}
+        << lines({"7 * 8 + 11 * -5 = 1", "1*23 ^ 2 % 7 = 4", "1*23 ^ 3 % 11 = 1", "a 8 / b -5",
+               "r 4 / s 1", "x: 67 / 1000011", "ix: 10 / 1010", "y: 45 / 101101", "iy: 32 / 100000",
+               "number: 45 / 101101", "front: 5 / 101", "back: 5 / 101", "Rabin DeCrypt: 5"});
+}
+
+void WindowTest::fieldNotAnInteger()
+{
+    QFETCH(QString, key);
+    QFETCH(QStringList, fields);
+    QFETCH(QString, log);
+
+    WindowDriver driver;
+    driver.select(key);
+    driver.setFields(fields);
+    QCOMPARE(driver.calculate(), log);
+    // The fields keep their texts, to be corrected, and the window goes on calculating.
+    QCOMPARE(driver.field(1)->text(), fields.at(0));
+    driver.setFields({"12", "18", "6", "7"});
+    driver.widget<QPushButton>("calcButton")->click();
+    QVERIFY(driver.logText().startsWith(log));
+    QVERIFY(!driver.logText().mid(log.size()).contains(QLatin1String("Error")));
 }
 
 void WindowTest::eulerPrintsNothing()

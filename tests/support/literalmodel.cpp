@@ -214,14 +214,17 @@ public:
         row({modulus, number, 1, 0, 0, 1, 0, 0});
         int32_t L = modulus;
         int32_t S = number;
-        if (S > L)
+        const bool numberIsLarger = S > L;
+        if (numberIsLarger)
             std::swap(L, S);
         int32_t previousS = 1, currentS = 0; // coefficients of the larger starting value
         int32_t previousT = 0, currentT = 1; // coefficients of the smaller starting value
+        // The answer is the coefficient of the number: s when it started as the larger value.
+        auto ofNumber = [numberIsLarger](int32_t s, int32_t t) { return numberIsLarger ? s : t; };
         for (int step = 1;; ++step) {
-            // Nothing left to divide by: the table ends, and the t that belongs to L answers.
+            // Nothing left to divide by: the table ends, and the coefficients of L answer.
             if (S == 0)
-                return raised(previousT);
+                return raised(ofNumber(previousS, previousT));
             const int32_t q = quot(L, S);
             const int32_t r = int32_t(rem(L, S));
             const int32_t sNew = wrapSub(previousS, wrapMul(q, currentS));
@@ -234,7 +237,7 @@ public:
             }
             row({L, S, currentS, currentT, sNew, tNew, q, r});
             if (r == 1)
-                return raised(tNew);
+                return raised(ofNumber(sNew, tNew));
             if (step == 1000)
                 return 0; // bound reached without remainder 1: no inverse found
             previousS = currentS;

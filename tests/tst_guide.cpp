@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// docs/guide.md teaches each algorithm with a worked example whose log and picture come from the
+// program. This suite keys every example in again on the window's own buttons and fails when the
+// guide no longer shows exactly what the window prints (regenerate with scripts/guide.sh).
+#include <QFile>
+#include <QImage>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+
+#include "guideexamples.h"
+#include "windowdriver.h"
+
+namespace {
+
+const QString guidePath = QStringLiteral(MODCALC_SOURCE_DIR "/docs/guide.md");
+
+QString readGuide()
+{
+    QFile file(guidePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
+
+class GuideTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void oneExamplePerAlgorithmInOrder();
+    void examplesMatchTheWindow_data();
+    void examplesMatchTheWindow();
+
+private:
+    QString m_guide;
+    QList<GuideExample> m_examples;
+};
+
+void GuideTest::initTestCase()
+{
+    m_guide = readGuide();
+    QVERIFY2(!m_guide.isEmpty(), qPrintable(guidePath));
+    QStringList errors;
+    m_examples = findGuideExamples(m_guide, &errors);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+}
+
+// The thirteen algorithms, each once, in the order "n" steps through them from the start.
+void GuideTest::oneExamplePerAlgorithmInOrder()
+{
+    WindowDriver driver;
+    QStringList cycle;
+    for (int i = 0; i < 13; ++i) {
+        cycle << driver.widget<QPushButton>("calcButton")->text();
+        driver.widget<QPushButton>("nextAlgoButton")->click();
+    }
+    QStringList keys;
+    for (const GuideExample &example : m_examples)
+        keys << example.key;
+    QCOMPARE(keys, cycle);
+}
+
+void GuideTest::examplesMatchTheWindow_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < m_examples.size(); ++i)
+        QTest::newRow(qPrintable(m_examples.at(i).key)) << i;
+}
+
+void GuideTest::examplesMatchTheWindow()
+{
+    QFETCH(int, index);
+    const GuideExample &example = m_examples.at(index);
+
+    const ExampleRun run = runGuideExample(example);
+    // Line by line, so that a failure names the first line that differs.
+    const QStringList inGuide
+        = m_guide.mid(example.begin, example.end - example.begin).split(QLatin1Char('\n'));
+    const QStringList fromWindow = guideRegion(example, run).split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < std::max(inGuide.size(), fromWindow.size()); ++i) {
+        const QString guideLine = inGuide.value(i, QStringLiteral("(end of example)"));
+        const QString windowLine = fromWindow.value(i, QStringLiteral("(end of example)"));
+        if (guideLine != windowLine)
+            QFAIL(qPrintable(QStringLiteral("line %1 of the example\n  guide:  %2\n  window: %3\n"
+                                            "(scripts/guide.sh brings the guide up to date)")
+                                 .arg(i + 1)
+                                 .arg(guideLine, windowLine)));
+    }
+
+    const QImage picture(QStringLiteral(MODCALC_SOURCE_DIR "/docs/") + guidePictureName(example));
+    QVERIFY2(!picture.isNull(), qPrintable(guidePictureName(example)));
+    QCOMPARE(picture.size(), QSize(320, 240));
+}
+
+QTEST_MAIN(GuideTest)
+#include "tst_guide.moc"
