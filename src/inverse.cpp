@@ -72,9 +72,10 @@ int MainWindow::calculateInverse(int number, int modulus)
 
         if (remainder == 1)
             return raiseIfNegative(nextT, modulus);
-        // Negative arguments can make the remainders repeat for ever; nothing was found.
+        // Negative arguments can make the remainders repeat for ever. Running out of steps says
+        // nothing about whether an inverse exists (-10 has one modulo 7), so no number is given.
         if (step == maxSteps)
-            return 0;
+            throw CalculationStopped(stopReason::noInverseInStepBound);
         previousS = currentS;
         currentS = nextS;
         previousT = currentT;

@@ -4,6 +4,12 @@
 // types thousands of random inputs per algorithm into a real window and compares the whole log
 // text with the naive reference model of tests/support/literalmodel.h.
 //
+// Mends: where the calculator's output was changed on purpose, the reference model was changed with
+// it, and the worked examples below pin the new lines.
+// - inverse: a table that reaches its 1000-step bound without remainder 1 ends with
+//   "Error: no inverse found in 1000 steps" instead of a result of 0 (which read as "no inverse");
+//   through rsa_sign and rsa_decrypt that error takes the place of "no private exponent".
+//
 // The inputs are drawn from a seeded generator. Set MODCALC_SEED to replay a reported failure,
 // e.g. MODCALC_SEED=1234 tst_differential windowMatchesModel:power
 #include <QTest>
@@ -440,6 +446,11 @@ void DifferentialTest::modelMatchesWorkedExamples_data()
     row("inverse ends at S = 0", 0, {1, 40, 0, 0},
         "40,1,1,0,0,1,0,0\n1,0,0,1,1,-40,40,0\nInverse: 1\n");
     row("inverse no step", 0, {0, 1, 0, 0}, "1,0,1,0,0,1,0,0\nInverse: 0\n");
+    QString stepBound = QStringLiteral("-40,7,1,0,0,1,0,0\n");
+    for (int step = 1; step <= 500; ++step)
+        stepBound += QStringLiteral("7,-40,0,1,1,0,0,7\n7,-40,1,0,0,1,0,7\n");
+    QTest::newRow("rsa_sign step bound")
+        << 2 << Fields {5, -3, 11, 7} << stepBound + "Error: no inverse found in 1000 steps\n";
     row("rsa_crypt 0th power", 1, {100, 0, 33, 0},
         "Message 100 ^ 0 % 33 = 1\nRSA Crypted Message: 1\n");
     row("rsa_sign no private exponent", 2, {5, 3, 11, 4},

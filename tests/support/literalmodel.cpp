@@ -23,6 +23,8 @@ struct Stopped
 
 const QString divisionByZero = QStringLiteral("division by zero");
 const QString negativeExponent = QStringLiteral("negative exponent");
+// Mended: the step bound is no answer; before, the table ended with a result of 0.
+const QString noInverseInStepBound = QStringLiteral("no inverse found in 1000 steps");
 
 constexpr int maxTraceLines = 100000;
 
@@ -236,7 +238,7 @@ public:
             if (r == 1)
                 return raised(tNew);
             if (step == 1000)
-                return 0; // bound reached without remainder 1: no inverse found
+                throw Stopped {noInverseInStepBound};
             previousS = currentS;
             currentS = sNew;
             previousT = currentT;
