@@ -2,6 +2,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
 
 // Thrown by an operation at any depth to end the running calculation early.
 // MainWindow::compute() catches it, prints "Error: <reason>" on a line of its own and skips the
@@ -10,6 +11,11 @@ class CalculationStopped : public std::runtime_error
 {
 public:
     explicit CalculationStopped(const char *reason)
+        : std::runtime_error(reason)
+    {
+    }
+    // A reason that names the numbers involved, in UTF-8.
+    explicit CalculationStopped(const std::string &reason)
         : std::runtime_error(reason)
     {
     }
