@@ -106,10 +106,9 @@ void RabinPocklingtonTest::pocklington_data()
     QTest::newRow("INT_MIN in field 1") << "-2147483648"
                                         << "-1" << lines({"Error: -2147483648 is not prime"});
 
-    // The gcd is taken of the exact power. 18^18 - 1 is divisible by 7, and the Fermat condition
-    // holds for the composite 343 = 7^3, so the gcd alone keeps it from being certified. A gcd
-    // over the low 32 bits (which is 1 here) would reject nothing, and would reject the prime 229
-    // with factor 12.
+    // The gcd is taken of the exact power (beyond 64 bits, of its remainder by N). 343 = 7^3
+    // divides 18^18 - 1 and passes the Fermat condition, so only the gcd keeps it from being
+    // certified (the low 32 bits of 18^18 - 1 have gcd 1 with 343).
     QTest::newRow("19, 18: composite 343 rejected")
         << "19"
         << "18" << lines({"gcd of 0 343 is 343", "Pocklingtons Theorem: 0"});
