@@ -14,7 +14,6 @@ public:
         : std::runtime_error(reason)
     {
     }
-    // A reason that names the numbers involved, in UTF-8.
     explicit CalculationStopped(const std::string &reason)
         : std::runtime_error(reason)
     {

@@ -72,8 +72,7 @@ int MainWindow::calculateInverse(int number, int modulus)
 
         if (remainder == 1)
             return raiseIfNegative(nextT, modulus);
-        // Negative arguments can make the remainders repeat for ever. Running out of steps says
-        // nothing about whether an inverse exists (-10 has one modulo 7), so no number is given.
+        // Negative arguments can make the remainders repeat for ever; nothing was found.
         if (step == maxSteps)
             throw CalculationStopped(stopReason::noInverseInStepBound);
         previousS = currentS;

@@ -470,11 +470,6 @@ void DifferentialTest::modelMatchesWorkedExamples_data()
     row("inverse ends at S = 0", 0, {1, 40, 0, 0},
         "40,1,1,0,0,1,0,0\n1,0,0,1,1,-40,40,0\nInverse: 1\n");
     row("inverse no step", 0, {0, 1, 0, 0}, "1,0,1,0,0,1,0,0\nInverse: 0\n");
-    QString stepBound = QStringLiteral("-40,7,1,0,0,1,0,0\n");
-    for (int step = 1; step <= 500; ++step)
-        stepBound += QStringLiteral("7,-40,0,1,1,0,0,7\n7,-40,1,0,0,1,0,7\n");
-    QTest::newRow("rsa_sign step bound")
-        << 2 << Fields {5, -3, 11, 7} << stepBound + "Error: no inverse found in 1000 steps\n";
     row("rsa_crypt 0th power", 1, {100, 0, 33, 0},
         "Message 100 ^ 0 % 33 = 1\nRSA Crypted Message: 1\n");
     row("rsa_sign no private exponent", 2, {5, 3, 11, 4},
@@ -482,6 +477,11 @@ void DifferentialTest::modelMatchesWorkedExamples_data()
     row("rsa_decrypt", 3, {16, 3, 11, 7},
         "20,7,1,0,0,1,0,0\n7,6,0,1,1,-2,2,6\n6,1,1,-2,-1,3,1,1\n"
         "Cryptogram 16 is decrypted with 16^3 % 33 = 4\nRSA Decrypted Message: 4\n");
+    QString stepBound = QStringLiteral("-40,7,1,0,0,1,0,0\n");
+    for (int step = 1; step <= 500; ++step)
+        stepBound += QStringLiteral("7,-40,0,1,1,0,0,7\n7,-40,1,0,0,1,0,7\n");
+    QTest::newRow("rsa_sign step bound")
+        << 2 << Fields {5, -3, 11, 7} << stepBound + "Error: no inverse found in 1000 steps\n";
     row("pocklington 2, 3", 5, {2, 3, 0, 0},
         "gcd of 26 7 is 1\n3 ^ 6 % 7 = 1\n2 > 2.64575\nPocklingtons Theorem: 0\n");
     row("pocklington 17, 2", 5, {17, 2, 0, 0},
