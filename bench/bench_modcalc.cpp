@@ -36,7 +36,7 @@ const Case worstCases[] = {
     {"rsa_decrypt", 3, {123456789, 46337, 46349, 65537}},
     {"pocklington", 5, {1073741789, 2, 0, 0}}, // N close to 2^31
     {"RabinCrypt", 10, {32767, 2147395599, 0, 0}},
-    {"RabinDecrypt", 11, {1234567, 46327, 46351, 0}}, // longest Bezout search
+    {"RabinDecrypt", 11, {619946027, 46327, 46351, 0}}, // message 1234; longest Bezout search
 };
 
 QStringList texts(const std::array<int, 4> &fields)

@@ -24,4 +24,5 @@ namespace stopReason {
 inline constexpr const char *divisionByZero = "division by zero";
 inline constexpr const char *negativeExponent = "negative exponent";
 inline constexpr const char *noPrivateExponent = "no private exponent";
+inline constexpr const char *noInverseInStepBound = "no inverse found in 1000 steps";
 } // namespace stopReason

@@ -76,7 +76,7 @@ int MainWindow::calculateInverse(int number, int modulus)
             return raiseIfNegative(exchanged ? nextS : nextT, modulus);
         // Negative arguments can make the remainders repeat for ever; nothing was found.
         if (step == maxSteps)
-            return 0;
+            throw CalculationStopped(stopReason::noInverseInStepBound);
         previousS = currentS;
         currentS = nextS;
         previousT = currentT;

@@ -51,8 +51,13 @@ int64_t truncateToInt64(double value)
 
 } // namespace
 
+// The theorem certifies N only through a prime factor of N - 1: with a composite in its place the
+// three conditions can all hold for a composite N (40 and 3 would "certify" 121), so nothing is
+// tested then.
 int MainWindow::calculatePocklington(int prime, int factor)
 {
+    if (calculateIsPrime(prime) == 0)
+        throw CalculationStopped(QString::number(prime).toStdString() + " is not prime");
     if (PocklingtonFirstTest(prime, factor) == 0)
         return 0;
     if (PocklingtonSecondTest(prime, factor) == 0)

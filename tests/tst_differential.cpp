@@ -4,6 +4,19 @@
 // types thousands of random inputs per algorithm into a real window and compares the whole log
 // text with the naive reference model of tests/support/literalmodel.h.
 //
+// Mends: where the calculator's output was changed on purpose, the reference model was changed with
+// it, and the worked examples below pin the new lines.
+// - inverse: a table that reaches its 1000-step bound without remainder 1 ends with
+//   "Error: no inverse found in 1000 steps" instead of a result of 0 (which read as "no inverse");
+//   through rsa_sign and rsa_decrypt that error takes the place of "no private exponent".
+// - pocklington: a number in field 1 that is not prime stops at once with "<number> is not prime"
+//   (the conditions could otherwise certify a composite N, such as 121 for 40 and 3).
+// - RabinDecrypt: a Bezout search that finds no pair (or one that holds only in 32-bit arithmetic)
+//   stops for q = 0 with "division by zero", for p and q not coprime with "<p> and <q> are not
+//   coprime", and otherwise goes on with the exact pair; roots r and s that do not square to the
+//   cryptogram modulo p and q stop with "no square root of <c> modulo <p or q> found"; x and y are
+//   formed exactly before the remainder by n instead of wrapping at 32 bits.
+//
 // The inputs are drawn from a seeded generator. Set MODCALC_SEED to replay a reported failure,
 // e.g. MODCALC_SEED=1234 tst_differential windowMatchesModel:power
 #include <QTest>
@@ -192,6 +205,24 @@ Fields drawRsaPrivate(Draw &d)
     }
 }
 
+// Cheap for the model's trial division by every candidate: a small number, or one with a small
+// divisor.
+bool primalityIsCheap(int n)
+{
+    if (n <= maxLiteralWork)
+        return true;
+    for (int d = 2; d <= maxLiteralWork; ++d) {
+        if (n % d == 0)
+            return true;
+    }
+    return false;
+}
+
+bool literalIsPrime(int n)
+{
+    return literalLog(12, {n, 0, 0, 0}) == QStringLiteral("Is Prime: 1\n");
+}
+
 Fields drawPocklington(Draw &d)
 {
     for (;;) {
@@ -204,25 +235,15 @@ Fields drawPocklington(Draw &d)
         } else if (kind <= 97) { // the product wraps
             f = d.chance(50) ? Fields {d.chance(50) ? d.extreme() : d.any(), d.in(-4, 4), 0, 0}
                              : Fields {d.in(-4, 4), d.chance(50) ? d.extreme() : d.any(), 0, 0};
-        } else {
-            // Factor -128 (or -512) with a prime that wraps the product to between 9 (or 7) and
-            // 10 (or 8) times the prime: factor^e is then exactly -2^63, whose v - 1 does not
-            // fit in 64 bits. N is large, so only a failing gcd condition keeps the case cheap.
-            const bool minus128 = d.chance(50);
-            const int64_t low
-                = minus128 ? (int64_t(1) << 32) / 138 + 1 : (int64_t(1) << 32) / 520 + 1;
-            const int64_t high = minus128 ? (int64_t(1) << 32) / 137 : (int64_t(1) << 32) / 519;
-            f = {int(d.between(low, high)), minus128 ? -128 : -512, 0, 0};
-            const uint64_t N = uint64_t(wrapAdd(wrapMul(f[0], f[1]), 1));
-            // The remainder of -2^63 by N is -(2^63 mod N); gcd(r - 1, N) decides the verdict.
-            if (std::gcd((uint64_t(1) << 63) % N + 1, N) != 1)
-                return f;
-            continue;
+        } else { // mostly a composite in field 1, whose N the conditions could certify
+            f = {d.in(4, 3000), 2 * d.in(1, 30), 0, 0};
         }
-        if (f[0] == 0)
-            return f;
+        if (!primalityIsCheap(f[0]))
+            continue;
+        if (!literalIsPrime(f[0]))
+            return f; // stops before the conditions
         const int product = wrapMul(f[0], f[1]);
-        const int e = f[0] == -1 ? wrapSub(0, product) : product / f[0];
+        const int e = product / f[0]; // f[0] is a prime here
         const int N = wrapAdd(product, 1);
         if (e <= maxLiteralWork && N <= maxLiteralWork)
             return f;
@@ -304,8 +325,17 @@ Fields drawRabinDecrypt(Draw &d)
         const int64_t doubled = message + (message << bits);
         return {int((doubled % n) * (doubled % n) % n), p, q, 0};
     }
-    if (kind <= 90) // p * q may wrap
+    if (kind <= 80) // p * q may wrap
         return {d.mixed(100000), d.in(-100, 50000), d.in(-100, 50000), 0};
+    if (kind <= 90) { // a square under primes that are 3 mod 4, p * q often beyond 32 bits
+        int p = 0, q = 0;
+        do {
+            p = d.pickFrom(primes());
+            q = d.pickFrom(primes());
+        } while (p % 4 != 3 || q % 4 != 3);
+        const int root = d.in(0, 46340);
+        return {root * root, p, q, 0};
+    }
     // A p or q at an end of the range (INT_MAX + 1 wraps): its power has a negative exponent.
     const int wild = d.chance(30) ? INT_MAX : d.chance(30) ? INT_MIN : d.in(INT_MIN, -2);
     if (d.chance(50))
@@ -455,10 +485,16 @@ void DifferentialTest::modelMatchesWorkedExamples_data()
     row("rsa_decrypt", 3, {16, 3, 11, 7},
         "20,7,1,0,0,1,0,0\n7,6,0,1,1,-2,2,6\n6,1,1,-2,-1,3,1,1\n"
         "Cryptogram 16 is decrypted with 16^3 % 33 = 4\nRSA Decrypted Message: 4\n");
+    QString stepBound = QStringLiteral("-40,7,1,0,0,1,0,0\n");
+    for (int step = 1; step <= 500; ++step)
+        stepBound += QStringLiteral("7,-40,0,1,1,0,0,7\n7,-40,1,0,0,1,0,7\n");
+    QTest::newRow("rsa_sign step bound")
+        << 2 << Fields {5, -3, 11, 7} << stepBound + "Error: no inverse found in 1000 steps\n";
     row("pocklington 2, 3", 5, {2, 3, 0, 0},
         "gcd of 26 7 is 1\n3 ^ 6 % 7 = 1\n2 > 2.64575\nPocklingtons Theorem: 0\n");
     row("pocklington 17, 2", 5, {17, 2, 0, 0},
         "gcd of 3 35 is 1\n2 ^ 34 % 35 = 9\nPocklingtons Theorem: 0\n");
+    row("pocklington composite in field 1", 5, {40, 3, 0, 0}, "Error: 40 is not prime\n");
     row("gcd negative operand", 6, {12, -18, 0, 0}, "6\n");
     row("power 0th power", 7, {2, 3, 0, 7}, "2*3 ^ 0 % 7 = 2\nPower: 2\n");
     row("power negative exponent", 7, {5, 3, -2, 7}, "Error: negative exponent\n");
@@ -475,10 +511,30 @@ void DifferentialTest::modelMatchesWorkedExamples_data()
         "7 * 8 + 11 * -5 = 1\n1*23 ^ 2 % 7 = 4\n1*23 ^ 3 % 11 = 1\na 8 / b -5\nr 4 / s 1\n"
         "x: 67 / 1000011\nix: 10 / 1010\ny: 45 / 101101\niy: 32 / 100000\n"
         "number: 45 / 101101\nfront: 5 / 101\nback: 5 / 101\nRabin DeCrypt: 5\n");
-    row("RabinDecrypt exhausted search", 11, {0, 4, 2, 0},
-        "4 * 1000 + 2 * -1000 = 2000\n1*0 ^ 1 % 4 = 0\n1*0 ^ 0 % 2 = 1\na 1000 / b -1000\n"
-        "r 0 / s 1\nx: 0 / 0\nix: 8 / 1000\ny: 0 / 0\niy: 8 / 1000\n"
-        "number: 0 / 0\nfront: 0 / 0\nback: 0 / 0\nRabin DeCrypt: 0\n");
+    row("RabinDecrypt not coprime", 11, {0, 4, 2, 0}, "Error: 4 and 2 are not coprime\n");
+    row("RabinDecrypt exact pair past the search", 11, {2025, 3, 1543, 0},
+        "3 * 1029 + 1543 * -2 = 1\n1*2025 ^ 1 % 3 = 0\n1*2025 ^ 386 % 1543 = 1498\n"
+        "a 1029 / b -2\nr 0 / s 1498\nx: 4584 / 1000111101000\nix: 45 / 101101\n"
+        "y: 4584 / 1000111101000\niy: 45 / 101101\n"
+        "number: 45 / 101101\nfront: 5 / 101\nback: 5 / 101\nRabin DeCrypt: 5\n");
+    row("RabinDecrypt products beyond 32 bits", 11, {2025, 2819, 2447, 0},
+        "2819 * 717 + 2447 * -826 = 1\n1*2025 ^ 705 % 2819 = 45\n1*2025 ^ 612 % 2447 = 2402\n"
+        "a 717 / b -826\nr 45 / s 2402\nx: 4338486 / 10000100011001100110110\n"
+        "ix: 2559607 / 1001110000111001110111\ny: 6898048 / 11010010100000110000000\n"
+        "iy: 45 / 101101\nnumber: 2559607 / 1001110000111001110111\n"
+        "front: 1249 / 10011100001\nback: 1655 / 11001110111\n"
+        "number: 45 / 101101\nfront: 5 / 101\nback: 5 / 101\nRabin DeCrypt: 5\n");
+    row("RabinDecrypt pair only modulo 2^32", 11, {2025, 4704239, 3, 0},
+        "4704239 * 2 + 3 * -3136159 = 1\n1*2025 ^ 1176060 % 4704239 = 45\n"
+        "1*2025 ^ 1 % 3 = 0\na 2 / b -3136159\nr 45 / s 0\nx: 45 / 101101\n"
+        "ix: 14112672 / 110101110101011110100000\ny: 14112672 / 110101110101011110100000\n"
+        "iy: 45 / 101101\nnumber: 45 / 101101\nfront: 5 / 101\nback: 5 / 101\n"
+        "Rabin DeCrypt: 5\n");
+    row("RabinDecrypt no square root", 11, {2, 7, 11, 0},
+        "7 * 8 + 11 * -5 = 1\n1*2 ^ 2 % 7 = 4\n1*2 ^ 3 % 11 = 8\n"
+        "Error: no square root of 2 modulo 11 found\n");
+    row("RabinDecrypt b beyond 32 bits", 11, {23, -2147483648, -1, 0},
+        "-2147483648 * 1 + -1 * -2147483649 = 1\nError: negative exponent\n");
     row("isPrime 1", 12, {1, 0, 0, 0}, "Is Prime: 0\n");
     row("isPrime 91", 12, {91, 0, 0, 0}, "Is Prime: 0\n");
 }

@@ -425,8 +425,8 @@ void NumberTheoryTest::stoppedCalculation_data()
         << signLog;
 }
 
-// Pairs whose remainders never reach 1 print 1000 rows, alternating between two, and find
-// nothing.
+// Pairs whose remainders never reach 1 print 1000 rows, alternating between two, and then say
+// that the bound ended the search (-10 does have an inverse modulo 7, so "none" would be false).
 void NumberTheoryTest::inverseStepBound_data()
 {
     QTest::addColumn<QString>("key");
@@ -436,20 +436,28 @@ void NumberTheoryTest::inverseStepBound_data()
     QTest::addColumn<QString>("evenRow");
     QTest::addColumn<QString>("lastLine");
 
+    const QString bound = QStringLiteral("Error: no inverse found in 1000 steps");
     QTest::newRow("-10 modulo 7") << "inverse" << QStringList {"-10", "7"} << "7,-10,1,0,0,1,0,0"
                                   << "7,-10,0,1,1,0,0,7"
-                                  << "7,-10,1,0,0,1,0,7"
-                                  << "Inverse: 0";
+                                  << "7,-10,1,0,0,1,0,7" << bound;
     QTest::newRow("-1 modulo 0") << "inverse" << QStringList {"-1", "0"} << "0,-1,1,0,0,1,0,0"
                                  << "0,-1,0,1,1,0,0,0"
-                                 << "0,-1,1,0,0,1,0,0"
-                                 << "Inverse: 0";
+                                 << "0,-1,1,0,0,1,0,0" << bound;
+    // Through RSA the bound's error takes the place of "no private exponent".
     // phi = (2 - 1) * (8 - 1) = 7
     QTest::newRow("decrypt with public exponent -10, phi 7")
         << "rsa_decrypt" << QStringList {"5", "2", "8", "-10"} << "7,-10,1,0,0,1,0,0"
         << "7,-10,0,1,1,0,0,7"
-        << "7,-10,1,0,0,1,0,7"
-        << "Error: no private exponent";
+        << "7,-10,1,0,0,1,0,7" << bound;
+    // phi = (-3 - 1) * (11 - 1) = -40
+    QTest::newRow("sign with p -3")
+        << "rsa_sign" << QStringList {"5", "-3", "11", "7"} << "-40,7,1,0,0,1,0,0"
+        << "7,-40,0,1,1,0,0,7"
+        << "7,-40,1,0,0,1,0,7" << bound;
+    QTest::newRow("decrypt with p -3")
+        << "rsa_decrypt" << QStringList {"5", "-3", "11", "7"} << "-40,7,1,0,0,1,0,0"
+        << "7,-40,0,1,1,0,0,7"
+        << "7,-40,1,0,0,1,0,7" << bound;
 }
 
 void NumberTheoryTest::inverseStepBound()

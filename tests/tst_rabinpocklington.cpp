@@ -6,6 +6,8 @@
 #include <QTest>
 
 #include <bit>
+#include <climits>
+#include <random>
 #include <vector>
 
 #include "windowdriver.h"
@@ -47,6 +49,8 @@ class RabinPocklingtonTest : public QObject
 private slots:
     void pocklington_data();
     void pocklington();
+    void gcdConditionAlone_data();
+    void gcdConditionAlone();
     void sizeConditionAlone_data();
     void sizeConditionAlone();
 
@@ -59,11 +63,12 @@ private slots:
     void rabinDecrypt_data();
     void rabinDecrypt();
 
-    void zeroDivisor_data();
-    void zeroDivisor() { checkStopAndRecovery(); }
+    void earlyStop_data();
+    void earlyStop() { checkStopAndRecovery(); }
 
     void roundTrip_data();
     void roundTrip();
+    void roundTripRandomKeys();
 };
 
 void RabinPocklingtonTest::pocklington_data()
@@ -90,15 +95,23 @@ void RabinPocklingtonTest::pocklington_data()
         << "7"
         << "" << lines({"gcd of 0 1 is 1", "0 ^ 0 % 1 = 0", "Pocklingtons Theorem: 0"});
 
-    // The gcd is taken of the exact power: 10^10 - 1 = 3^2 * 11 * 41 * 271 * 9091. A gcd over the
-    // low 32 bits alone would let the composites 451 = 11 * 41 and 561 through all three
-    // conditions, and would reject the prime 229 with factor 12.
-    QTest::newRow("45, 10: composite 451 rejected")
-        << "45"
-        << "10" << lines({"gcd of 9999999999 451 is 451", "Pocklingtons Theorem: 0"});
-    QTest::newRow("56, 10: Carmichael number 561 rejected")
-        << "56"
-        << "10" << lines({"gcd of 9999999999 561 is 33", "Pocklingtons Theorem: 0"});
+    // The theorem needs a prime in field 1: with a composite one the three conditions can all hold
+    // for a composite N (121 = 11^2, 341 = 11 * 31), so nothing is tested.
+    QTest::newRow("40, 3: composite in field 1") << "40"
+                                                 << "3" << lines({"Error: 40 is not prime"});
+    QTest::newRow("170, 2: composite in field 1") << "170"
+                                                  << "2" << lines({"Error: 170 is not prime"});
+    QTest::newRow("negative number in field 1") << "-3"
+                                                << "5" << lines({"Error: -3 is not prime"});
+    QTest::newRow("INT_MIN in field 1") << "-2147483648"
+                                        << "-1" << lines({"Error: -2147483648 is not prime"});
+
+    // The gcd is taken of the exact power (beyond 64 bits, of its remainder by N). 343 = 7^3
+    // divides 18^18 - 1 and passes the Fermat condition, so only the gcd keeps it from being
+    // certified (the low 32 bits of 18^18 - 1 have gcd 1 with 343).
+    QTest::newRow("19, 18: composite 343 rejected")
+        << "19"
+        << "18" << lines({"gcd of 0 343 is 343", "Pocklingtons Theorem: 0"});
     QTest::newRow("19, 12: prime 229 certified")
         << "19"
         << "12"
@@ -114,17 +127,12 @@ void RabinPocklingtonTest::pocklington_data()
     QTest::newRow("3, 16: power past 64 bits shows the remainder")
         << "3"
         << "16" << lines({"gcd of 1 49 is 1", "16 ^ 48 % 49 = 8", "Pocklingtons Theorem: 0"});
-    // 3000 * -1000000 wraps, so e = 431655 (odd) with a negative factor: the remainder of the
-    // power carries its minus sign.
-    QTest::newRow("3000, -1000000: negative remainder of a huge power")
-        << "3000"
-        << "-1000000"
-        << lines({"gcd of -205220316 1294967297 is 1",
-               "-1000000 ^ 1294967296 % 1294967297 = 877617196", "Pocklingtons Theorem: 0"});
-    // e = 3 after the wrap: (-2^21)^3 = -2^63 fits, but one less does not.
-    QTest::newRow("-2998267, -2097152: power is INT64_MIN")
-        << "-2998267"
-        << "-2097152" << lines({"gcd of -9311355 -10485759 is 3", "Pocklingtons Theorem: 0"});
+    // 2 * (13 - 2^31) wraps to 26, so e = 13 (odd) with a huge negative factor: the remainder of
+    // the power carries its minus sign.
+    QTest::newRow("2, 13 - 2^31: negative remainder of a huge power")
+        << "2"
+        << "-2147483635"
+        << lines({"gcd of -17 27 is 1", "-2147483635 ^ 26 % 27 = 13", "Pocklingtons Theorem: 0"});
     QTest::newRow("N near 2^31: Fermat over 2^31 - 2 steps")
         << "1073741789"
         << "2"
@@ -136,24 +144,6 @@ void RabinPocklingtonTest::pocklington_data()
     QTest::newRow("negative factor: fractional power, N - 1 below 2")
         << "3"
         << "-5" << lines({"gcd of -1 -14 is 1", "-5 ^ -15 % -14 = -5", "Pocklingtons Theorem: 0"});
-    QTest::newRow("-1, INT_MIN: quotient wraps to a negative e")
-        << "-1"
-        << "-2147483648"
-        << lines({"gcd of -1 -2147483647 is 1",
-               "-2147483648 ^ -2147483648 % -2147483647 = -2147483648", "Pocklingtons Theorem: 0"});
-    QTest::newRow("INT_MIN, -1: e = 1")
-        << "-2147483648"
-        << "-1"
-        << lines({"gcd of -2 -2147483647 is 1", "-1 ^ -2147483648 % -2147483647 = -1",
-               "Pocklingtons Theorem: 0"});
-    QTest::newRow("-1, 5: negative prime")
-        << "-1"
-        << "5" << lines({"gcd of 3124 -4 is 4", "Pocklingtons Theorem: 0"});
-    // N = -1: the gcd and Fermat conditions pass, and a negative N has no square root.
-    QTest::newRow("-2, 1: size condition on a negative N")
-        << "-2"
-        << "1"
-        << lines({"gcd of 0 -1 is 1", "1 ^ -2 % -1 = 1", "-2 > nan", "Pocklingtons Theorem: 0"});
 }
 
 void RabinPocklingtonTest::pocklington()
@@ -167,6 +157,45 @@ void RabinPocklingtonTest::pocklington()
     QCOMPARE(driver.calculate(), log);
 }
 
+// The gcd condition called on its own, with operands that the calculate button no longer passes
+// to it (field 1 must hold a prime there).
+void RabinPocklingtonTest::gcdConditionAlone_data()
+{
+    QTest::addColumn<int>("prime");
+    QTest::addColumn<int>("factor");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("result");
+
+    // 10^10 - 1 = 3^2 * 11 * 41 * 271 * 9091, exact; its low 32 bits would give gcd 1.
+    QTest::newRow("45, 10: exact power, composite 451")
+        << 45 << 10 << "gcd of 9999999999 451 is 451\n"
+        << 0;
+    // 3000 * -1000000 wraps, so e = 431655 (odd) with a negative factor.
+    QTest::newRow("3000, -1000000: negative remainder of a huge power")
+        << 3000 << -1000000 << "gcd of -205220316 1294967297 is 1\n"
+        << 1;
+    // e = 3 after the wrap: (-2^21)^3 = -2^63 fits, but one less does not.
+    QTest::newRow("-2998267, -2097152: power is INT64_MIN")
+        << -2998267 << -2097152 << "gcd of -9311355 -10485759 is 3\n"
+        << 0;
+    QTest::newRow("-1, INT_MIN: quotient wraps to a negative e")
+        << -1 << INT_MIN << "gcd of -1 -2147483647 is 1\n"
+        << 1;
+    QTest::newRow("INT_MIN, -1: e = 1") << INT_MIN << -1 << "gcd of -2 -2147483647 is 1\n" << 1;
+    QTest::newRow("-1, 5: negative prime") << -1 << 5 << "gcd of 3124 -4 is 4\n" << 0;
+}
+
+void RabinPocklingtonTest::gcdConditionAlone()
+{
+    QFETCH(int, prime);
+    QFETCH(int, factor);
+    QFETCH(QString, line);
+    QFETCH(int, result);
+    WindowDriver driver;
+    QCOMPARE(driver.window().PocklingtonFirstTest(prime, factor), result);
+    QCOMPARE(driver.logText(), line);
+}
+
 void RabinPocklingtonTest::sizeConditionAlone_data()
 {
     QTest::addColumn<int>("prime");
@@ -178,6 +207,7 @@ void RabinPocklingtonTest::sizeConditionAlone_data()
     QTest::newRow("root of 9") << 4 << 2 << "4 > 3\n" << 1;
     QTest::newRow("just above the root") << 2 << 1 << "2 > 1.73205\n" << 1;
     QTest::newRow("N 0") << 1 << -1 << "1 > 0\n" << 1;
+    QTest::newRow("negative N has no root") << -2 << 1 << "-2 > nan\n" << 0;
 }
 
 void RabinPocklingtonTest::sizeConditionAlone()
@@ -337,13 +367,42 @@ void RabinPocklingtonTest::rabinDecrypt_data()
         << lines({"7 * 8 + 11 * -5 = 1", "1*23 ^ 2 % 7 = 4", "1*23 ^ 3 % 11 = 1", "a 8 / b -5",
                "r 4 / s 1", "x: 67 / 1000011", "ix: 10 / 1010", "y: 45 / 101101", "iy: 32 / 100000",
                "number: 45 / 101101", "front: 5 / 101", "back: 5 / 101", "Rabin DeCrypt: 5"});
-    QTest::newRow("4, 2: Bezout search exhausted at k 1000")
-        << "23"
-        << "4"
-        << "2"
-        << lines({"4 * 1000 + 2 * -1000 = 2000", "1*23 ^ 1 % 4 = 3", "1*23 ^ 0 % 2 = 1",
-               "a 1000 / b -1000", "r 3 / s 1", "x: 0 / 0", "ix: 8 / 1000", "y: 0 / 0",
-               "iy: 8 / 1000", "number: 0 / 0", "front: 0 / 0", "back: 0 / 0", "Rabin DeCrypt: 0"});
+    // The search runs out (3 * 1029 is beyond its bound for a): the exact pair is used. Message 5
+    // (RabinCrypt 5, 4629 gives 2025) comes back.
+    QTest::newRow("2025, 3, 1543: exact pair past the search")
+        << "2025"
+        << "3"
+        << "1543"
+        << lines({"3 * 1029 + 1543 * -2 = 1", "1*2025 ^ 1 % 3 = 0", "1*2025 ^ 386 % 1543 = 1498",
+               "a 1029 / b -2", "r 0 / s 1498", "x: 4584 / 1000111101000", "ix: 45 / 101101",
+               "y: 4584 / 1000111101000", "iy: 45 / 101101", "number: 45 / 101101",
+               "front: 5 / 101", "back: 5 / 101", "Rabin DeCrypt: 5"});
+    // n fits in 32 bits, but q*b*r and p*a*s do not: they are combined exactly.
+    QTest::newRow("2025, 2819, 2447: products beyond 32 bits")
+        << "2025"
+        << "2819"
+        << "2447"
+        << lines({"2819 * 717 + 2447 * -826 = 1", "1*2025 ^ 705 % 2819 = 45",
+               "1*2025 ^ 612 % 2447 = 2402", "a 717 / b -826", "r 45 / s 2402",
+               "x: 4338486 / 10000100011001100110110", "ix: 2559607 / 1001110000111001110111",
+               "y: 6898048 / 11010010100000110000000", "iy: 45 / 101101",
+               "number: 2559607 / 1001110000111001110111", "front: 1249 / 10011100001",
+               "back: 1655 / 11001110111", "number: 45 / 101101", "front: 5 / 101", "back: 5 / 101",
+               "Rabin DeCrypt: 5"});
+    // 4704239 * 913 wraps to 2911, and 2911 - 3 * 970 = 1 holds in 32 bits only: that pair is no
+    // identity (it would decrypt message 5 to -1), so the exact one is used.
+    QTest::newRow("4704239, 3: a pair that holds only modulo 2^32")
+        << "2025"
+        << "4704239"
+        << "3"
+        << lines({"4704239 * 2 + 3 * -3136159 = 1", "1*2025 ^ 1176060 % 4704239 = 45",
+               "1*2025 ^ 1 % 3 = 0", "a 2 / b -3136159", "r 45 / s 0", "x: 45 / 101101",
+               "ix: 14112672 / 110101110101011110100000", "y: 14112672 / 110101110101011110100000",
+               "iy: 45 / 101101", "number: 45 / 101101", "front: 5 / 101", "back: 5 / 101",
+               "Rabin DeCrypt: 5"});
+    QTest::newRow("4, 2: not coprime") << "23"
+                                       << "4"
+                                       << "2" << lines({"Error: 4 and 2 are not coprime"});
     QTest::newRow("cryptogram 0") << ""
                                   << "7"
                                   << "11"
@@ -354,38 +413,114 @@ void RabinPocklingtonTest::rabinDecrypt_data()
                                          "Rabin DeCrypt: 0"});
     // x = 4, ix = 73 and iy = 18 have odd lengths; only y prints its halves.
     QTest::newRow("no root mirrored")
-        << "5"
+        << "16"
         << "7"
         << "11"
-        << lines({"7 * 8 + 11 * -5 = 1", "1*5 ^ 2 % 7 = 4", "1*5 ^ 3 % 11 = 4", "a 8 / b -5",
+        << lines({"7 * 8 + 11 * -5 = 1", "1*16 ^ 2 % 7 = 4", "1*16 ^ 3 % 11 = 4", "a 8 / b -5",
                "r 4 / s 4", "x: 4 / 100", "ix: 73 / 1001001", "y: 59 / 111011", "iy: 18 / 10010",
                "number: 59 / 111011", "front: 7 / 111", "back: 3 / 11", "Rabin DeCrypt: -1"});
-    QTest::newRow("x tested before y")
+    QTest::newRow("y tested before ix")
+        << "67"
+        << "7"
+        << "11"
+        << lines({"7 * 8 + 11 * -5 = 1", "1*67 ^ 2 % 7 = 2", "1*67 ^ 3 % 11 = 1", "a 8 / b -5",
+               "r 2 / s 1", "x: 23 / 10111", "ix: 54 / 110110", "y: 12 / 1100", "iy: 65 / 1000001",
+               "number: 12 / 1100", "front: 3 / 11", "back: 0 / 0", "number: 54 / 110110",
+               "front: 6 / 110", "back: 6 / 110", "Rabin DeCrypt: 6"});
+    // The powers are square roots only of a square: each is checked right after both are shown.
+    QTest::newRow("2, 7, 11: no square root modulo q")
         << "2"
         << "7"
         << "11"
-        << lines({"7 * 8 + 11 * -5 = 1", "1*2 ^ 2 % 7 = 4", "1*2 ^ 3 % 11 = 8", "a 8 / b -5",
-               "r 4 / s 8", "x: 74 / 1001010", "ix: 3 / 11", "y: 52 / 110100", "iy: 25 / 11001",
-               "number: 52 / 110100", "front: 6 / 110", "back: 4 / 100", "number: 3 / 11",
-               "front: 1 / 1", "back: 1 / 1", "Rabin DeCrypt: 1"});
-    // Primes near 46,000: no a up to 999 works, and every combination product wraps.
-    QTest::newRow("46271 * 46279: wrapping products")
+        << lines({"7 * 8 + 11 * -5 = 1", "1*2 ^ 2 % 7 = 4", "1*2 ^ 3 % 11 = 8",
+               "Error: no square root of 2 modulo 11 found"});
+    QTest::newRow("5, 7, 11: no square root modulo p, checked first")
+        << "5"
+        << "7"
+        << "11"
+        << lines({"7 * 8 + 11 * -5 = 1", "1*5 ^ 2 % 7 = 4", "1*5 ^ 3 % 11 = 4",
+               "Error: no square root of 5 modulo 7 found"});
+    // 4 is a square, but the power finds its root only for primes that are 3 mod 4.
+    QTest::newRow("4, 13, 7: p is 1 mod 4")
+        << "4"
+        << "13"
+        << "7"
+        << lines({"13 * 6 + 7 * -11 = 1", "1*4 ^ 3 % 13 = 12", "1*4 ^ 2 % 7 = 2",
+               "Error: no square root of 4 modulo 13 found"});
+    // Primes near 46,000: no a up to 999 works, so the exact pair is used.
+    QTest::newRow("46271 * 46279: exact pair, products beyond 32 bits")
         << "1000000"
         << "46271"
         << "46279"
-        << lines({"46271 * 1000 + 46279 * -999 = 38279", "1*1000000 ^ 11568 % 46271 = 1000",
-               "1*1000000 ^ 11570 % 46279 = 1000", "a 1000 / b -999", "r 1000 / s 1000",
-               "x: 38279000 / 10010010000001011101011000",
-               "ix: 2103096609 / 1111101010110101011010100100001",
-               "y: 155816097 / 1001010010011001000010100001",
-               "iy: 1985559512 / 1110110010110010011101111011000",
-               "number: 38279000 / 10010010000001011101011000", "front: 4672 / 1001001000000",
-               "back: 5976 / 1011101011000", "number: 155816097 / 1001010010011001000010100001",
-               "front: 9510 / 10010100100110", "back: 4257 / 1000010100001", "Rabin DeCrypt: -1"});
+        << lines({"46271 * 40494 + 46279 * -40487 = 1", "1*1000000 ^ 11568 % 46271 = 1000",
+               "1*1000000 ^ 11570 % 46279 = 1000", "a 40494 / b -40487", "r 1000 / s 1000",
+               "x: 1000 / 1111101000", "ix: 2141374609 / 1111111101000101100100010010001",
+               "y: 2129806859 / 1111110111100100100011000001011",
+               "iy: 11568750 / 101100001000011001101110", "number: 1000 / 1111101000",
+               "front: 31 / 11111", "back: 8 / 1000", "number: 11568750 / 101100001000011001101110",
+               "front: 2824 / 101100001000", "back: 1646 / 11001101110", "Rabin DeCrypt: -1"});
+    // n wraps, and q*b*r reaches 2^92: the sign of x and y comes from the exact sum.
+    QTest::newRow("primes near 2^31: products beyond 64 bits")
+        << "49"
+        << "2147483587"
+        << "2147483579"
+        << lines({"2147483587 * 1342177237 + 2147483579 * -1342177242 = 1",
+               "1*49 ^ 536870897 % 2147483587 = 2147483580", "1*49 ^ 536870895 % 2147483579 = 7",
+               "a 1342177237 / b -1342177242", "r 2147483580 / s 7", "x: 3664 / 111001010000",
+               "ix: 545 / 1000100001", "y: 442 / 110111010", "iy: 3767 / 111010110111",
+               "number: 3664 / 111001010000", "front: 57 / 111001", "back: 16 / 10000",
+               "number: 545 / 1000100001", "front: 17 / 10001", "back: 1 / 1",
+               "number: 3767 / 111010110111", "front: 58 / 111010", "back: 55 / 110111",
+               "Rabin DeCrypt: -1"});
+    // n wraps to -1173542039: x is the negative remainder of a negative sum, lowered by n once
+    // more, and y the positive one; the sign comes from the exact sum, not from its residue.
+    QTest::newRow("50647 * 61631: negative n, mixed signs")
+        << "1310440000"
+        << "50647"
+        << "61631"
+        << lines({"50647 * 49775 + 61631 * -40904 = 1", "1*1310440000 ^ 12662 % 50647 = 36200",
+               "1*1310440000 ^ 15408 % 61631 = 25431", "a 49775 / b -40904", "r 36200 / s 25431",
+               "x: -1783720477 / " + QString(33, QLatin1Char('1'))
+                   + "0010101101011101001010111100011",
+               "ix: 610178438 / 100100010111101001010110000110",
+               "y: 190961648 / 1011011000011101011111110000",
+               "iy: -1364503687 / " + QString(33, QLatin1Char('1'))
+                   + "0101110101010110101001101111001",
+               "number: -1783720477 / " + QString(33, QLatin1Char('1'))
+                   + "0010101101011101001010111100011",
+               "front: -1783720477 / " + QString(33, QLatin1Char('1'))
+                   + "0010101101011101001010111100011",
+               "back: 0 / 0", "number: 190961648 / 1011011000011101011111110000",
+               "front: 11655 / 10110110000111", "back: 6128 / 1011111110000",
+               "number: 610178438 / 100100010111101001010110000110",
+               "front: 18621 / 100100010111101", "back: 5510 / 1010110000110",
+               "number: -1364503687 / " + QString(33, QLatin1Char('1'))
+                   + "0101110101010110101001101111001",
+               "front: -1364503687 / " + QString(33, QLatin1Char('1'))
+                   + "0101110101010110101001101111001",
+               "back: 0 / 0", "Rabin DeCrypt: -1"});
+    // p = -1: n = -7 is negative, so the negative remainder is lowered further by n.
+    QTest::newRow("p -1: negative n")
+        << "2"
+        << "-1"
+        << "7"
+        << lines({"-1 * 6 + 7 * 1 = 1", "1*2 ^ 0 % -1 = 0", "1*2 ^ 2 % 7 = 4", "a 6 / b 1",
+               "r 0 / s 4", "x: -10 / " + QString(60, QLatin1Char('1')) + "0110", "ix: 3 / 11",
+               "y: -10 / " + QString(60, QLatin1Char('1')) + "0110", "iy: 3 / 11",
+               "number: -10 / " + QString(60, QLatin1Char('1')) + "0110",
+               "front: -10 / " + QString(60, QLatin1Char('1')) + "0110", "back: 0 / 0",
+               "number: -10 / " + QString(60, QLatin1Char('1')) + "0110",
+               "front: -10 / " + QString(60, QLatin1Char('1')) + "0110", "back: 0 / 0",
+               "number: 3 / 11", "front: 1 / 1", "back: 1 / 1", "Rabin DeCrypt: 1"});
     QTest::newRow("p below -1: negative exponent")
         << "23"
         << "-5"
-        << "11" << lines({"-5 * 1000 + 11 * -1 = -5011", "Error: negative exponent"});
+        << "11" << lines({"-5 * 2 + 11 * 1 = 1", "Error: negative exponent"});
+    // The exact pair of INT_MIN and 1 has b = 2^31 + 1, shown in full; the sum keeps 32 bits.
+    QTest::newRow("INT_MIN, 1: b beyond 32 bits")
+        << "23"
+        << "-2147483648"
+        << "1" << lines({"-2147483648 * 1 + 1 * 2147483649 = 1", "Error: negative exponent"});
 }
 
 void RabinPocklingtonTest::rabinDecrypt()
@@ -400,9 +535,10 @@ void RabinPocklingtonTest::rabinDecrypt()
     QCOMPARE(driver.calculate(), log);
 }
 
-// A zero divisor stops the calculation with an error line and no result line; the lines printed
-// before stay, and the next calculation in the same window runs normally.
-void RabinPocklingtonTest::zeroDivisor_data()
+// An input without a sound answer (a zero divisor, no prime where one is needed, p and q not
+// coprime) stops the calculation with an error line and no result line; the lines printed before
+// stay, and the next calculation in the same window runs normally.
+void RabinPocklingtonTest::earlyStop_data()
 {
     addStopAndRecoveryColumns();
 
@@ -416,10 +552,10 @@ void RabinPocklingtonTest::zeroDivisor_data()
             "number: 45 / 101101", "front: 5 / 101", "back: 5 / 101", "Rabin DeCrypt: 5"});
 
     QTest::newRow("pocklington, prime empty")
-        << "pocklington" << QStringList {"", "5"} << lines({"Error: division by zero"})
+        << "pocklington" << QStringList {"", "5"} << lines({"Error: 0 is not prime"})
         << QStringList {"3", "2"} << pocklingtonNext;
-    QTest::newRow("pocklington, N 0")
-        << "pocklington" << QStringList {"1", "-1"} << lines({"Error: division by zero"})
+    QTest::newRow("pocklington, 1 is not prime")
+        << "pocklington" << QStringList {"1", "-1"} << lines({"Error: 1 is not prime"})
         << QStringList {"3", "2"} << pocklingtonNext;
     QTest::newRow("pocklington, prime * factor wraps to -1")
         << "pocklington" << QStringList {"65537", "65535"} << lines({"Error: division by zero"})
@@ -427,20 +563,26 @@ void RabinPocklingtonTest::zeroDivisor_data()
     QTest::newRow("RabinCrypt, modulus empty")
         << "RabinCrypt" << QStringList {"5", ""} << lines({"Error: division by zero"})
         << QStringList {"5", "77"} << cryptNext;
-    QTest::newRow("RabinDecrypt, p empty")
-        << "RabinDecrypt" << QStringList {"23", "", "11"}
-        << lines({"0 * 1000 + 11 * -1 = -11", "Error: division by zero"})
-        << QStringList {"23", "7", "11"} << decryptNext;
+    QTest::newRow("RabinDecrypt, p empty") << "RabinDecrypt" << QStringList {"23", "", "11"}
+                                           << lines({"Error: 0 and 11 are not coprime"})
+                                           << QStringList {"23", "7", "11"} << decryptNext;
     QTest::newRow("RabinDecrypt, q empty")
-        << "RabinDecrypt" << QStringList {"23", "7", ""}
-        << lines({"7 * 1000 + 0 * -1000 = 7000", "1*23 ^ 2 % 7 = 4", "Error: division by zero"})
+        << "RabinDecrypt" << QStringList {"23", "7", ""} << lines({"Error: division by zero"})
         << QStringList {"23", "7", "11"} << decryptNext;
-    // 65536 * 65536 wraps to 0; the search runs out with k where 65536 * (a - k) reached 0.
-    QTest::newRow("RabinDecrypt, n wraps to 0")
+    // 1 * 1 - 0 * k = 1: the search finds a pair, and the power modulo q = 0 divides by zero.
+    QTest::newRow("RabinDecrypt, p 1, q empty")
+        << "RabinDecrypt" << QStringList {"23", "1", ""}
+        << lines({"1 * 1 + 0 * -1 = 1", "1*23 ^ 0 % 1 = 0", "Error: division by zero"})
+        << QStringList {"23", "7", "11"} << decryptNext;
+    // 65536 * 65536 would wrap n to 0.
+    QTest::newRow("RabinDecrypt, 65536 and 65536")
         << "RabinDecrypt" << QStringList {"23", "65536", "65536"}
-        << lines({"65536 * 1000 + 65536 * -999 = 65536", "1*23 ^ 16384 % 65536 = 1",
-               "1*23 ^ 16384 % 65536 = 1", "a 1000 / b -999", "r 1 / s 1",
-               "Error: division by zero"})
+        << lines({"Error: 65536 and 65536 are not coprime"}) << QStringList {"23", "7", "11"}
+        << decryptNext;
+    QTest::newRow("RabinDecrypt, no square root")
+        << "RabinDecrypt" << QStringList {"2", "7", "11"}
+        << lines({"7 * 8 + 11 * -5 = 1", "1*2 ^ 2 % 7 = 4", "1*2 ^ 3 % 11 = 8",
+               "Error: no square root of 2 modulo 11 found"})
         << QStringList {"23", "7", "11"} << decryptNext;
 }
 
@@ -510,6 +652,74 @@ void RabinPocklingtonTest::roundTrip()
     }
     // Doubled numbers grow with the message, so the run covered 0 up to the last one below n.
     QCOMPARE(message - 1, lastMessage);
+}
+
+// Keys as a user would pick them: two different primes that are 3 mod 4, below 46,000 so that
+// n = p * q fits in 32 bits, with primes far beyond the Bezout search's bounds among them; and
+// messages whose doubled number lies below n. Each of the four printed roots must square to the
+// cryptogram modulo n, the doubled number must be one of them, and the message must come back,
+// unless a root that is tried before the doubled number is mirrored as well (the doubled-bits
+// redundancy is weak: another root has the same form now and then).
+void RabinPocklingtonTest::roundTripRandomKeys()
+{
+    std::vector<int> primes;
+    for (int candidate = 3; candidate < 46000; candidate += 4) {
+        bool prime = true;
+        for (int d = 3; d * d <= candidate && prime; d += 2)
+            prime = candidate % d != 0;
+        if (prime)
+            primes.push_back(candidate);
+    }
+    std::mt19937_64 rng(20261215);
+    auto below = [&rng](uint64_t bound) { return rng() % bound; };
+
+    WindowDriver driver;
+    int ambiguous = 0;
+    for (int key = 0; key < 200; ++key) {
+        const int p = primes[below(primes.size())];
+        int q = p;
+        while (q == p)
+            q = primes[below(primes.size())];
+        const qint64 n = qint64(p) * q;
+        for (int trial = 0; trial < 4; ++trial) {
+            const int message = int(below(1 << 15));
+            driver.select(QStringLiteral("RabinCrypt"));
+            driver.setFields({QString::number(message), QString::number(n)});
+            const QString cryptLog = driver.calculate();
+            const qint64 doubled = numberAfter(cryptLog, QStringLiteral("Doubled Number: "));
+            if (doubled >= n)
+                continue;
+            const qint64 cryptogram = numberAfter(cryptLog, QStringLiteral("Rabin Crypt: "));
+
+            driver.select(QStringLiteral("RabinDecrypt"));
+            driver.setFields({QString::number(cryptogram), QString::number(p), QString::number(q)});
+            const QString log = driver.calculate();
+            const QByteArray where = "message " + QByteArray::number(message) + " under "
+                + QByteArray::number(p) + " * " + QByteArray::number(q);
+            QVERIFY2(!log.contains(QLatin1String("Error")), where + "\n" + log.toUtf8());
+
+            bool doubledFound = false;
+            qint64 firstMirrored = -1;
+            for (const char *label : {"x: ", "y: ", "ix: ", "iy: "}) {
+                const qint64 root = numberAfter(log, QLatin1String(label));
+                QVERIFY2(root >= 0 && root <= n, where);
+                QVERIFY2(root * root % n == cryptogram, where);
+                doubledFound = doubledFound || root == doubled;
+                if (firstMirrored == -1 && carriesRedundancy(root))
+                    firstMirrored = root;
+            }
+            QVERIFY2(doubledFound, where);
+            const qint64 result = numberAfter(log, QStringLiteral("Rabin DeCrypt: "));
+            if (firstMirrored == doubled) {
+                QVERIFY2(result == message, where);
+            } else {
+                const int half = std::bit_width(static_cast<quint64>(firstMirrored)) / 2;
+                QVERIFY2(result == firstMirrored >> half, where);
+                ++ambiguous;
+            }
+        }
+    }
+    qInfo("%d of the messages came back as the front half of another mirrored root", ambiguous);
 }
 
 QTEST_MAIN(RabinPocklingtonTest)

@@ -520,7 +520,7 @@ void WindowTest::newestLineInViewAfterLongCalculation()
     QScrollBar *bar = driver.log()->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
     QCOMPARE(bar->value(), bar->maximum());
-    QVERIFY(driver.logText().endsWith("Inverse: 0\n"));
+    QVERIFY(driver.logText().endsWith("Error: no inverse found in 1000 steps\n"));
 
     // A single print outside a calculation scrolls as well.
     bar->setValue(0);

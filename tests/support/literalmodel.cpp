@@ -23,6 +23,10 @@ struct Stopped
 
 const QString divisionByZero = QStringLiteral("division by zero");
 const QString negativeExponent = QStringLiteral("negative exponent");
+// Mended: the step bound is no answer; before, the table ended with a result of 0.
+const QString noInverseInStepBound = QStringLiteral("no inverse found in 1000 steps");
+
+__extension__ typedef __int128 Int128; // a 64-bit compiler's 128-bit integer
 
 constexpr int maxTraceLines = 100000;
 
@@ -239,7 +243,7 @@ public:
             if (r == 1)
                 return raised(ofNumber(sNew, tNew));
             if (step == 1000)
-                return 0; // bound reached without remainder 1: no inverse found
+                throw Stopped {noInverseInStepBound};
             previousS = currentS;
             currentS = sNew;
             previousT = currentT;
@@ -350,6 +354,9 @@ public:
 
     int pocklington(int prime, int factor)
     {
+        // Mended: a number in field 1 that is not prime stops before the conditions.
+        if (isPrime(prime) == 0)
+            throw Stopped {dec(int64_t(prime)) + QStringLiteral(" is not prime")};
         if (pocklingtonFirst(prime, factor) == 0)
             return 0;
         if (pocklingtonSecond(prime, factor) == 0)
@@ -404,10 +411,33 @@ public:
         return value >> (L / 2);
     }
 
+    // The smallest positive a with p*a = 1 (mod |q|), for coprime p and q, by trying candidates
+    // on the smaller side: every a up to |q|, or every b0 up to |p| with q*b0 = 1 (mod |p|), whose
+    // a0 = (1 - q*b0) / p then gives a as its residue modulo |q|.
+    int64_t smallestBezoutA(int p, int q)
+    {
+        const int64_t mp = int64_t(magnitude(p));
+        const int64_t mq = int64_t(magnitude(q));
+        if (mq == 1)
+            return 1;
+        if (mq <= mp) {
+            for (int64_t a = 1;; ++a) {
+                if ((int64_t(p) * a - 1) % mq == 0)
+                    return a;
+            }
+        }
+        for (int64_t b0 = 0;; ++b0) {
+            if ((int64_t(q) * b0 - 1) % mp == 0) {
+                const int64_t a0 = (1 - int64_t(q) * b0) / p;
+                return (a0 % mq + mq) % mq;
+            }
+        }
+    }
+
     int rabinDecrypt(int cryptogram, int p, int q)
     {
         // Bezout search: p*a - q*k = 1 for a = 1..999, k = 1..1000, each run of k ending at the
-        // first t <= 0 (or k = 1000). Exhausted, it leaves a = 1000 and k as it stood.
+        // first t <= 0 (or k = 1000), t in 32-bit arithmetic.
         int a = 1;
         int k = 1;
         bool found = false;
@@ -424,23 +454,50 @@ public:
             if (found)
                 break;
         }
-        const int32_t b = -k;
+        int64_t b = -k;
+        // Mended: a search that runs out (or whose pair holds only in 32-bit arithmetic) no longer
+        // goes on with a false identity; it stops for q = 0 or p, q not coprime, and otherwise
+        // uses the exact pair.
+        if (!found || int64_t(p) * a + int64_t(q) * b != 1) {
+            if (q == 0)
+                throw Stopped {divisionByZero};
+            if (gcd(p, q) != 1)
+                throw Stopped {dec(int64_t(p)) + QStringLiteral(" and ") + dec(int64_t(q))
+                    + QStringLiteral(" are not coprime")};
+            a = int(smallestBezoutA(p, q));
+            b = (1 - int64_t(p) * a) / q;
+        }
         const int32_t P = wrapMul(p, a);
-        const int32_t Q = wrapMul(q, b);
+        const int32_t Q = int32_t(uint32_t(uint64_t(q) * uint64_t(b))); // low 32 bits of q*b
         print(dec(int64_t(p)) + QStringLiteral(" * ") + dec(int64_t(a)) + QStringLiteral(" + ")
-            + dec(int64_t(q)) + QStringLiteral(" * ") + dec(int64_t(b)) + QStringLiteral(" = ")
+            + dec(int64_t(q)) + QStringLiteral(" * ") + dec(b) + QStringLiteral(" = ")
             + dec(int64_t(wrapAdd(P, Q))) + QLatin1Char('\n'));
 
         const int32_t r = int32_t(power(1, cryptogram, wrapAdd(p, 1) >> 2, p));
         const int32_t s = int32_t(power(1, cryptogram, wrapAdd(q, 1) >> 2, q));
+        // Mended: roots that do not square to the cryptogram stop the calculation.
+        for (const auto &[root, prime] : {std::pair {r, p}, std::pair {s, q}}) {
+            if (rem(int64_t(root) * root - cryptogram, prime) != 0)
+                throw Stopped {QStringLiteral("no square root of ") + dec(int64_t(cryptogram))
+                    + QStringLiteral(" modulo ") + dec(int64_t(prime)) + QStringLiteral(" found")};
+        }
         print(QStringLiteral("a ") + dec(int64_t(a)) + QStringLiteral(" / ") + QStringLiteral("b ")
-            + dec(int64_t(b)) + QLatin1Char('\n'));
+            + dec(b) + QLatin1Char('\n'));
         print(QStringLiteral("r ") + dec(int64_t(r)) + QStringLiteral(" / ") + QStringLiteral("s ")
             + dec(int64_t(s)) + QLatin1Char('\n'));
 
+        // Mended: the roots are combined exactly (the products need up to 95 bits), then
+        // reduced by the 32-bit n.
         const int32_t n = wrapMul(p, q);
-        int32_t x = int32_t(rem(wrapAdd(wrapMul(Q, r), wrapMul(P, s)), n));
-        int32_t y = int32_t(rem(wrapSub(wrapMul(P, s), wrapMul(Q, r)), n));
+        const Int128 pa = Int128(p) * a;
+        const Int128 qb = Int128(q) * b;
+        auto reduced = [n](Int128 v) {
+            if (n == 0)
+                throw Stopped {divisionByZero};
+            return n == -1 ? 0 : int32_t(v % n);
+        };
+        int32_t x = reduced(qb * r + pa * s);
+        int32_t y = reduced(pa * s - qb * r);
         if (x < 0)
             x = wrapAdd(x, n);
         if (y < 0)
