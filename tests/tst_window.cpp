@@ -435,7 +435,7 @@ void WindowTest::fieldNotAnInteger()
     QCOMPARE(driver.calculate(), log);
     // The fields keep their texts, to be corrected, and the window goes on calculating.
     QCOMPARE(driver.field(1)->text(), fields.at(0));
-    driver.setFields({"12", "18", "6", "7"});
+    driver.setFields({"23", "7", "11", "7"});
     driver.widget<QPushButton>("calcButton")->click();
     QVERIFY(driver.logText().startsWith(log));
     QVERIFY(!driver.logText().mid(log.size()).contains(QLatin1String("Error")));
