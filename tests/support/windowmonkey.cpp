@@ -253,11 +253,17 @@ QString WindowMonkey::checkCalculation(const Snapshot &before, const QString &af
     if (errorLines != 0)
         return QStringLiteral("an error line that is not the last line");
 
-    static const QRegularExpression gcdText(
-        QStringLiteral("gcd\\(-?\\d+,-?\\d+\\) != 1 \\(-?\\d+\\)"));
-    const QRegularExpression result(
-        QStringLiteral("^(%1)?%2-?\\d+$")
-            .arg(gcdText.pattern(), QRegularExpression::escape(QLatin1String(mode.label))));
+    // Compiled once per mode: a pattern costs more to compile than a calculation to run.
+    static const auto results = [] {
+        std::array<QRegularExpression, modes.size()> patterns;
+        for (size_t i = 0; i < modes.size(); ++i)
+            if (modes[i].label)
+                patterns[i] = QRegularExpression(
+                    QStringLiteral("^(gcd\\(-?\\d+,-?\\d+\\) != 1 \\(-?\\d+\\))?%1-?\\d+$")
+                        .arg(QRegularExpression::escape(QLatin1String(modes[i].label))));
+        return patterns;
+    }();
+    const QRegularExpression &result = results[size_t(m_mode)];
     if (!result.match(ownPart).hasMatch())
         return QStringLiteral("the last line is neither the result line nor an error line");
     return QString();
