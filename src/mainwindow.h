@@ -37,7 +37,7 @@ public:
     // A calculation that prints more trace lines than this is stopped with an error.
     static constexpr int maxTraceLines = 100000;
     // Before each calculation the log drops its oldest lines down to this many, so it never holds
-    // more than this plus one whole calculation (see print()).
+    // more than this plus one whole calculation (see trimLog()).
     static constexpr int keptLogLines = 20000;
 
     // Lowers the trace bound (tests and fuzzing keep runaway calculations cheap with it); the
