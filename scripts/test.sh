@@ -17,6 +17,11 @@ for preset in ci qt5 asan; do
   ctest --preset "$preset" -j "$jobs"
 done
 
+# One bounded minute of fuzzing on the real window (clang 14, libFuzzer, ASan and UBSan), then every
+# corpus input once more with leak detection.
+echo "== fuzz (60 s)"
+JOBS=$jobs fuzz/run.sh 60
+
 started=$SECONDS
 scripts/package.sh
 packaged=$SECONDS

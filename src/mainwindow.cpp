@@ -12,6 +12,11 @@
 
 #include <array>
 #include <cstdlib>
+#include <string>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "calcerror.h"
 
@@ -107,6 +112,20 @@ MainWindow::MainWindow(QWidget *parent)
     for (QPushButton *button : ui->centralWidget->findChildren<QPushButton *>())
         button->installEventFilter(this);
 
+    // The log follows its newest line until the user scrolls or edits it: after a long
+    // calculation the layout of a fresh log goes on in the event loop and the scroll range
+    // grows after compute() has returned.
+    QScrollBar *logBar = ui->output->verticalScrollBar();
+    connect(logBar, &QScrollBar::rangeChanged, this, [this, logBar](int, int maximum) {
+        if (m_followLogEnd)
+            logBar->setValue(maximum);
+    });
+    connect(logBar, &QScrollBar::actionTriggered, this, [this] { m_followLogEnd = false; });
+    connect(ui->output->document(), &QTextDocument::contentsChange, this, [this] {
+        if (!m_logEditing)
+            m_followLogEnd = false;
+    });
+
     activeField = ui->lineEdit_1;
     activeField->setEnabled(true);
     state = 0;
@@ -147,7 +166,14 @@ void MainWindow::TextfieldRotator()
 void MainWindow::clearTextField()
 {
     activeField->clear();
+    m_logEditing = true;
     ui->output->clear();
+    m_logEditing = false;
+#ifdef __GLIBC__
+    // The log's lines are many small blocks that glibc keeps for reuse; give the pages back so
+    // "c" returns the log's memory to the device.
+    malloc_trim(0);
+#endif
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -209,21 +235,54 @@ void MainWindow::print(const QString &text)
 {
     if (m_calculating) {
         const int lines = int(text.count(QLatin1Char('\n')));
-        if (m_traceLines + lines > maxTraceLines)
-            throw CalculationStopped("trace longer than 100000 lines");
+        if (m_traceLines + lines > m_traceLineLimit) {
+            const std::string reason
+                = "trace longer than " + std::to_string(m_traceLineLimit) + " lines";
+            throw CalculationStopped(reason.c_str());
+        }
         m_traceLines += lines;
     }
+    const bool ownEdit = !m_logEditing;
+    if (ownEdit)
+        setLogUndo(false);
     // Insert at the end as plain text: whatever the user typed or selected in the log, and
     // wherever its cursor stands, the existing content is left exactly as it is.
     QTextCursor end(ui->output->document());
     end.movePosition(QTextCursor::End);
     end.insertText(text, QTextCharFormat());
-    if (!m_calculating)
+    if (ownEdit) {
+        setLogUndo(true);
         scrollLogToEnd();
+    }
+}
+
+// The program's own appends and trims stay out of the undo history: it would hold a copy of
+// every line (about 60 bytes a line), and its positions go stale once the oldest lines leave.
+// The user's typing in the log can be undone until the next calculation.
+void MainWindow::setLogUndo(bool enabled)
+{
+    m_logEditing = !enabled;
+    ui->output->document()->setUndoRedoEnabled(enabled);
+}
+
+// Drops the oldest lines until the log has at most `keep` blocks. Removing them on their own,
+// before the calculation's edit block, lets the layout keep the remaining lines and only move
+// them up; and the log stays far below the height where Qt's text layout stops working (its
+// fixed-point page height ends at 8,388,607 pixels, about 600,000 lines).
+void MainWindow::trimLog(int keep)
+{
+    QTextDocument *log = ui->output->document();
+    const int excess = log->blockCount() - keep;
+    if (excess <= 0)
+        return;
+    QTextCursor oldest(log);
+    oldest.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, excess);
+    oldest.removeSelectedText();
 }
 
 void MainWindow::scrollLogToEnd()
 {
+    m_followLogEnd = true;
     QScrollBar *bar = ui->output->verticalScrollBar();
     bar->setValue(bar->maximum());
 }
@@ -286,8 +345,9 @@ void MainWindow::compute()
         return;
     const Algorithm &algorithm = algorithms[size_t(code)];
 
-    // One edit block for the whole calculation: the log is laid out once, and one undo step
-    // takes the calculation back out.
+    setLogUndo(false);
+    trimLog(keptLogLines);
+    // One edit block for the whole calculation: the log is laid out once.
     QTextCursor block(ui->output->document());
     block.beginEditBlock();
     m_calculating = true;
@@ -305,5 +365,6 @@ void MainWindow::compute()
         print(QStringLiteral("Error: ") + QString::fromUtf8(stop.what()) + QLatin1Char('\n'));
     }
     block.endEditBlock();
+    setLogUndo(true);
     scrollLogToEnd();
 }

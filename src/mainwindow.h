@@ -39,6 +39,13 @@ public:
 
     // A calculation that prints more trace lines than this is stopped with an error.
     static constexpr int maxTraceLines = 100000;
+    // Before each calculation the log drops its oldest lines down to this many, so it never holds
+    // more than this plus one whole calculation (see trimLog()).
+    static constexpr int keptLogLines = 20000;
+
+    // Lowers the trace bound (tests and fuzzing keep runaway calculations cheap with it); the
+    // bound the app runs with is maxTraceLines.
+    void setTraceLineLimit(int lines) { m_traceLineLimit = lines; }
 
 public slots:
     void addNumber();
@@ -101,6 +108,8 @@ private:
     int orderAmongDivisors(
         int element, int modulus, int euler, const std::vector<uint32_t> &eulerDivisors);
     void scrollLogToEnd();
+    void trimLog(int keep);
+    void setLogUndo(bool enabled);
 
     Ui_MainWindow *ui;
     QLineEdit *activeField;
@@ -108,4 +117,7 @@ private:
 
     bool m_calculating = false; // inside compute(): trace lines are counted, scrolling waits
     int m_traceLines = 0;
+    int m_traceLineLimit = maxTraceLines;
+    bool m_logEditing = false; // the program, not the user, is changing the log
+    bool m_followLogEnd = false; // keep the newest line in view while the layout catches up
 };
