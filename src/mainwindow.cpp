@@ -235,11 +235,9 @@ void MainWindow::print(const QString &text)
 {
     if (m_calculating) {
         const int lines = int(text.count(QLatin1Char('\n')));
-        if (m_traceLines + lines > m_traceLineLimit) {
-            const std::string reason
-                = "trace longer than " + std::to_string(m_traceLineLimit) + " lines";
-            throw CalculationStopped(reason.c_str());
-        }
+        if (m_traceLines + lines > m_traceLineLimit)
+            throw CalculationStopped(
+                "trace longer than " + std::to_string(m_traceLineLimit) + " lines");
         m_traceLines += lines;
     }
     const bool ownEdit = !m_logEditing;
