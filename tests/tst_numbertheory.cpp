@@ -33,9 +33,7 @@ void checkCalculation()
     QFETCH(QString, log);
 
     WindowDriver driver;
-    driver.select(key);
-    driver.setFields(fields);
-    QCOMPARE(driver.calculate(), log);
+    QCOMPARE(driver.calculate(key, fields), log);
 }
 
 // The number at the end of the last line of a log.
@@ -470,9 +468,7 @@ void NumberTheoryTest::inverseStepBound()
     QFETCH(QString, lastLine);
 
     WindowDriver driver;
-    driver.select(key);
-    driver.setFields(fields);
-    const QStringList log = driver.calculate().split(QLatin1Char('\n'));
+    const QStringList log = driver.calculate(key, fields).split(QLatin1Char('\n'));
     // header, 1000 rows, the last line and the empty text after its line break
     QCOMPARE(log.size(), 1003);
     QCOMPARE(log.at(0), header);
@@ -491,9 +487,8 @@ void NumberTheoryTest::inverseStepBound()
 void NumberTheoryTest::orderTriesOnlyDivisorsOfEuler()
 {
     WindowDriver driver;
-    driver.select("order");
-    driver.setFields({"7", "2147483647", "2147483646"});
-    QStringList log = driver.calculate().split(QLatin1Char('\n'));
+    QStringList log
+        = driver.calculate("order", {"7", "2147483647", "2147483646"}).split(QLatin1Char('\n'));
     QCOMPARE(log.takeLast(), QString());
     QCOMPARE(log.takeLast(), QStringLiteral("Order: 2147483646"));
     QCOMPARE(log.size(), 191);
@@ -520,9 +515,8 @@ void NumberTheoryTest::orderTriesOnlyDivisorsOfEuler()
 void NumberTheoryTest::primitiveElementOfLargePrime()
 {
     WindowDriver driver;
-    driver.select("primitiv");
-    driver.setFields({"2147483646", "2147483647"});
-    const QStringList log = driver.calculate().split(QLatin1Char('\n'));
+    const QStringList log
+        = driver.calculate("primitiv", {"2147483646", "2147483647"}).split(QLatin1Char('\n'));
     QCOMPARE(log.size(), 785);
     QCOMPARE(log.mid(0, 2), primitivHeader);
     QCOMPARE(log.at(2), QStringLiteral("1*2 ^ 1 % 2147483647 = 2"));
@@ -558,21 +552,19 @@ void NumberTheoryTest::rsaRoundTrip()
 
     const QString n = QString::number(qint64(p) * q);
     const QString pk = QString::number(publicExponent);
+    const QString ps = QString::number(p);
+    const QString qs = QString::number(q);
     WindowDriver driver;
 
-    driver.select("rsa_crypt");
-    driver.setFields({QString::number(message), pk, n});
-    const qint64 cryptogram = resultOf(driver.calculate());
-    driver.select("rsa_decrypt");
-    driver.setFields({QString::number(cryptogram), QString::number(p), QString::number(q), pk});
-    QCOMPARE(resultOf(driver.calculate()), qint64(message));
+    const qint64 cryptogram
+        = resultOf(driver.calculate("rsa_crypt", {QString::number(message), pk, n}));
+    QCOMPARE(resultOf(driver.calculate("rsa_decrypt", {QString::number(cryptogram), ps, qs, pk})),
+        qint64(message));
 
-    driver.select("rsa_sign");
-    driver.setFields({QString::number(message), QString::number(p), QString::number(q), pk});
-    const qint64 signature = resultOf(driver.calculate());
-    driver.select("rsa_crypt");
-    driver.setFields({QString::number(signature), pk, n});
-    QCOMPARE(resultOf(driver.calculate()), qint64(message));
+    const qint64 signature
+        = resultOf(driver.calculate("rsa_sign", {QString::number(message), ps, qs, pk}));
+    QCOMPARE(resultOf(driver.calculate("rsa_crypt", {QString::number(signature), pk, n})),
+        qint64(message));
 }
 
 QTEST_MAIN(NumberTheoryTest)

@@ -152,9 +152,9 @@ void RabinPocklingtonTest::pocklington()
     QFETCH(QString, factor);
     QFETCH(QString, log);
     WindowDriver driver;
-    driver.select(QStringLiteral("pocklington"));
-    driver.setFields({prime, factor, QStringLiteral("9"), QStringLiteral("9")});
-    QCOMPARE(driver.calculate(), log);
+    QCOMPARE(driver.calculate(QStringLiteral("pocklington"),
+                 {prime, factor, QStringLiteral("9"), QStringLiteral("9")}),
+        log);
 }
 
 // The gcd condition called on its own, with operands that the calculate button no longer passes
@@ -291,9 +291,9 @@ void RabinPocklingtonTest::rabinCrypt()
     QFETCH(QString, modulus);
     QFETCH(QString, log);
     WindowDriver driver;
-    driver.select(QStringLiteral("RabinCrypt"));
-    driver.setFields({message, modulus, QStringLiteral("9"), QStringLiteral("9")});
-    QCOMPARE(driver.calculate(), log);
+    QCOMPARE(driver.calculate(QStringLiteral("RabinCrypt"),
+                 {message, modulus, QStringLiteral("9"), QStringLiteral("9")}),
+        log);
 }
 
 void RabinPocklingtonTest::isMirrored_data()
@@ -530,9 +530,9 @@ void RabinPocklingtonTest::rabinDecrypt()
     QFETCH(QString, q);
     QFETCH(QString, log);
     WindowDriver driver;
-    driver.select(QStringLiteral("RabinDecrypt"));
-    driver.setFields({cryptogram, p, q, QStringLiteral("9")});
-    QCOMPARE(driver.calculate(), log);
+    QCOMPARE(
+        driver.calculate(QStringLiteral("RabinDecrypt"), {cryptogram, p, q, QStringLiteral("9")}),
+        log);
 }
 
 // An input without a sound answer (a zero divisor, no prime where one is needed, p and q not
@@ -613,17 +613,15 @@ void RabinPocklingtonTest::roundTrip()
     WindowDriver driver;
     int message = 0;
     for (;; ++message) {
-        driver.select(QStringLiteral("RabinCrypt"));
-        driver.setFields({QString::number(message), QString::number(n)});
-        const QString cryptLog = driver.calculate();
+        const QString cryptLog = driver.calculate(
+            QStringLiteral("RabinCrypt"), {QString::number(message), QString::number(n)});
         const qint64 doubled = numberAfter(cryptLog, QStringLiteral("Doubled Number: "));
         if (doubled >= n)
             break;
         const qint64 cryptogram = numberAfter(cryptLog, QStringLiteral("Rabin Crypt: "));
 
-        driver.select(QStringLiteral("RabinDecrypt"));
-        driver.setFields({QString::number(cryptogram), QString::number(p), QString::number(q)});
-        const QString log = driver.calculate();
+        const QString log = driver.calculate(QStringLiteral("RabinDecrypt"),
+            {QString::number(cryptogram), QString::number(p), QString::number(q)});
         const std::vector<qint64> roots
             = {numberAfter(log, QStringLiteral("x: ")), numberAfter(log, QStringLiteral("y: ")),
                 numberAfter(log, QStringLiteral("ix: ")), numberAfter(log, QStringLiteral("iy: "))};
@@ -683,17 +681,15 @@ void RabinPocklingtonTest::roundTripRandomKeys()
         const qint64 n = qint64(p) * q;
         for (int trial = 0; trial < 4; ++trial) {
             const int message = int(below(1 << 15));
-            driver.select(QStringLiteral("RabinCrypt"));
-            driver.setFields({QString::number(message), QString::number(n)});
-            const QString cryptLog = driver.calculate();
+            const QString cryptLog = driver.calculate(
+                QStringLiteral("RabinCrypt"), {QString::number(message), QString::number(n)});
             const qint64 doubled = numberAfter(cryptLog, QStringLiteral("Doubled Number: "));
             if (doubled >= n)
                 continue;
             const qint64 cryptogram = numberAfter(cryptLog, QStringLiteral("Rabin Crypt: "));
 
-            driver.select(QStringLiteral("RabinDecrypt"));
-            driver.setFields({QString::number(cryptogram), QString::number(p), QString::number(q)});
-            const QString log = driver.calculate();
+            const QString log = driver.calculate(QStringLiteral("RabinDecrypt"),
+                {QString::number(cryptogram), QString::number(p), QString::number(q)});
             const QByteArray where = "message " + QByteArray::number(message) + " under "
                 + QByteArray::number(p) + " * " + QByteArray::number(q);
             QVERIFY2(!log.contains(QLatin1String("Error")), where + "\n" + log.toUtf8());

@@ -392,9 +392,7 @@ void WindowTest::parsing()
     QFETCH(QString, log);
 
     WindowDriver driver;
-    driver.select("gcd");
-    driver.setFields({text, "0"});
-    QCOMPARE(driver.calculate(), log);
+    QCOMPARE(driver.calculate("gcd", {text, "0"}), log);
 }
 
 // Which field the error names, and that nothing of the calculation is printed before it.
@@ -430,9 +428,7 @@ void WindowTest::fieldNotAnInteger()
     QFETCH(QString, log);
 
     WindowDriver driver;
-    driver.select(key);
-    driver.setFields(fields);
-    QCOMPARE(driver.calculate(), log);
+    QCOMPARE(driver.calculate(key, fields), log);
     // The fields keep their texts, to be corrected, and the window goes on calculating.
     QCOMPARE(driver.field(1)->text(), fields.at(0));
     driver.setFields({"23", "7", "11", "7"});
@@ -565,9 +561,7 @@ void WindowTest::runawayTraceIsStopped()
     // Modulo 2 every odd candidate has order 1, so the search for an element of order
     // 2147483647 prints one line per odd candidate and never finds one.
     WindowDriver driver;
-    driver.select("primitiv");
-    driver.setFields({"2147483647", "2"});
-    const QString log = driver.calculate();
+    const QString log = driver.calculate("primitiv", {"2147483647", "2"});
     const QStringList lines = log.split('\n');
     QCOMPARE(lines.size(), MainWindow::maxTraceLines + 2); // the error line and the empty tail
     QCOMPARE(lines.at(2), QStringLiteral("1*3 ^ 1 % 2 = 1"));
@@ -575,9 +569,7 @@ void WindowTest::runawayTraceIsStopped()
     QCOMPARE(lines.at(MainWindow::maxTraceLines),
         QStringLiteral("Error: trace longer than 100000 lines"));
 
-    driver.select("isPrime");
-    driver.setFields({"7"});
-    QCOMPARE(driver.calculate(), QStringLiteral("Is Prime: 1\n"));
+    QCOMPARE(driver.calculate("isPrime", {"7"}), QStringLiteral("Is Prime: 1\n"));
 }
 
 QTEST_MAIN(WindowTest)

@@ -36,6 +36,13 @@ QString WindowDriver::calculate()
     return logText();
 }
 
+QString WindowDriver::calculate(const QString &key, const QStringList &fields)
+{
+    select(key);
+    setFields(fields);
+    return calculate();
+}
+
 QString lines(const QStringList &texts)
 {
     QString log;
@@ -62,9 +69,7 @@ void checkStopAndRecovery()
     QFETCH(QString, nextLog);
 
     WindowDriver driver;
-    driver.select(key);
-    driver.setFields(fields);
-    QCOMPARE(driver.calculate(), log);
+    QCOMPARE(driver.calculate(key, fields), log);
 
     driver.setFields(nextFields);
     driver.widget<QPushButton>("calcButton")->click();

@@ -34,6 +34,8 @@ public:
     void setFields(const QStringList &texts);
     // Empties the log, presses calculate and returns what the calculation wrote to the log.
     QString calculate();
+    // select(key), setFields(fields), then calculate().
+    QString calculate(const QString &key, const QStringList &fields);
     QString logText() const { return log()->toPlainText(); }
 
 private:
