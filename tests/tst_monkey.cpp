@@ -2,6 +2,7 @@
 // Thousands of random clicks, typed texts and mode changes on one shown window, from fixed seeds;
 // after every action WindowMonkey checks what must hold whatever the inputs (see
 // windowmonkey.h). A failure names the seed and the step, so it can be replayed.
+#include <QLineEdit>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -15,6 +16,8 @@ class MonkeyTest : public QObject
 private slots:
     void randomSession_data();
     void randomSession();
+    void violationNamesTheAction_data();
+    void violationNamesTheAction();
 };
 
 namespace {
@@ -95,6 +98,45 @@ void MonkeyTest::randomSession()
         QVERIFY2(monkey.violation().isEmpty(),
             qPrintable(QStringLiteral("step %1: %2").arg(step).arg(monkey.violation())));
     }
+}
+
+// What a broken invariant reports names the action as it was, whatever its text holds: a "%2"
+// typed by the monkey is no placeholder of the report.
+void MonkeyTest::violationNamesTheAction_data()
+{
+    QTest::addColumn<bool>("intoLog");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("action");
+
+    QTest::newRow("field, %2") << false << "%2"
+                               << "text %2 into field 1";
+    QTest::newRow("field, %1 and %2") << false << "%1%2"
+                                      << "text %1%2 into field 1";
+    QTest::newRow("field, Arabic-Indic digits")
+        << false << QString::fromUtf8("%\xd9\xa3\xd9\xa7")
+        << QString::fromUtf8("text %\xd9\xa3\xd9\xa7 into field 1");
+    QTest::newRow("log, %2") << true << "%2"
+                             << "typing %2 into the log at 0";
+}
+
+void MonkeyTest::violationNamesTheAction()
+{
+    QFETCH(bool, intoLog);
+    QFETCH(QString, text);
+    QFETCH(QString, action);
+
+    MainWindow window(nullptr);
+    WindowMonkey monkey(window);
+    monkey.reset();
+    // Behind the monkey's back: no field is enabled any more, which the next check reports.
+    window.findChild<QLineEdit *>(QStringLiteral("lineEdit_1"))->setEnabled(false);
+    if (intoLog)
+        monkey.typeIntoLog(0, text);
+    else
+        monkey.putIntoField(text);
+    QCOMPARE(monkey.violation(),
+        QStringLiteral("after %1 in mode inverse: not exactly the active field is enabled")
+            .arg(action));
 }
 
 QTEST_MAIN(MonkeyTest)

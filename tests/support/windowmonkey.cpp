@@ -173,7 +173,9 @@ void WindowMonkey::putIntoField(const QString &text)
     QLineEdit *field = m_fields[m_active];
     field->setText(field->text() + text);
     expected.fields[m_active] = (before.fields[m_active] + text).left(field->maxLength());
-    check(QStringLiteral("text %1 into field %2").arg(text).arg(m_active + 1), before, expected);
+    // One arg() call: a second one would take a "%2" in the text for its own placeholder.
+    check(QStringLiteral("text %1 into field %2").arg(text, QString::number(m_active + 1)), before,
+        expected);
 }
 
 void WindowMonkey::typeIntoLog(int position, const QString &text)
@@ -192,7 +194,8 @@ void WindowMonkey::typeIntoLog(int position, const QString &text)
     }
     Snapshot expected = before;
     expected.log = before.log.left(at) + asPlainText(text) + before.log.mid(at);
-    check(QStringLiteral("typing %1 into the log at %2").arg(text).arg(at), before, expected);
+    check(QStringLiteral("typing %1 into the log at %2").arg(text, QString::number(at)), before,
+        expected);
 }
 
 void WindowMonkey::pressCalculate()
