@@ -62,10 +62,11 @@ int32_t remainderOfSum(int64_t u, int32_t v, int64_t w, int32_t z, int32_t n)
     if (n == 0)
         throw CalculationStopped(stopReason::divisionByZero);
     const uint64_t m = intmath::magnitude(n);
-    // Floor residue of one product, in 0 .. m - 1.
-    auto residue = [m](int64_t x, int32_t y) {
-        const uint64_t r = (intmath::magnitude(x) % m) * (intmath::magnitude(y) % m) % m;
-        return sign(x) * sign(y) >= 0 || r == 0 ? r : m - r;
+    // Floor residue of one product, in 0 .. m - 1, from its exact truncating remainder.
+    auto residue = [n, m](int64_t x, int32_t y) {
+        const int64_t r = intmath::powRem(x, y, 1, n);
+        return r < 0 ? static_cast<uint64_t>(r + static_cast<int64_t>(m))
+                     : static_cast<uint64_t>(r);
     };
     const uint64_t floorResidue = (residue(u, v) + residue(w, z)) % m;
     if (floorResidue == 0)
