@@ -5,11 +5,14 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <climits>
 #include <random>
 #include <vector>
 
+#include "intmath.h"
 #include "windowdriver.h"
 
 namespace {
@@ -38,6 +41,62 @@ bool carriesRedundancy(qint64 v)
         return false;
     const int half = bits / 2;
     return (v >> half) == (v & ((qint64(1) << half) - 1));
+}
+
+// The first of the roots, in the order given, that carries the redundancy; -1 when none does.
+qint64 firstMirrored(const std::array<qint64, 4> &roots)
+{
+    for (const qint64 root : roots) {
+        if (carriesRedundancy(root))
+            return root;
+    }
+    return -1;
+}
+
+// What the decryption makes of a mirrored root: its front half.
+qint64 frontHalf(qint64 root)
+{
+    return root >> (std::bit_width(static_cast<quint64>(root)) / 2);
+}
+
+// One message encrypted with RabinCrypt under n = p * q and, when its doubled number lies below
+// n, decrypted again with RabinDecrypt in the same window.
+struct RabinRound
+{
+    qint64 doubled = 0;
+    qint64 cryptogram = 0;
+    QString log; // of the decryption; empty when there was none
+    std::array<qint64, 4> roots {}; // x, y, ix, iy: the order in which they are tried
+    qint64 result = 0;
+
+    bool decrypted() const { return !log.isEmpty(); }
+    // The decryption printed its four roots and its result, not an error.
+    bool completed() const { return decrypted() && !log.contains(QLatin1String("Error")); }
+    bool amongRoots(qint64 v) const
+    {
+        return std::find(roots.begin(), roots.end(), v) != roots.end();
+    }
+};
+
+RabinRound encryptAndDecrypt(WindowDriver &driver, int message, int p, int q)
+{
+    const qint64 n = qint64(p) * q;
+    RabinRound round;
+    const QString cryptLog = driver.calculate(
+        QStringLiteral("RabinCrypt"), {QString::number(message), QString::number(n)});
+    round.doubled = numberAfter(cryptLog, QStringLiteral("Doubled Number: "));
+    if (round.doubled >= n)
+        return round;
+    round.cryptogram = numberAfter(cryptLog, QStringLiteral("Rabin Crypt: "));
+    round.log = driver.calculate(QStringLiteral("RabinDecrypt"),
+        {QString::number(round.cryptogram), QString::number(p), QString::number(q)});
+    if (!round.completed())
+        return round;
+    const char *labels[] = {"x: ", "y: ", "ix: ", "iy: "};
+    for (size_t i = 0; i < round.roots.size(); ++i)
+        round.roots[i] = numberAfter(round.log, QLatin1String(labels[i]));
+    round.result = numberAfter(round.log, QStringLiteral("Rabin DeCrypt: "));
+    return round;
 }
 
 } // namespace
@@ -613,40 +672,24 @@ void RabinPocklingtonTest::roundTrip()
     WindowDriver driver;
     int message = 0;
     for (;; ++message) {
-        const QString cryptLog = driver.calculate(
-            QStringLiteral("RabinCrypt"), {QString::number(message), QString::number(n)});
-        const qint64 doubled = numberAfter(cryptLog, QStringLiteral("Doubled Number: "));
-        if (doubled >= n)
+        const RabinRound round = encryptAndDecrypt(driver, message, p, q);
+        if (!round.decrypted())
             break;
-        const qint64 cryptogram = numberAfter(cryptLog, QStringLiteral("Rabin Crypt: "));
-
-        const QString log = driver.calculate(QStringLiteral("RabinDecrypt"),
-            {QString::number(cryptogram), QString::number(p), QString::number(q)});
-        const std::vector<qint64> roots
-            = {numberAfter(log, QStringLiteral("x: ")), numberAfter(log, QStringLiteral("y: ")),
-                numberAfter(log, QStringLiteral("ix: ")), numberAfter(log, QStringLiteral("iy: "))};
-        const qint64 result = numberAfter(log, QStringLiteral("Rabin DeCrypt: "));
         const QByteArray where = "message " + QByteArray::number(message);
+        QVERIFY2(round.completed(), where + "\n" + round.log.toUtf8());
 
-        bool doubledFound = false;
-        qint64 expected = -1;
-        for (const qint64 root : roots) {
+        for (const qint64 root : round.roots)
             QVERIFY2(root >= 0 && root <= n, where);
-            doubledFound = doubledFound || root == doubled;
-            if (expected == -1 && carriesRedundancy(root)) {
-                const int half = std::bit_width(static_cast<quint64>(root)) / 2;
-                expected = root >> half;
-            }
-        }
-        QVERIFY2(doubledFound, where);
-        QCOMPARE(result, expected);
+        QVERIFY2(round.amongRoots(round.doubled), where);
+        const qint64 mirrored = firstMirrored(round.roots);
+        QCOMPARE(round.result, mirrored == -1 ? -1 : frontHalf(mirrored));
 
         qint64 decryptsTo = message;
         for (qsizetype i = 0; i + 1 < ambiguous.size(); i += 2) {
             if (ambiguous.at(i) == message)
                 decryptsTo = ambiguous.at(i + 1);
         }
-        QCOMPARE(result, decryptsTo);
+        QCOMPARE(round.result, decryptsTo);
     }
     // Doubled numbers grow with the message, so the run covered 0 up to the last one below n.
     QCOMPARE(message - 1, lastMessage);
@@ -662,10 +705,7 @@ void RabinPocklingtonTest::roundTripRandomKeys()
 {
     std::vector<int> primes;
     for (int candidate = 3; candidate < 46000; candidate += 4) {
-        bool prime = true;
-        for (int d = 3; d * d <= candidate && prime; d += 2)
-            prime = candidate % d != 0;
-        if (prime)
+        if (intmath::isPrime(candidate))
             primes.push_back(candidate);
     }
     std::mt19937_64 rng(20261215);
@@ -681,36 +721,23 @@ void RabinPocklingtonTest::roundTripRandomKeys()
         const qint64 n = qint64(p) * q;
         for (int trial = 0; trial < 4; ++trial) {
             const int message = int(below(1 << 15));
-            const QString cryptLog = driver.calculate(
-                QStringLiteral("RabinCrypt"), {QString::number(message), QString::number(n)});
-            const qint64 doubled = numberAfter(cryptLog, QStringLiteral("Doubled Number: "));
-            if (doubled >= n)
+            const RabinRound round = encryptAndDecrypt(driver, message, p, q);
+            if (!round.decrypted())
                 continue;
-            const qint64 cryptogram = numberAfter(cryptLog, QStringLiteral("Rabin Crypt: "));
-
-            const QString log = driver.calculate(QStringLiteral("RabinDecrypt"),
-                {QString::number(cryptogram), QString::number(p), QString::number(q)});
             const QByteArray where = "message " + QByteArray::number(message) + " under "
                 + QByteArray::number(p) + " * " + QByteArray::number(q);
-            QVERIFY2(!log.contains(QLatin1String("Error")), where + "\n" + log.toUtf8());
+            QVERIFY2(round.completed(), where + "\n" + round.log.toUtf8());
 
-            bool doubledFound = false;
-            qint64 firstMirrored = -1;
-            for (const char *label : {"x: ", "y: ", "ix: ", "iy: "}) {
-                const qint64 root = numberAfter(log, QLatin1String(label));
+            for (const qint64 root : round.roots) {
                 QVERIFY2(root >= 0 && root <= n, where);
-                QVERIFY2(root * root % n == cryptogram, where);
-                doubledFound = doubledFound || root == doubled;
-                if (firstMirrored == -1 && carriesRedundancy(root))
-                    firstMirrored = root;
+                QVERIFY2(root * root % n == round.cryptogram, where);
             }
-            QVERIFY2(doubledFound, where);
-            const qint64 result = numberAfter(log, QStringLiteral("Rabin DeCrypt: "));
-            if (firstMirrored == doubled) {
-                QVERIFY2(result == message, where);
+            QVERIFY2(round.amongRoots(round.doubled), where);
+            const qint64 mirrored = firstMirrored(round.roots);
+            if (mirrored == round.doubled) {
+                QVERIFY2(round.result == message, where);
             } else {
-                const int half = std::bit_width(static_cast<quint64>(firstMirrored)) / 2;
-                QVERIFY2(result == firstMirrored >> half, where);
+                QVERIFY2(round.result == frontHalf(mirrored), where);
                 ++ambiguous;
             }
         }
