@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // docs/guide.md teaches each algorithm with a worked example whose log and picture come from the
-// program. This suite keys every example in again on the window's own buttons and fails when the
-// guide no longer shows exactly what the window prints (regenerate with scripts/guide.sh).
+// program, and quotes further logs and error lines. This suite keys every one of them in again on
+// the window's own buttons and fails when the guide no longer shows exactly what the window
+// prints (regenerate the examples and logs with scripts/guide.sh; the error table is hand-written).
 #include <QFile>
 #include <QImage>
 #include <QPushButton>
@@ -26,6 +27,8 @@ QString readGuide()
 
 } // namespace
 
+Q_DECLARE_METATYPE(GuideExample)
+
 class GuideTest : public QObject
 {
     Q_OBJECT
@@ -35,10 +38,13 @@ private slots:
     void oneExamplePerAlgorithmInOrder();
     void examplesMatchTheWindow_data();
     void examplesMatchTheWindow();
+    void errorTableLinesComeFromTheWindow_data();
+    void errorTableLinesComeFromTheWindow();
 
 private:
     QString m_guide;
     QList<GuideExample> m_examples;
+    QList<GuideErrorRow> m_errorRows;
 };
 
 void GuideTest::initTestCase()
@@ -47,10 +53,13 @@ void GuideTest::initTestCase()
     QVERIFY2(!m_guide.isEmpty(), qPrintable(guidePath));
     QStringList errors;
     m_examples = findGuideExamples(m_guide, &errors);
+    m_errorRows = findGuideErrorRows(m_guide, &errors);
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
 }
 
-// The thirteen algorithms, each once, in the order "n" steps through them from the start.
+// The first worked example (with a picture) of each of the thirteen algorithms, in the order "n"
+// steps through them from the start; later examples and the logs without a picture may stand
+// anywhere.
 void GuideTest::oneExamplePerAlgorithmInOrder()
 {
     WindowDriver driver;
@@ -60,8 +69,10 @@ void GuideTest::oneExamplePerAlgorithmInOrder()
         driver.widget<QPushButton>("nextAlgoButton")->click();
     }
     QStringList keys;
-    for (const GuideExample &example : m_examples)
-        keys << example.key;
+    for (const GuideExample &example : m_examples) {
+        if (example.withPicture && !keys.contains(example.key))
+            keys << example.key;
+    }
     QCOMPARE(keys, cycle);
 }
 
@@ -69,7 +80,9 @@ void GuideTest::examplesMatchTheWindow_data()
 {
     QTest::addColumn<int>("index");
     for (int i = 0; i < m_examples.size(); ++i)
-        QTest::newRow(qPrintable(m_examples.at(i).key)) << i;
+        QTest::newRow(qPrintable(m_examples.at(i).key + QLatin1String(": ")
+            + m_examples.at(i).fields.join(QLatin1Char(' '))))
+            << i;
 }
 
 void GuideTest::examplesMatchTheWindow()
@@ -92,9 +105,33 @@ void GuideTest::examplesMatchTheWindow()
                                  .arg(guideLine, windowLine)));
     }
 
+    if (!example.withPicture)
+        return;
     const QImage picture(QStringLiteral(MODCALC_SOURCE_DIR "/docs/") + guidePictureName(example));
     QVERIFY2(!picture.isNull(), qPrintable(guidePictureName(example)));
     QCOMPARE(picture.size(), QSize(320, 240));
+}
+
+void GuideTest::errorTableLinesComeFromTheWindow_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<GuideExample>("input");
+    for (const GuideErrorRow &row : m_errorRows) {
+        for (const GuideExample &input : row.inputs)
+            QTest::newRow(
+                qPrintable(input.key + QLatin1String(": ") + input.fields.join(QLatin1Char(' '))))
+                << row.line << input;
+    }
+}
+
+// The table's line is the last one that its input leaves in the log.
+void GuideTest::errorTableLinesComeFromTheWindow()
+{
+    QFETCH(QString, line);
+    QFETCH(GuideExample, input);
+    const QStringList log = runGuideExample(input).log.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(!log.isEmpty(), "the log stays empty");
+    QCOMPARE(log.last(), line);
 }
 
 QTEST_MAIN(GuideTest)

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Fills in the worked examples of docs/guide.md from the real window and saves a picture of the
-// window after each one into docs/. Run through scripts/guide.sh.
+// Fills in the worked examples and the quoted logs of docs/guide.md from the real window and saves
+// a picture of the window after each example into docs/. Run through scripts/guide.sh.
 // Usage: modcalc_guide <path to docs/guide.md>
 #include <QApplication>
 #include <QDir>
@@ -41,17 +41,19 @@ int main(int argc, char **argv)
     QString updated;
     qsizetype copied = 0;
     for (const GuideExample &example : examples) {
-        const ExampleRun run = runGuideExample(example, docs.filePath(guidePictureName(example)));
-        if (!run.pictureSaved) {
-            std::fprintf(
-                stderr, "cannot write %s\n", qPrintable(docs.filePath(guidePictureName(example))));
+        const QString picturePath
+            = example.withPicture ? docs.filePath(guidePictureName(example)) : QString();
+        const ExampleRun run = runGuideExample(example, picturePath);
+        if (example.withPicture && !run.pictureSaved) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(picturePath));
             return 1;
         }
         updated += guide.mid(copied, example.begin - copied) + guideRegion(example, run);
         copied = example.end;
-        std::printf("%s: %lld log lines, %s\n", qPrintable(example.key),
+        std::printf("%s: %s, %lld log lines%s%s\n", qPrintable(example.key),
+            qPrintable(example.fields.join(QLatin1Char(' '))),
             static_cast<long long>(run.log.count(QLatin1Char('\n'))),
-            qPrintable(guidePictureName(example)));
+            example.withPicture ? ", " : "", qPrintable(guidePictureName(example)));
     }
     updated += guide.mid(copied);
 
