@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "intmath.h"
+#include "numbertext.h"
 
 using namespace intmath;
 
@@ -605,7 +606,7 @@ void IntMathTest::base2()
     QFETCH(qint64, v);
     QFETCH(QString, digits);
 
-    QCOMPARE(intmath::base2(v), digits);
+    QCOMPARE(QString::fromStdString(numbertext::base2(v)), digits);
 }
 
 QTEST_APPLESS_MAIN(IntMathTest)
