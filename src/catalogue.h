@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The thirteen algorithms of the calculator, in the order the next-algorithm button steps
+// The algorithms of the calculator, in the order the next-algorithm button steps
 // through them. Everything that shows, selects or runs an algorithm reads this one table: the
 // window, the command line, the tests.
 
