@@ -9,15 +9,15 @@ scripts/setup.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
 
-has_platform_option=no
+display_not_needed=no
 for arg in "$@"; do
   case "$arg" in
     # the command line needs no display
-    -platform | --calc | --calc=* | --help | -h | --version | -v) has_platform_option=yes ;;
+    -platform | --calc | --calc=* | --help | -h | --version | -v) display_not_needed=yes ;;
   esac
 done
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ] \
-   && [ "$has_platform_option" = no ]; then
+   && [ "$display_not_needed" = no ]; then
   cat >&2 <<'MSG'
 modcalc: there is no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set).
 Start it from a desktop session, or pick a Qt platform that needs none, for example:
