@@ -4,7 +4,7 @@
 // Integer helpers behind every calculation. The calculator's numbers are 32-bit two's-complement
 // values whose sums, differences, products and shifts wrap, and whose remainders are truncating
 // (the sign of the dividend). C++ leaves signed overflow, INT_MIN % -1 and division by zero
-// undefined, so all such arithmetic goes through here. Nothing in this header knows about widgets.
+// undefined, so all such arithmetic goes through here. Standard C++ only, like every calculation.
 
 #include <cstdint>
 #include <optional>
