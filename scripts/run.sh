@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds modcalc and opens the calculator. Arguments go to the program
-# (Qt's own options, such as -platform vnc).
+# (Qt's own options, such as -platform vnc, or --calc for the command line).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,12 +9,15 @@ scripts/setup.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
 
-has_platform_option=no
+display_not_needed=no
 for arg in "$@"; do
-  [ "$arg" = "-platform" ] && has_platform_option=yes
+  case "$arg" in
+    # the command line needs no display
+    -platform | --calc | --calc=* | --help | -h | --version | -v) display_not_needed=yes ;;
+  esac
 done
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ] \
-   && [ "$has_platform_option" = no ]; then
+   && [ "$display_not_needed" = no ]; then
   cat >&2 <<'MSG'
 modcalc: there is no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set).
 Start it from a desktop session, or pick a Qt platform that needs none, for example:

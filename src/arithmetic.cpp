@@ -1,24 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // gcd, primality and the traced modular power.
-#include "mainwindow.h"
+#include "calculations.h"
 
 #include "intmath.h"
+#include "numbertext.h"
 
-int64_t MainWindow::gcd(int a, int b)
+namespace modcalc {
+
+using numbertext::concat;
+
+int64_t gcd(int a, int b)
 {
     return static_cast<int64_t>(intmath::gcd(a, b));
 }
 
-int MainWindow::calculateIsPrime(int n)
+bool isPrime(int n)
 {
-    return intmath::isPrime(n) ? 1 : 0;
+    return intmath::isPrime(n);
 }
 
-int64_t MainWindow::calculatePower(int factor, int base, int exponent, int modulus)
+int64_t calculatePower(Trace &trace, int factor, int base, int exponent, int modulus)
 {
     const int64_t result = intmath::powRem(factor, base, exponent, modulus);
-    print(QString::number(factor) + QLatin1Char('*') + QString::number(base) + QLatin1String(" ^ ")
-        + QString::number(exponent) + QLatin1String(" % ") + QString::number(modulus)
-        + QLatin1String(" = ") + QString::number(result) + QLatin1Char('\n'));
+    trace.line(concat(factor, '*', base, " ^ ", exponent, " % ", modulus, " = ", result, '\n'));
     return result;
 }
+
+} // namespace modcalc

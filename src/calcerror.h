@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <string>
 
-// Thrown by an operation at any depth to end the running calculation early.
-// MainWindow::compute() catches it, prints "Error: <reason>" on a line of its own and skips the
-// result line; the lines printed before it stay in the log.
+// Thrown by an operation at any depth to end the running calculation early. The press
+// (press.h) catches it, prints "Error: <reason>" on a line of its own and skips the result line;
+// the lines printed before it stay in the log.
 class CalculationStopped : public std::runtime_error
 {
 public:
@@ -20,9 +20,33 @@ public:
     }
 };
 
+// Every reason a calculation can stop for, fixed texts and built ones alike.
 namespace stopReason {
 inline constexpr const char *divisionByZero = "division by zero";
 inline constexpr const char *negativeExponent = "negative exponent";
 inline constexpr const char *noPrivateExponent = "no private exponent";
 inline constexpr const char *noInverseInStepBound = "no inverse found in 1000 steps";
+
+inline std::string notPrime(int number)
+{
+    return std::to_string(number) + " is not prime";
+}
+inline std::string notCoprime(int p, int q)
+{
+    return std::to_string(p) + " and " + std::to_string(q) + " are not coprime";
+}
+inline std::string noSquareRoot(int number, int modulus)
+{
+    return "no square root of " + std::to_string(number) + " modulo " + std::to_string(modulus)
+        + " found";
+}
+inline std::string traceTooLong(int lines)
+{
+    return "trace longer than " + std::to_string(lines) + " lines";
+}
+// field counts from 1
+inline std::string fieldNotInteger(int field)
+{
+    return "field " + std::to_string(field) + " is not a 32-bit integer";
+}
 } // namespace stopReason

@@ -4,11 +4,11 @@
 // Integer helpers behind every calculation. The calculator's numbers are 32-bit two's-complement
 // values whose sums, differences, products and shifts wrap, and whose remainders are truncating
 // (the sign of the dividend). C++ leaves signed overflow, INT_MIN % -1 and division by zero
-// undefined, so all such arithmetic goes through here. Nothing in this header knows about widgets.
-
-#include <QString>
+// undefined, so all such arithmetic goes through here. Standard C++ only, like every calculation.
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "calcerror.h"
@@ -86,11 +86,23 @@ std::vector<uint32_t> divisors(uint32_t n);
 // Primality of n by trial division up to its square root; n < 2 is not prime.
 bool isPrime(int64_t n);
 
-// Base-2 digits without leading zeros; a negative value shows as the 64-digit two's-complement
-// pattern of its 64-bit sign extension (Qt 6 alone would print a minus sign).
-inline QString base2(int64_t v)
-{
-    return QString::number(static_cast<qulonglong>(v), 2);
-}
+// The smallest positive a with value * a = 1 (mod modulus), for modulus >= 1 and value coprime
+// to it (a = 1 when modulus is 1), by the extended Euclidean algorithm. Every intermediate stays
+// below the modulus in magnitude.
+int64_t positiveInverse(int64_t value, int64_t modulus);
+
+// x * y exactly, as its high and low 64-bit halves.
+std::pair<uint64_t, uint64_t> wideProduct(uint64_t x, uint32_t y);
+
+// The truncating remainder by n of the exact value u * v + w * z, which with u and w as large as
+// 2^62 needs up to 95 bits. Throws on a zero n.
+int32_t remainderOfSum(int64_t u, int32_t v, int64_t w, int32_t z, int32_t n);
+
+// base^exponent (exponent >= 0) when it fits in a signed 64-bit integer, else nothing. 0^0 is 1.
+std::optional<int64_t> exactPower(int64_t base, int64_t exponent);
+
+// The fraction-dropping conversion of a double to a signed 64-bit integer, defined everywhere:
+// out of range the value saturates and a NaN gives 0.
+int64_t truncateToInt64(double value);
 
 } // namespace intmath

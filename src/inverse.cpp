@@ -1,25 +1,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Modular inverse by the extended Euclidean algorithm, printed as a table of division steps.
-#include "mainwindow.h"
+#include "calculations.h"
 
+#include "calcerror.h"
 #include "intmath.h"
+#include "numbertext.h"
 
 #include <initializer_list>
+#include <string>
 #include <utility>
+
+namespace modcalc {
 
 namespace {
 
 constexpr int maxSteps = 1000;
 
-QString row(std::initializer_list<int> columns)
+std::string row(std::initializer_list<int> columns)
 {
-    QString text;
+    std::string text;
     for (const int column : columns) {
-        if (!text.isEmpty())
-            text += QLatin1Char(',');
-        text += QString::number(column);
+        if (!text.empty())
+            text += ',';
+        text += numbertext::decimal(column);
     }
-    return text + QLatin1Char('\n');
+    return text + '\n';
 }
 
 // The number's coefficient is lifted into range once; it is not reduced further, so negative
@@ -31,18 +36,16 @@ int raiseIfNegative(int coefficient, int modulus)
 
 } // namespace
 
-int MainWindow::calculateInverse(int number, int modulus)
+int calculateInverse(Trace &trace, int number, int modulus)
 {
     const int64_t divisor = gcd(number, modulus);
     if (divisor != 1) {
         // No line break: whatever comes next continues this line.
-        print(QStringLiteral("gcd(") + QString::number(number) + QLatin1Char(',')
-            + QString::number(modulus) + QStringLiteral(") != 1 (") + QString::number(divisor)
-            + QLatin1Char(')'));
+        trace.line(numbertext::concat("gcd(", number, ',', modulus, ") != 1 (", divisor, ')'));
         return 0;
     }
 
-    print(row({modulus, number, 1, 0, 0, 1, 0, 0}));
+    trace.line(row({modulus, number, 1, 0, 0, 1, 0, 0}));
 
     int larger = modulus;
     int smaller = number;
@@ -70,7 +73,7 @@ int MainWindow::calculateInverse(int number, int modulus)
         } else {
             larger = remainder;
         }
-        print(row({larger, smaller, currentS, currentT, nextS, nextT, quotient, remainder}));
+        trace.line(row({larger, smaller, currentS, currentT, nextS, nextT, quotient, remainder}));
 
         if (remainder == 1)
             return raiseIfNegative(exchanged ? nextS : nextT, modulus);
@@ -83,3 +86,5 @@ int MainWindow::calculateInverse(int number, int modulus)
         currentT = nextT;
     }
 }
+
+} // namespace modcalc

@@ -13,79 +13,48 @@
 #include <array>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
-#include "calcerror.h"
+#include "calculations.h"
+#include "catalogue.h"
 
 namespace {
 
-using Arguments = std::array<int, 4>;
-
-// One algorithm of the calculator: what the calculate button shows, the captions of the four
-// input fields, and the calculation behind it. Fields are read in order, field k giving argument
-// k; the fields captioned "x" are the ones the calculation does not read.
-struct Algorithm
+QString qtText(std::string_view text)
 {
-    const char *key;
-    std::array<const char *, 4> captions;
-    int fieldsRead;
-    const char *resultLabel;
-    int64_t (*run)(MainWindow &, const Arguments &); // nullptr: the algorithm has no calculation
+    return QString::fromUtf8(text.data(), int(text.size()));
+}
+
+std::string plainText(const QLineEdit *field)
+{
+    return field->text().toUtf8().toStdString();
+}
+
+// The window's trace: every piece of text goes to the log through print().
+class LogTrace final : public modcalc::Trace
+{
+public:
+    explicit LogTrace(MainWindow &window)
+        : m_window(window)
+    {
+    }
+    void line(std::string_view text) override { m_window.print(qtText(text)); }
+
+private:
+    MainWindow &m_window;
 };
 
-// In the order the next-algorithm button steps through them; the index is the state code.
-const std::array<Algorithm, 13> algorithms = {{
-    {"inverse", {"Number", "Euler", "x", "x"}, 2, "Inverse: ",
-        [](MainWindow &w, const Arguments &a) -> int64_t {
-            return w.calculateInverse(a[0], a[1]);
-        }},
-    {"rsa_crypt", {"M", "PK", "modolus", "x"}, 3, "RSA Crypted Message: ",
-        [](MainWindow &w, const Arguments &a) { return w.calculateRSACrypt(a[0], a[1], a[2]); }},
-    {"rsa_sign", {"M", "p", "q", "PK"}, 4, "RSA Signed Message: ",
-        [](MainWindow &w, const Arguments &a) {
-            return w.calculateRSASign(a[0], a[1], a[2], a[3]);
-        }},
-    {"rsa_decrypt", {"M", "p", "q", "PK"}, 4, "RSA Decrypted Message: ",
-        [](MainWindow &w, const Arguments &a) {
-            return w.calculateRSADecrypt(a[0], a[1], a[2], a[3]);
-        }},
-    {"euler", {"Number", "x", "x", "x"}, 0, nullptr, nullptr},
-    {"pocklington", {"Prime", "Factor", "x", "x"}, 2, "Pocklingtons Theorem: ",
-        [](MainWindow &w, const Arguments &a) -> int64_t {
-            return w.calculatePocklington(a[0], a[1]);
-        }},
-    {"gcd", {"a", "b", "x", "x"}, 2, "",
-        [](MainWindow &w, const Arguments &a) { return w.gcd(a[0], a[1]); }},
-    {"power", {"Factor", "Number", "Power", "Modulu"}, 4, "Power: ",
-        [](MainWindow &w, const Arguments &a) { return w.calculatePower(a[0], a[1], a[2], a[3]); }},
-    {"order", {"Element", "Modulu", "Euler", "x"}, 3, "Order: ",
-        [](MainWindow &w, const Arguments &a) -> int64_t {
-            return w.calculateOrder(a[0], a[1], a[2]);
-        }},
-    {"primitiv", {"Euler", "Modulu", "x", "x"}, 2, "Primitve Element: ",
-        [](MainWindow &w, const Arguments &a) -> int64_t {
-            return w.calculatePrimitivElement(a[0], a[1]);
-        }},
-    {"RabinCrypt", {"Message", "Modulu", "x", "x"}, 2, "Rabin Crypt: ",
-        [](MainWindow &w, const Arguments &a) -> int64_t {
-            return w.calculateRabinCrypt(a[0], a[1]);
-        }},
-    {"RabinDecrypt", {"Message", "p", "q", "x"}, 3, "Rabin DeCrypt: ",
-        [](MainWindow &w, const Arguments &a) -> int64_t {
-            return w.calculateRabinDeCrypt(a[0], a[1], a[2]);
-        }},
-    {"isPrime", {"Number", "x", "x", "x"}, 1, "Is Prime: ",
-        [](MainWindow &w, const Arguments &a) -> int64_t { return w.calculateIsPrime(a[0]); }},
-}};
-
-constexpr int powerState = 7;
-
-const Algorithm &algorithmOf(int code)
+// The algorithm of a state code; a code outside the catalogue gets the first algorithm's
+// captions.
+const modcalc::Algorithm &algorithmOf(int code)
 {
-    return (code >= 0 && code < int(algorithms.size())) ? algorithms[size_t(code)] : algorithms[0];
+    const auto algorithms = modcalc::catalogue();
+    return (code >= 0 && size_t(code) < algorithms.size()) ? algorithms[size_t(code)]
+                                                           : algorithms.front();
 }
 
 } // namespace
@@ -233,13 +202,6 @@ void MainWindow::quit()
 
 void MainWindow::print(const QString &text)
 {
-    if (m_calculating) {
-        const int lines = int(text.count(QLatin1Char('\n')));
-        if (m_traceLines + lines > m_traceLineLimit)
-            throw CalculationStopped(
-                "trace longer than " + std::to_string(m_traceLineLimit) + " lines");
-        m_traceLines += lines;
-    }
     const bool ownEdit = !m_logEditing;
     if (ownEdit)
         setLogUndo(false);
@@ -287,19 +249,16 @@ void MainWindow::scrollLogToEnd()
 
 void MainWindow::stateRotator()
 {
-    const int next = (state >= 0 && state < int(algorithms.size()) - 1) ? state + 1 : 0;
-    changeState(QLatin1String(algorithms[size_t(next)].key));
+    const auto algorithms = modcalc::catalogue();
+    const size_t next
+        = (state >= 0 && size_t(state) + 1 < algorithms.size()) ? size_t(state) + 1 : 0;
+    changeState(qtText(algorithms[next].key));
 }
 
 void MainWindow::changeState(const QString &key)
 {
-    state = 0;
-    for (size_t code = 0; code < algorithms.size(); ++code) {
-        if (key == QLatin1String(algorithms[code].key)) {
-            state = int(code);
-            break;
-        }
-    }
+    const modcalc::Algorithm *algorithm = modcalc::findAlgorithm(key.toStdString());
+    state = algorithm ? int(algorithm - modcalc::catalogue().data()) : 0;
     changeCalcButton(key);
     changeLabels();
 }
@@ -311,58 +270,136 @@ void MainWindow::changeCalcButton(const QString &text)
 
 void MainWindow::changeLabels()
 {
-    const Algorithm &algorithm = algorithmOf(state);
+    const modcalc::Algorithm &algorithm = algorithmOf(state);
     QLabel *const labels[] = {ui->label_1, ui->label_2, ui->label_3, ui->label_4};
     for (size_t i = 0; i < 4; ++i)
-        labels[i]->setText(QLatin1String(algorithm.captions[i]));
-    if (state == powerState)
-        ui->lineEdit_1->setText(QStringLiteral("1"));
-}
-
-// An empty field counts as 0. Any other text that is not a 32-bit integer stops the calculation
-// before it prints anything: taking it as 0 would report a result about 0 as one about the
-// number the user keyed in.
-static Arguments readFields(const std::array<const QLineEdit *, 4> &fields, int count)
-{
-    Arguments arguments {};
-    for (int i = 0; i < count; ++i) {
-        const QString text = fields[size_t(i)]->text();
-        bool ok = text.isEmpty();
-        if (!ok)
-            arguments[size_t(i)] = text.toInt(&ok);
-        if (!ok)
-            throw CalculationStopped("field " + std::to_string(i + 1) + " is not a 32-bit integer");
-    }
-    return arguments;
+        labels[i]->setText(qtText(algorithm.captions[i]));
+    if (!algorithm.firstFieldPreset.empty())
+        ui->lineEdit_1->setText(qtText(algorithm.firstFieldPreset));
 }
 
 void MainWindow::compute()
 {
-    const int code = state;
-    if (code < 0 || code >= int(algorithms.size()) || !algorithms[size_t(code)].run)
+    const auto algorithms = modcalc::catalogue();
+    if (state < 0 || size_t(state) >= algorithms.size()
+        || !algorithms[size_t(state)].hasCalculation())
         return;
-    const Algorithm &algorithm = algorithms[size_t(code)];
+    const modcalc::Algorithm &algorithm = algorithms[size_t(state)];
 
     setLogUndo(false);
     trimLog(keptLogLines);
     // One edit block for the whole calculation: the log is laid out once.
     QTextCursor block(ui->output->document());
     block.beginEditBlock();
-    m_calculating = true;
-    m_traceLines = 0;
-    try {
-        const int64_t result = algorithm.run(*this,
-            readFields({ui->lineEdit_1, ui->lineEdit_2, ui->lineEdit_3, ui->lineEdit_4},
-                algorithm.fieldsRead));
-        m_calculating = false;
-        print(QLatin1String(algorithm.resultLabel) + QString::number(result) + QLatin1Char('\n'));
-    } catch (const std::exception &stop) {
-        m_calculating = false;
-        if (!ui->output->document()->lastBlock().text().isEmpty())
-            print(QStringLiteral("\n"));
-        print(QStringLiteral("Error: ") + QString::fromUtf8(stop.what()) + QLatin1Char('\n'));
-    }
+    LogTrace log(*this);
+    modcalc::press(algorithm,
+        {plainText(ui->lineEdit_1), plainText(ui->lineEdit_2), plainText(ui->lineEdit_3),
+            plainText(ui->lineEdit_4)},
+        log,
+        {.traceLineLimit = m_traceLineLimit,
+            .logEndsMidLine = !ui->output->document()->lastBlock().text().isEmpty()});
     block.endEditBlock();
     setLogUndo(true);
     scrollLogToEnd();
+}
+
+// The calculation members: the plain calculations with the log as their trace.
+
+int64_t MainWindow::gcd(int a, int b)
+{
+    return modcalc::gcd(a, b);
+}
+
+int MainWindow::calculateIsPrime(int n)
+{
+    return modcalc::isPrime(n) ? 1 : 0;
+}
+
+int64_t MainWindow::calculatePower(int factor, int base, int exponent, int modulus)
+{
+    LogTrace log(*this);
+    return modcalc::calculatePower(log, factor, base, exponent, modulus);
+}
+
+int MainWindow::calculateOrder(int element, int modulus, int euler)
+{
+    LogTrace log(*this);
+    return modcalc::calculateOrder(log, element, modulus, euler);
+}
+
+int MainWindow::calculatePrimitivElement(int euler, int modulus)
+{
+    LogTrace log(*this);
+    return modcalc::calculatePrimitivElement(log, euler, modulus);
+}
+
+int MainWindow::calculateInverse(int number, int modulus)
+{
+    LogTrace log(*this);
+    return modcalc::calculateInverse(log, number, modulus);
+}
+
+int64_t MainWindow::calculateRSACrypt(int message, int exponent, int modulus)
+{
+    LogTrace log(*this);
+    return modcalc::calculateRSACrypt(log, message, exponent, modulus);
+}
+
+int64_t MainWindow::calculateRSASign(int message, int p, int q, int publicExponent)
+{
+    LogTrace log(*this);
+    return modcalc::calculateRSASign(log, message, p, q, publicExponent);
+}
+
+int64_t MainWindow::calculateRSADecrypt(int cryptogram, int p, int q, int publicExponent)
+{
+    LogTrace log(*this);
+    return modcalc::calculateRSADecrypt(log, cryptogram, p, q, publicExponent);
+}
+
+int MainWindow::calculatePocklington(int prime, int factor)
+{
+    LogTrace log(*this);
+    return modcalc::calculatePocklington(log, prime, factor) ? 1 : 0;
+}
+
+int MainWindow::PocklingtonFirstTest(int prime, int factor)
+{
+    LogTrace log(*this);
+    return modcalc::pocklingtonFirstTest(log, prime, factor) ? 1 : 0;
+}
+
+int MainWindow::PocklingtonSecondTest(int prime, int factor)
+{
+    LogTrace log(*this);
+    return modcalc::pocklingtonSecondTest(log, prime, factor) ? 1 : 0;
+}
+
+int MainWindow::PocklingtonThirdTest(int prime, int factor)
+{
+    LogTrace log(*this);
+    return modcalc::pocklingtonThirdTest(log, prime, factor) ? 1 : 0;
+}
+
+int MainWindow::calculateRabinCrypt(int message, int modulus)
+{
+    LogTrace log(*this);
+    return modcalc::calculateRabinCrypt(log, message, modulus);
+}
+
+int MainWindow::isMirrored(int value)
+{
+    LogTrace log(*this);
+    return modcalc::isMirrored(log, value) ? 1 : 0;
+}
+
+int MainWindow::halfNumber(int value)
+{
+    return modcalc::halfNumber(value);
+}
+
+int MainWindow::calculateRabinDeCrypt(int cryptogram, int p, int q)
+{
+    LogTrace log(*this);
+    return modcalc::calculateRabinDeCrypt(log, cryptogram, p, q);
 }

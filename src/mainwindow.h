@@ -7,23 +7,25 @@
 // public slots below and runs synchronously on the GUI thread:
 //  - the digit buttons, ">" and "c" edit the four input fields and the log (addNumber,
 //    TextfieldRotator, clearTextField); "q" ends the process (quit);
-//  - "n" steps through the thirteen algorithms of the catalogue in mainwindow.cpp (stateRotator),
-//    which sets the calculate button's text and the four captions;
-//  - the calculate button (compute) parses the fields the current algorithm reads, calls its
-//    operation and prints the result line;
+//  - "n" steps through the algorithms of the catalogue (catalogue.h) (stateRotator), which sets
+//    the calculate button's text and the four captions;
+//  - the calculate button (compute) hands the current algorithm and the four field texts to
+//    modcalc::press (press.h), which parses the fields the algorithm reads, runs its calculation
+//    and prints the result line or one "Error: ..." line; the log is the press's trace;
 //  - a physical keyboard types into the active field and calculates (eventFilter on the
 //    buttons, keyPressEvent), but never presses a button.
-// The operations are the calculate* members, one source file per family (arithmetic.cpp,
-// order.cpp, inverse.cpp, rsa.cpp, pocklington.cpp, rabin.cpp). They print their trace lines
-// through print() as they go and do their integer work through the helpers of intmath.h. An
-// operation stops a calculation early by throwing CalculationStopped (calcerror.h); compute()
-// turns that into one "Error: ..." line and the window carries on.
+// The calculations are plain functions without Qt (calculations.h), one source file per family
+// (arithmetic.cpp, order.cpp, inverse.cpp, rsa.cpp, pocklington.cpp, rabin.cpp); they write
+// their trace lines to a modcalc::Trace and do their integer work through intmath.h. The
+// calculate* members below forward to them with the log as the trace. The command line
+// (commandline.h) presses the same way with standard output as the trace.
 
 #include <QMainWindow>
 #include <QString>
 
 #include <cstdint>
-#include <vector>
+
+#include "press.h"
 
 class QKeyEvent;
 class QLineEdit;
@@ -38,7 +40,7 @@ public:
     ~MainWindow() override;
 
     // A calculation that prints more trace lines than this is stopped with an error.
-    static constexpr int maxTraceLines = 100000;
+    static constexpr int maxTraceLines = modcalc::maxTraceLines;
     // Before each calculation the log drops its oldest lines down to this many, so it never holds
     // more than this plus one whole calculation (see trimLog()).
     static constexpr int keptLogLines = 20000;
@@ -63,6 +65,7 @@ public:
     void changeLabels();
     void changeCalcButton(const QString &text);
 
+    // The calculations of calculations.h, printing to the log (mainwindow.cpp forwards them).
     // Elementary arithmetic (arithmetic.cpp)
     int64_t gcd(int a, int b);
     int calculateIsPrime(int n);
@@ -103,10 +106,6 @@ protected:
 private:
     bool typeIntoActiveField(const QKeyEvent *event);
 
-    // calculateOrder with the divisors of euler already known, so a search over many elements
-    // factors euler only once.
-    int orderAmongDivisors(
-        int element, int modulus, int euler, const std::vector<uint32_t> &eulerDivisors);
     void scrollLogToEnd();
     void trimLog(int keep);
     void setLogUndo(bool enabled);
@@ -115,8 +114,6 @@ private:
     QLineEdit *activeField;
     int state;
 
-    bool m_calculating = false; // inside compute(): trace lines are counted, scrolling waits
-    int m_traceLines = 0;
     int m_traceLineLimit = maxTraceLines;
     bool m_logEditing = false; // the program, not the user, is changing the log
     bool m_followLogEnd = false; // keep the newest line in view while the layout catches up

@@ -1,20 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Multiplicative order and the smallest primitive element.
-#include "mainwindow.h"
+#include "calculations.h"
 
 #include "calcerror.h"
 #include "intmath.h"
 
-int MainWindow::calculateOrder(int element, int modulus, int euler)
-{
-    // Only a search (euler >= 2) needs the divisors; smaller Euler values answer at once.
-    const std::vector<uint32_t> eulerDivisors
-        = euler >= 2 ? intmath::divisors(static_cast<uint32_t>(euler)) : std::vector<uint32_t> {};
-    return orderAmongDivisors(element, modulus, euler, eulerDivisors);
-}
+#include <vector>
 
-int MainWindow::orderAmongDivisors(
-    int element, int modulus, int euler, const std::vector<uint32_t> &eulerDivisors)
+namespace modcalc {
+
+namespace {
+
+// calculateOrder with the divisors of euler already known, so a search over many elements
+// factors euler only once.
+int orderAmongDivisors(
+    Trace &trace, int element, int modulus, int euler, const std::vector<uint32_t> &eulerDivisors)
 {
     // A zero modulus stops the calculation whatever the other arguments, before the gcd test.
     if (modulus == 0)
@@ -32,16 +32,26 @@ int MainWindow::orderAmongDivisors(
         if (d > static_cast<uint32_t>(half))
             break;
         const int exponent = static_cast<int>(d);
-        if (calculatePower(1, element, exponent, modulus) == 1)
+        if (calculatePower(trace, 1, element, exponent, modulus) == 1)
             return exponent;
     }
     return euler;
 }
 
-int MainWindow::calculatePrimitivElement(int euler, int modulus)
+} // namespace
+
+int calculateOrder(Trace &trace, int element, int modulus, int euler)
 {
-    print(QStringLiteral("Number of Primitive Elements = Euler(Euler(Prime)).\n"));
-    print(QStringLiteral("% of Primitives Elements = Above Number / Euler(Prim).\n"));
+    // Only a search (euler >= 2) needs the divisors; smaller Euler values answer at once.
+    const std::vector<uint32_t> eulerDivisors
+        = euler >= 2 ? intmath::divisors(static_cast<uint32_t>(euler)) : std::vector<uint32_t> {};
+    return orderAmongDivisors(trace, element, modulus, euler, eulerDivisors);
+}
+
+int calculatePrimitivElement(Trace &trace, int euler, int modulus)
+{
+    trace.line("Number of Primitive Elements = Euler(Euler(Prime)).\n");
+    trace.line("% of Primitives Elements = Above Number / Euler(Prim).\n");
     if (euler <= 1)
         return 0;
 
@@ -49,8 +59,10 @@ int MainWindow::calculatePrimitivElement(int euler, int modulus)
     // 64-bit counter: euler may be INT_MAX, and the loop must end after trying it.
     for (int64_t candidate = 2; candidate <= euler; ++candidate) {
         const int element = static_cast<int>(candidate);
-        if (orderAmongDivisors(element, modulus, euler, eulerDivisors) == euler)
+        if (orderAmongDivisors(trace, element, modulus, euler, eulerDivisors) == euler)
             return element;
     }
     return 0;
 }
+
+} // namespace modcalc

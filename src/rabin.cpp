@@ -1,17 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Rabin encryption with the doubled-bits redundancy, the mirror test that recognises it, and
 // decryption through the four square roots.
-#include "mainwindow.h"
+#include "calculations.h"
 
+#include "calcerror.h"
 #include "intmath.h"
+#include "numbertext.h"
 
-#include <utility>
+#include <string>
+
+namespace modcalc {
 
 namespace {
 
-QString decimalAndBase2(int64_t v)
+using numbertext::concat;
+
+std::string decimalAndBase2(int64_t v)
 {
-    return QString::number(v) + QLatin1String(" / ") + intmath::base2(v);
+    return concat(v, " / ", numbertext::base2(v));
 }
 
 // Bit length of a positive value; 0 and negative values count as having none.
@@ -20,128 +26,19 @@ int significantBits(int32_t v)
     return v >= 1 ? intmath::bitLength(static_cast<uint32_t>(v)) : 0;
 }
 
-// The smallest positive a with p * a = 1 (mod m), for m >= 1 and p coprime to m (a = 1 when m is
-// 1), by the extended Euclidean algorithm. Every value stays below m in magnitude.
-int64_t smallestInverse(int64_t p, int64_t m)
+// p * a + q * b = 1. b is 64-bit: for q = 1 or -1 the exact pair needs more than 32 bits.
+struct BezoutPair
 {
-    if (m == 1)
-        return 1;
-    int64_t previousR = (p % m + m) % m, currentR = m;
-    int64_t previousA = 1, currentA = 0;
-    while (currentR != 0) {
-        const int64_t quotient = previousR / currentR;
-        const int64_t nextR = previousR - quotient * currentR;
-        const int64_t nextA = previousA - quotient * currentA;
-        previousR = currentR;
-        currentR = nextR;
-        previousA = currentA;
-        currentA = nextA;
-    }
-    return (previousA % m + m) % m;
-}
+    int32_t a;
+    int64_t b;
+};
 
-// x * y as its high and low 64-bit halves.
-std::pair<uint64_t, uint64_t> wideProduct(uint64_t x, uint32_t y)
+// Bounded search first: pairs (a, k) with p*a - q*k = 1, a run for one a stopping once the
+// difference is no longer positive or k reaches 1000. The 32-bit difference can also reach 1
+// through wrap-around; such a pair is no identity, and roots combined with it would be wrong.
+// Then, and past the search's bounds (primes above about a thousand), the pair is found exactly.
+BezoutPair bezoutPair(int32_t p, int32_t q)
 {
-    const uint64_t low = (x & 0xffffffffu) * y;
-    const uint64_t high = (x >> 32) * y;
-    const uint64_t sum = low + (high << 32); // wraps; the carry goes to the high half
-    return {(high >> 32) + (sum < low ? 1 : 0), sum};
-}
-
-int sign(int64_t v)
-{
-    return (v > 0) - (v < 0);
-}
-
-// The truncating remainder by n of the exact value u * v + w * z. With u and w as large as 2^62
-// that value needs up to 95 bits: its residue comes from modular arithmetic, its sign from
-// comparing the two products exactly.
-int32_t remainderOfSum(int64_t u, int32_t v, int64_t w, int32_t z, int32_t n)
-{
-    if (n == 0)
-        throw CalculationStopped(stopReason::divisionByZero);
-    const uint64_t m = intmath::magnitude(n);
-    // Floor residue of one product, in 0 .. m - 1, from its exact truncating remainder.
-    auto residue = [n, m](int64_t x, int32_t y) {
-        const int64_t r = intmath::powRem(x, y, 1, n);
-        return r < 0 ? static_cast<uint64_t>(r + static_cast<int64_t>(m))
-                     : static_cast<uint64_t>(r);
-    };
-    const uint64_t floorResidue = (residue(u, v) + residue(w, z)) % m;
-    if (floorResidue == 0)
-        return 0;
-
-    const int first = sign(u) * sign(v);
-    const int second = sign(w) * sign(z);
-    int total = first != 0 ? first : second;
-    if (first != 0 && second != 0 && first != second) {
-        const auto a
-            = wideProduct(intmath::magnitude(u), static_cast<uint32_t>(intmath::magnitude(v)));
-        const auto b
-            = wideProduct(intmath::magnitude(w), static_cast<uint32_t>(intmath::magnitude(z)));
-        total = a > b ? first : second; // equal products would sum to 0, whose residue is 0
-    }
-    return total > 0
-        ? static_cast<int32_t>(floorResidue)
-        : static_cast<int32_t>(static_cast<int64_t>(floorResidue) - static_cast<int64_t>(m));
-}
-
-} // namespace
-
-// The message gets its own base-2 digits appended (the doubled number), which is then squared
-// modulo the modulus. Bits pushed past bit 31 by the doubling are lost.
-int MainWindow::calculateRabinCrypt(int message, int modulus)
-{
-    const int32_t doubled
-        = intmath::wrapAdd(message, intmath::wrapShl(message, significantBits(message)));
-    const int64_t square = int64_t(doubled) * doubled; // at most 2^62
-    const int64_t cryptogram = intmath::rem64(square, modulus); // a zero modulus stops here
-    print(QLatin1String("Number: ") + decimalAndBase2(message) + QLatin1Char('\n'));
-    print(QLatin1String("Doubled Number: ") + decimalAndBase2(doubled) + QLatin1Char('\n'));
-    print(QString::number(doubled) + QLatin1Char('*') + QString::number(doubled) + QLatin1Char('%')
-        + QString::number(modulus) + QLatin1Char('=') + decimalAndBase2(cryptogram)
-        + QLatin1Char('\n'));
-    return static_cast<int>(cryptogram);
-}
-
-// A value is mirrored when its even number of digits splits into two equal halves. An odd
-// digit count is rejected silently; 0 and negative values are split with an empty back half,
-// so 0 counts as mirrored and a negative value does not.
-int MainWindow::isMirrored(int value)
-{
-    const int bits = significantBits(value);
-    if (bits % 2 != 0)
-        return 0;
-    const int half = bits / 2;
-    const int32_t front = value >> half;
-    const int32_t back = value ^ intmath::wrapShl(front, half);
-    print(QLatin1String("number: ") + decimalAndBase2(value) + QLatin1Char('\n'));
-    print(QLatin1String("front: ") + decimalAndBase2(front) + QLatin1Char('\n'));
-    print(QLatin1String("back: ") + decimalAndBase2(back) + QLatin1Char('\n'));
-    return front == back ? 1 : 0;
-}
-
-// The front half of a value with an even number of digits; 0 for an odd count, and 0 and
-// negative values unchanged.
-int MainWindow::halfNumber(int value)
-{
-    if (value <= 0)
-        return value;
-    const int bits = significantBits(value);
-    if (bits % 2 != 0)
-        return 0;
-    return value >> (bits / 2);
-}
-
-// Bezout coefficients by bounded search (or exactly, when the search finds none), square roots
-// modulo p and q by one power each (valid for primes that are 3 mod 4, and checked), the four
-// roots by the Chinese remainder theorem in exact arithmetic, and the first mirrored root among
-// x, y, ix, iy stripped to its front half (-1 when none is mirrored).
-int MainWindow::calculateRabinDeCrypt(int cryptogram, int p, int q)
-{
-    // Pairs (a, k) with p*a - q*k = 1. A run for one a stops once the difference is no longer
-    // positive or k reaches 1000.
     int32_t a = 1;
     int32_t k = 1;
     bool found = false;
@@ -159,68 +56,118 @@ int MainWindow::calculateRabinDeCrypt(int cryptogram, int p, int q)
         if (!found)
             ++a;
     }
-    int64_t b = -k;
-    // The 32-bit difference can also reach 1 through wrap-around; such a pair is no identity, and
-    // roots combined with it would be wrong. Past the search's bounds (primes above about a
-    // thousand) the pair is found exactly instead.
-    if (!found || int64_t(p) * a + int64_t(q) * b != 1) {
-        if (q == 0)
-            throw CalculationStopped(stopReason::divisionByZero);
-        if (intmath::gcd(p, q) != 1)
-            throw CalculationStopped(
-                QStringLiteral("%1 and %2 are not coprime").arg(p).arg(q).toStdString());
-        a = static_cast<int32_t>(smallestInverse(p, static_cast<int64_t>(intmath::magnitude(q))));
-        b = (1 - int64_t(p) * a) / q; // exact; beyond 32 bits only for q = 1 or -1
-    }
-    // The identity line keeps 32-bit products and sum, like every other 32-bit line.
-    const int32_t P = intmath::wrapMul(p, a);
-    const int32_t Q = intmath::wrapMul(q, static_cast<int32_t>(static_cast<uint64_t>(b)));
-    print(QString::number(p) + QLatin1String(" * ") + QString::number(a) + QLatin1String(" + ")
-        + QString::number(q) + QLatin1String(" * ") + QString::number(b) + QLatin1String(" = ")
-        + QString::number(intmath::wrapAdd(P, Q)) + QLatin1Char('\n'));
+    if (found && int64_t(p) * a - int64_t(q) * k == 1)
+        return {a, -int64_t(k)};
 
-    const auto r
-        = static_cast<int32_t>(calculatePower(1, cryptogram, intmath::wrapAdd(p, 1) >> 2, p));
-    const auto s
-        = static_cast<int32_t>(calculatePower(1, cryptogram, intmath::wrapAdd(q, 1) >> 2, q));
-    // The power gives a square root only when the cryptogram is a square modulo a prime that is
-    // 3 mod 4; anything else would be combined into a meaningless result.
-    const auto checkRoot = [cryptogram](int64_t root, int32_t modulus) {
-        if (intmath::rem64(root * root - cryptogram, modulus) != 0)
-            throw CalculationStopped(QStringLiteral("no square root of %1 modulo %2 found")
-                                         .arg(cryptogram)
-                                         .arg(modulus)
-                                         .toStdString());
-    };
-    checkRoot(r, p);
-    checkRoot(s, q);
-    print(QLatin1String("a ") + QString::number(a) + QLatin1String(" / b ") + QString::number(b)
-        + QLatin1Char('\n'));
-    print(QLatin1String("r ") + QString::number(r) + QLatin1String(" / s ") + QString::number(s)
-        + QLatin1Char('\n'));
+    if (q == 0)
+        throw CalculationStopped(stopReason::divisionByZero);
+    if (intmath::gcd(p, q) != 1)
+        throw CalculationStopped(stopReason::notCoprime(p, q));
+    a = static_cast<int32_t>(
+        intmath::positiveInverse(p, static_cast<int64_t>(intmath::magnitude(q))));
+    return {a, (1 - int64_t(p) * a) / q}; // exact
+}
+
+// The power gives a square root of the cryptogram only when it is a square modulo a prime that
+// is 3 mod 4.
+int32_t rootCandidate(Trace &trace, int32_t cryptogram, int32_t prime)
+{
+    return static_cast<int32_t>(
+        calculatePower(trace, 1, cryptogram, intmath::wrapAdd(prime, 1) >> 2, prime));
+}
+
+// Anything but a true root would be combined into a meaningless result.
+void requireSquareRoot(int32_t cryptogram, int64_t root, int32_t modulus)
+{
+    if (intmath::rem64(root * root - cryptogram, modulus) != 0)
+        throw CalculationStopped(stopReason::noSquareRoot(cryptogram, modulus));
+}
+
+} // namespace
+
+// The message gets its own base-2 digits appended (the doubled number), which is then squared
+// modulo the modulus. Bits pushed past bit 31 by the doubling are lost.
+int calculateRabinCrypt(Trace &trace, int message, int modulus)
+{
+    const int32_t doubled
+        = intmath::wrapAdd(message, intmath::wrapShl(message, significantBits(message)));
+    const int64_t square = int64_t(doubled) * doubled; // at most 2^62
+    const int64_t cryptogram = intmath::rem64(square, modulus); // a zero modulus stops here
+    trace.line(concat("Number: ", decimalAndBase2(message), '\n'));
+    trace.line(concat("Doubled Number: ", decimalAndBase2(doubled), '\n'));
+    trace.line(concat(doubled, '*', doubled, '%', modulus, '=', decimalAndBase2(cryptogram), '\n'));
+    return static_cast<int>(cryptogram);
+}
+
+// A value is mirrored when its even number of digits splits into two equal halves. An odd
+// digit count is rejected silently; 0 and negative values are split with an empty back half,
+// so 0 counts as mirrored and a negative value does not.
+bool isMirrored(Trace &trace, int value)
+{
+    const int bits = significantBits(value);
+    if (bits % 2 != 0)
+        return false;
+    const int half = bits / 2;
+    const int32_t front = value >> half;
+    const int32_t back = value ^ intmath::wrapShl(front, half);
+    trace.line(concat("number: ", decimalAndBase2(value), '\n'));
+    trace.line(concat("front: ", decimalAndBase2(front), '\n'));
+    trace.line(concat("back: ", decimalAndBase2(back), '\n'));
+    return front == back;
+}
+
+// The front half of a value with an even number of digits; 0 for an odd count, and 0 and
+// negative values unchanged.
+int halfNumber(int value)
+{
+    if (value <= 0)
+        return value;
+    const int bits = significantBits(value);
+    if (bits % 2 != 0)
+        return 0;
+    return value >> (bits / 2);
+}
+
+// The Bezout pair of p and q, square roots modulo p and q, the four roots modulo n = p * q by the
+// Chinese remainder theorem, and the first mirrored root among x, y, ix, iy stripped to its front
+// half (-1 when none is mirrored).
+int calculateRabinDeCrypt(Trace &trace, int cryptogram, int p, int q)
+{
+    using intmath::wrapAdd, intmath::wrapMul, intmath::wrapSub;
+
+    const BezoutPair pair = bezoutPair(p, q);
+    // The identity line keeps 32-bit products and sum, like every other 32-bit line.
+    const int32_t identity = wrapAdd(
+        wrapMul(p, pair.a), wrapMul(q, static_cast<int32_t>(static_cast<uint64_t>(pair.b))));
+    trace.line(concat(p, " * ", pair.a, " + ", q, " * ", pair.b, " = ", identity, '\n'));
+
+    const int32_t r = rootCandidate(trace, cryptogram, p);
+    const int32_t s = rootCandidate(trace, cryptogram, q);
+    requireSquareRoot(cryptogram, r, p);
+    requireSquareRoot(cryptogram, s, q);
+    trace.line(concat("a ", pair.a, " / b ", pair.b, '\n'));
+    trace.line(concat("r ", r, " / s ", s, '\n'));
 
     // x = q*b*r + p*a*s and y = p*a*s - q*b*r exactly (a 32-bit n does not keep the products
     // from needing more), each reduced by n and lifted into range once.
-    const int32_t n = intmath::wrapMul(p, q);
-    const int64_t pa = int64_t(p) * a;
-    const int64_t qb = int64_t(q) * b;
-    int32_t x = remainderOfSum(qb, r, pa, s, n);
-    int32_t y = remainderOfSum(pa, s, -qb, r, n);
-    using intmath::wrapAdd, intmath::wrapSub;
-    if (x < 0)
-        x = wrapAdd(x, n);
-    if (y < 0)
-        y = wrapAdd(y, n);
+    const int32_t n = wrapMul(p, q);
+    const int64_t pa = int64_t(p) * pair.a;
+    const int64_t qb = int64_t(q) * pair.b;
+    auto liftIntoRange = [n](int32_t v) { return v < 0 ? wrapAdd(v, n) : v; };
+    const int32_t x = liftIntoRange(intmath::remainderOfSum(qb, r, pa, s, n));
+    const int32_t y = liftIntoRange(intmath::remainderOfSum(pa, s, -qb, r, n));
     const int32_t ix = wrapSub(n, x);
     const int32_t iy = wrapSub(n, y);
-    print(QLatin1String("x: ") + decimalAndBase2(x) + QLatin1Char('\n'));
-    print(QLatin1String("ix: ") + decimalAndBase2(ix) + QLatin1Char('\n'));
-    print(QLatin1String("y: ") + decimalAndBase2(y) + QLatin1Char('\n'));
-    print(QLatin1String("iy: ") + decimalAndBase2(iy) + QLatin1Char('\n'));
+    trace.line(concat("x: ", decimalAndBase2(x), '\n'));
+    trace.line(concat("ix: ", decimalAndBase2(ix), '\n'));
+    trace.line(concat("y: ", decimalAndBase2(y), '\n'));
+    trace.line(concat("iy: ", decimalAndBase2(iy), '\n'));
 
     for (const int32_t root : {x, y, ix, iy}) {
-        if (isMirrored(root))
+        if (isMirrored(trace, root))
             return halfNumber(root);
     }
     return -1;
 }
+
+} // namespace modcalc

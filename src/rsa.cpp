@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Textbook RSA: encryption with the public key, signature and decryption with the private
 // exponent derived from p, q and the public exponent.
-#include "mainwindow.h"
+#include "calculations.h"
 
 #include "calcerror.h"
 #include "intmath.h"
+#include "numbertext.h"
+
+#include <string>
+
+namespace modcalc {
 
 namespace {
+
+using numbertext::concat;
 
 struct PrivateKey
 {
@@ -17,11 +24,11 @@ struct PrivateKey
 // Signature and decryption share this: n and phi wrap like every 32-bit product, and the
 // inverse prints its table (or its gcd text) before anything else. Without an inverse there is
 // no key, and reporting the message as signed or decrypted would be false.
-PrivateKey derivePrivateKey(MainWindow &window, int p, int q, int publicExponent)
+PrivateKey derivePrivateKey(Trace &trace, int p, int q, int publicExponent)
 {
     const int n = intmath::wrapMul(p, q);
     const int phi = intmath::wrapMul(intmath::wrapSub(p, 1), intmath::wrapSub(q, 1));
-    const int d = window.calculateInverse(publicExponent, phi);
+    const int d = calculateInverse(trace, publicExponent, phi);
     if (d == 0)
         throw CalculationStopped(stopReason::noPrivateExponent);
     return {n, d};
@@ -35,38 +42,36 @@ int64_t rsaPower(int x, int exponent, int modulus)
     return intmath::powRem(1, x, exponent, modulus);
 }
 
-QString formula(int base, int exponent, int modulus, int64_t result)
+std::string formula(int base, int exponent, int modulus, int64_t result)
 {
-    return QString::number(base) + QLatin1Char('^') + QString::number(exponent)
-        + QStringLiteral(" % ") + QString::number(modulus) + QStringLiteral(" = ")
-        + QString::number(result) + QLatin1Char('\n');
+    return concat(base, '^', exponent, " % ", modulus, " = ", result, '\n');
 }
 
 } // namespace
 
-int64_t MainWindow::calculateRSACrypt(int message, int exponent, int modulus)
+int64_t calculateRSACrypt(Trace &trace, int message, int exponent, int modulus)
 {
     const int64_t result = rsaPower(message, exponent, modulus);
-    print(QStringLiteral("Message ") + QString::number(message) + QStringLiteral(" ^ ")
-        + QString::number(exponent) + QStringLiteral(" % ") + QString::number(modulus)
-        + QStringLiteral(" = ") + QString::number(result) + QLatin1Char('\n'));
+    trace.line(concat("Message ", message, " ^ ", exponent, " % ", modulus, " = ", result, '\n'));
     return result;
 }
 
-int64_t MainWindow::calculateRSASign(int message, int p, int q, int publicExponent)
+int64_t calculateRSASign(Trace &trace, int message, int p, int q, int publicExponent)
 {
-    const PrivateKey key = derivePrivateKey(*this, p, q, publicExponent);
+    const PrivateKey key = derivePrivateKey(trace, p, q, publicExponent);
     const int64_t result = rsaPower(message, key.d, key.n);
-    print(QStringLiteral("Message ") + QString::number(message) + QStringLiteral(" is signed with ")
-        + formula(message, key.d, key.n, result));
+    trace.line(
+        concat("Message ", message, " is signed with ", formula(message, key.d, key.n, result)));
     return result;
 }
 
-int64_t MainWindow::calculateRSADecrypt(int cryptogram, int p, int q, int publicExponent)
+int64_t calculateRSADecrypt(Trace &trace, int cryptogram, int p, int q, int publicExponent)
 {
-    const PrivateKey key = derivePrivateKey(*this, p, q, publicExponent);
+    const PrivateKey key = derivePrivateKey(trace, p, q, publicExponent);
     const int64_t result = rsaPower(cryptogram, key.d, key.n);
-    print(QStringLiteral("Cryptogram ") + QString::number(cryptogram)
-        + QStringLiteral(" is decrypted with ") + formula(cryptogram, key.d, key.n, result));
+    trace.line(concat("Cryptogram ", cryptogram, " is decrypted with ",
+        formula(cryptogram, key.d, key.n, result)));
     return result;
 }
+
+} // namespace modcalc

@@ -84,6 +84,12 @@ grep -Eq "Unable to figure out framebuffer device|Failed to open framebuffer" "$
 echo "failed as the README says (status $status):"
 sed 's/^/  /' "$pictures/linuxfb.log"
 
+echo "== installed program on the command line, without a display"
+calc_out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM /usr/bin/modcalc --calc inverse 7 40) \
+  || fail "modcalc --calc inverse 7 40: status $?"
+[ "$(printf '%s\n' "$calc_out" | tail -n 1)" = "Inverse: 23" ] \
+  || fail "modcalc --calc inverse 7 40 printed: $calc_out"
+
 echo "== remove"
 apt_quiet purge modcalc
 if dpkg-query -W -f='${Status}' modcalc 2>/dev/null | grep -q 'install ok installed'; then
@@ -92,4 +98,4 @@ fi
 for file in "${files[@]}"; do
   if [ -f "$file" ]; then fail "$file is left after the removal"; fi
 done
-echo "installed package: files, validators, X11, offscreen, vnc and linuxfb checked; removed cleanly"
+echo "installed package: files, validators, X11, offscreen, vnc, linuxfb and the command line checked; removed cleanly"

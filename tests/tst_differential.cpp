@@ -17,8 +17,13 @@
 //   cryptogram modulo p and q stop with "no square root of <c> modulo <p or q> found"; x and y are
 //   formed exactly before the remainder by n instead of wrapping at 32 bits.
 //
+// The command line must print what the window prints: every case also runs in-process through
+// modcalc --calc, and all of an algorithm's cases once more through the real program's batch mode
+// (--calc -), each compared with the window's log.
+//
 // The inputs are drawn from a seeded generator. Set MODCALC_SEED to replay a reported failure,
 // e.g. MODCALC_SEED=1234 tst_differential windowMatchesModel:power
+#include <QProcess>
 #include <QTest>
 
 #include <algorithm>
@@ -29,8 +34,10 @@
 #include <iterator>
 #include <numeric>
 #include <random>
+#include <sstream>
 #include <vector>
 
+#include "commandline.h"
 #include "literalmodel.h"
 #include "windowdriver.h"
 
@@ -396,7 +403,8 @@ QString fieldsText(const Fields &f)
 }
 
 // Both texts in full when short; otherwise the lines around the first difference.
-QString describeDifference(const QString &expected, const QString &actual)
+QString describeDifference(const QString &expected, const QString &actual,
+    const char *expectedName = "reference model", const char *actualName = "window")
 {
     const QStringList want = expected.split(QLatin1Char('\n'));
     const QStringList got = actual.split(QLatin1Char('\n'));
@@ -413,11 +421,11 @@ QString describeDifference(const QString &expected, const QString &actual)
         return text;
     };
     return QStringLiteral("first difference in line %1 (expected %2 lines, got %3)\n"
-                          "--- expected (reference model)\n%4--- actual (window)\n%5")
+                          "--- expected (%4)\n%5--- actual (%6)\n%7")
         .arg(first + 1)
         .arg(want.size() - 1)
         .arg(got.size() - 1)
-        .arg(excerpt(want), excerpt(got));
+        .arg(QLatin1String(expectedName), excerpt(want), QLatin1String(actualName), excerpt(got));
 }
 
 } // namespace
@@ -582,11 +590,32 @@ void DifferentialTest::windowMatchesModel()
     driver.select(QLatin1String(a.key));
 
     int stopped = 0;
+    QByteArray batch; // every case, one line each, for the real program
+    QString batchExpected;
     for (int i = 0; i < cases; ++i) {
         const Fields fields = a.draw(draw);
-        driver.setFields({QString::number(fields[0]), QString::number(fields[1]),
-            QString::number(fields[2]), QString::number(fields[3])});
+        const QStringList texts = {QString::number(fields[0]), QString::number(fields[1]),
+            QString::number(fields[2]), QString::number(fields[3])};
+        driver.setFields(texts);
         const QString actual = driver.calculate();
+
+        std::istringstream noInput;
+        std::ostringstream out, err;
+        const int status = commandline::run(
+            QStringList {"modcalc", "--calc", QLatin1String(a.key)} + texts, noInput, out, err);
+        const QString printed = QString::fromStdString(out.str());
+        const bool errorLine = actual.section(QLatin1Char('\n'), -2, -2).startsWith("Error: ");
+        if (printed != actual || status != (errorLine ? 1 : 0)) {
+            QFAIL(qPrintable(
+                QStringLiteral("modcalc --calc %1 %2: exit status %3 (seed %4)\n%5")
+                    .arg(QLatin1String(a.key), texts.join(QLatin1Char(' ')))
+                    .arg(status)
+                    .arg(m_seed)
+                    .arg(describeDifference(actual, printed, "window", "command line"))));
+        }
+        batch += QStringLiteral("%1 %2\n").arg(QLatin1String(a.key), texts.join(' ')).toUtf8();
+        batchExpected += actual + QLatin1Char('\n');
+
         const QString expected = literalLog(a.state, fields);
         if (actual != expected) {
             const QString message
@@ -601,6 +630,18 @@ void DifferentialTest::windowMatchesModel()
         stopped += expected.contains(QLatin1String("Error: ")) ? 1 : 0;
     }
     qInfo("%s: %d cases, %d of them stopped early", a.key, cases, stopped);
+
+    QProcess program;
+    program.start(QStringLiteral(MODCALC_BINARY), {"--calc", "-"});
+    QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
+    program.write(batch);
+    program.closeWriteChannel();
+    QVERIFY(program.waitForFinished(300000));
+    const QString printed = QString::fromUtf8(program.readAllStandardOutput());
+    QVERIFY2(printed == batchExpected,
+        qPrintable(QStringLiteral("modcalc --calc - (seed %1)\n").arg(m_seed)
+            + describeDifference(batchExpected, printed, "window", "command line batch")));
+    QCOMPARE(program.exitCode(), stopped > 0 ? 1 : 0);
     // Inputs that nearly all end in an error would compare little of the calculations themselves.
     QVERIFY2(cases - stopped >= cases / 4, "too few cases reach their result line");
 }

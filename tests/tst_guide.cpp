@@ -2,14 +2,17 @@
 // docs/guide.md teaches each algorithm with a worked example whose log and picture come from the
 // program, and quotes further logs and error lines. This suite keys every one of them in again on
 // the window's own buttons and fails when the guide no longer shows exactly what the window
-// prints (regenerate the examples and logs with scripts/guide.sh; the error table is hand-written).
+// prints (regenerate the examples and logs with scripts/guide.sh; the error table is hand-written),
+// or when the command line prints other lines for an example.
 #include <QFile>
 #include <QImage>
 #include <QPushButton>
 #include <QTest>
 
 #include <algorithm>
+#include <sstream>
 
+#include "commandline.h"
 #include "guideexamples.h"
 #include "windowdriver.h"
 
@@ -104,6 +107,13 @@ void GuideTest::examplesMatchTheWindow()
                                  .arg(i + 1)
                                  .arg(guideLine, windowLine)));
     }
+
+    // The command line prints the same lines for the same fields.
+    std::istringstream noInput;
+    std::ostringstream out, err;
+    commandline::run(
+        QStringList {"modcalc", "--calc", example.key} + example.fields, noInput, out, err);
+    QCOMPARE(QString::fromStdString(out.str()), run.log);
 
     if (!example.withPicture)
         return;

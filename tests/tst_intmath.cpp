@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The integer helpers on their own, without a window: 32-bit wrap-around, truncating division,
-// gcd, the modular power, divisors, primality, bit length and base-2 rendering.
+// gcd, the modular power, divisors, primality, bit length, and the exact arithmetic behind the
+// Rabin and Pocklington calculations.
 #include <QTest>
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <vector>
 
 #include "intmath.h"
@@ -99,8 +103,17 @@ private slots:
 
     void bitLength_data();
     void bitLength();
-    void base2_data();
-    void base2();
+
+    void positiveInverse_data();
+    void positiveInverse();
+    void wideProduct_data();
+    void wideProduct();
+    void remainderOfSum_data();
+    void remainderOfSum();
+    void exactPower_data();
+    void exactPower();
+    void truncateToInt64_data();
+    void truncateToInt64();
 };
 
 void IntMathTest::wrap_data()
@@ -236,7 +249,7 @@ void IntMathTest::zeroDivisorStops_data()
     QTest::addColumn<QString>("operation");
     QTest::addColumn<qint64>("a");
 
-    for (const char *operation : {"div32", "rem32", "rem64"}) {
+    for (const char *operation : {"div32", "rem32", "rem64", "remainderOfSum"}) {
         for (const qint64 a : {qint64(0), qint64(5), qint64(INT_MIN), qint64(INT_MAX)}) {
             QTest::addRow("%s(%lld, 0)", operation, static_cast<long long>(a))
                 << QString::fromLatin1(operation) << a;
@@ -255,6 +268,8 @@ void IntMathTest::zeroDivisorStops()
             return int64_t(div32(int32_t(a), 0));
         if (operation == "rem32")
             return int64_t(rem32(int32_t(a), 0));
+        if (operation == "remainderOfSum")
+            return int64_t(intmath::remainderOfSum(a, 1, 1, 1, 0));
         return rem64(a, 0);
     });
     QCOMPARE(reason, QStringLiteral("division by zero"));
@@ -582,30 +597,178 @@ void IntMathTest::bitLength()
     QCOMPARE(intmath::bitLength(v), bits);
 }
 
-void IntMathTest::base2_data()
+void IntMathTest::positiveInverse_data()
 {
-    QTest::addColumn<qint64>("v");
-    QTest::addColumn<QString>("digits");
+    QTest::addColumn<qint64>("value");
+    QTest::addColumn<qint64>("modulus");
+    QTest::addColumn<qint64>("inverse");
 
-    QTest::newRow("0") << qint64(0) << "0";
-    QTest::newRow("1") << qint64(1) << "1";
-    QTest::newRow("5") << qint64(5) << "101";
-    QTest::newRow("1028") << qint64(1028) << "10000000100";
-    QTest::newRow("INT_MAX") << qint64(INT_MAX) << QString(31, '1');
-    QTest::newRow("2^32") << (qint64(1) << 32) << "1" + QString(32, '0');
-    QTest::newRow("-1") << qint64(-1) << QString(64, '1');
-    QTest::newRow("-2") << qint64(-2) << QString(63, '1') + "0";
-    QTest::newRow("-5") << qint64(-5) << QString(61, '1') + "011";
-    QTest::newRow("INT_MIN") << qint64(INT_MIN) << QString(33, '1') + QString(31, '0');
-    QTest::newRow("INT64_MIN") << qint64(INT64_MIN) << "1" + QString(63, '0');
+    QTest::newRow("3 mod 7") << qint64(3) << qint64(7) << qint64(5);
+    QTest::newRow("negative value") << qint64(-3) << qint64(7) << qint64(2);
+    QTest::newRow("value above the modulus") << qint64(2819) << qint64(2447) << qint64(717);
+    QTest::newRow("3 mod 1543") << qint64(3) << qint64(1543) << qint64(1029);
+    QTest::newRow("modulus 1") << qint64(5) << qint64(1) << qint64(1);
+    QTest::newRow("0 mod 1") << qint64(0) << qint64(1) << qint64(1);
+    QTest::newRow("modulus 2") << qint64(INT_MAX) << qint64(2) << qint64(1);
+    QTest::newRow("3 mod 2^31") << qint64(3) << qint64(2147483648) << qint64(715827883);
+    QTest::newRow("INT_MAX mod 2^31")
+        << qint64(INT_MAX) << qint64(2147483648) << qint64(2147483647);
+    QTest::newRow("INT_MIN mod INT_MAX")
+        << qint64(INT_MIN) << qint64(INT_MAX) << qint64(2147483646);
+    QTest::newRow("INT_MAX mod INT_MAX - 1") << qint64(INT_MAX) << qint64(INT_MAX - 1) << qint64(1);
 }
 
-void IntMathTest::base2()
+void IntMathTest::positiveInverse()
 {
-    QFETCH(qint64, v);
-    QFETCH(QString, digits);
+    QFETCH(qint64, value);
+    QFETCH(qint64, modulus);
+    QFETCH(qint64, inverse);
 
-    QCOMPARE(intmath::base2(v), digits);
+    QCOMPARE(intmath::positiveInverse(value, modulus), inverse);
+}
+
+void IntMathTest::wideProduct_data()
+{
+    QTest::addColumn<quint64>("x");
+    QTest::addColumn<quint32>("y");
+    QTest::addColumn<quint64>("high");
+    QTest::addColumn<quint64>("low");
+
+    QTest::newRow("0 * 0") << quint64(0) << quint32(0) << quint64(0) << quint64(0);
+    QTest::newRow("1 * 1") << quint64(1) << quint32(1) << quint64(0) << quint64(1);
+    // The low half alone: nothing may carry, although the sum equals the first partial product.
+    QTest::newRow("(2^32 - 1)^2") << quint64(UINT32_MAX) << quint32(UINT32_MAX) << quint64(0)
+                                  << quint64(0xfffffffe00000001);
+    QTest::newRow("carry into the high half")
+        << quint64(0x1ffffffff) << quint32(UINT32_MAX) << quint64(1) << quint64(0xfffffffd00000001);
+    QTest::newRow("largest") << quint64(UINT64_MAX) << quint32(UINT32_MAX) << quint64(0xfffffffe)
+                             << quint64(0xffffffff00000001);
+    QTest::newRow("UINT64_MAX * 1")
+        << quint64(UINT64_MAX) << quint32(1) << quint64(0) << quint64(UINT64_MAX);
+    QTest::newRow("2^63 * 2") << (quint64(1) << 63) << quint32(2) << quint64(1) << quint64(0);
+    QTest::newRow("2^62 * 2^31") << (quint64(1) << 62) << quint32(1u << 31) << (quint64(1) << 29)
+                                 << quint64(0);
+}
+
+void IntMathTest::wideProduct()
+{
+    QFETCH(quint64, x);
+    QFETCH(quint32, y);
+    QFETCH(quint64, high);
+    QFETCH(quint64, low);
+
+    const auto product = intmath::wideProduct(x, y);
+    QCOMPARE(product.first, high);
+    QCOMPARE(product.second, low);
+}
+
+void IntMathTest::remainderOfSum_data()
+{
+    QTest::addColumn<qint64>("u");
+    QTest::addColumn<int>("v");
+    QTest::addColumn<qint64>("w");
+    QTest::addColumn<int>("z");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("remainder");
+
+    const qint64 two62 = qint64(1) << 62;
+    QTest::newRow("12 + 30 by 7") << qint64(3) << 4 << qint64(5) << 6 << 7 << 0;
+    QTest::newRow("12 - 30 by 7") << qint64(3) << 4 << qint64(-5) << 6 << 7 << -4;
+    QTest::newRow("-12 + 30 by 7") << qint64(-3) << 4 << qint64(5) << 6 << 7 << 4;
+    QTest::newRow("negative n keeps the sum's sign")
+        << qint64(3) << 4 << qint64(-5) << 6 << -7 << -4;
+    QTest::newRow("one product zero") << qint64(1) << 5 << qint64(0) << 0 << INT_MIN << 5;
+    // Sums of products beyond 64 bits: the sign comes from comparing them exactly.
+    QTest::newRow("2^62 (INT_MAX) - 2^62 (INT_MAX - 1)")
+        << two62 << INT_MAX << -two62 << INT_MAX - 1 << 1000 << 904;
+    QTest::newRow("2^62 (INT_MAX - 1) - 2^62 INT_MAX")
+        << two62 << INT_MAX - 1 << -two62 << INT_MAX << 1000 << -904;
+    QTest::newRow("products differing in the low half")
+        << two62 << 3 << -(two62 + 1) << 3 << 7 << -3;
+    QTest::newRow("equal products cancel") << two62 << 3 << -two62 << 3 << 1000 << 0;
+    QTest::newRow("both negative factors") << -two62 << INT_MIN << two62 << INT_MAX << INT_MAX << 1;
+    QTest::newRow("by INT_MIN") << two62 << INT_MIN << two62 << INT_MIN << INT_MIN << 0;
+    QTest::newRow("INT_MAX^2 (INT_MAX - (INT_MAX - 1)) by 97")
+        << qint64(4611686014132420609) << INT_MAX << qint64(-4611686014132420609) << INT_MAX - 1
+        << 97 << 54;
+}
+
+void IntMathTest::remainderOfSum()
+{
+    QFETCH(qint64, u);
+    QFETCH(int, v);
+    QFETCH(qint64, w);
+    QFETCH(int, z);
+    QFETCH(int, n);
+    QFETCH(int, remainder);
+
+    QCOMPARE(intmath::remainderOfSum(u, v, w, z, n), remainder);
+}
+
+void IntMathTest::exactPower_data()
+{
+    QTest::addColumn<qint64>("base");
+    QTest::addColumn<qint64>("exponent");
+    QTest::addColumn<bool>("fits");
+    QTest::addColumn<qint64>("power");
+
+    QTest::newRow("0^0") << qint64(0) << qint64(0) << true << qint64(1);
+    QTest::newRow("0^5") << qint64(0) << qint64(5) << true << qint64(0);
+    QTest::newRow("7^0") << qint64(7) << qint64(0) << true << qint64(1);
+    QTest::newRow("1^INT_MAX") << qint64(1) << qint64(INT_MAX) << true << qint64(1);
+    QTest::newRow("-1^INT_MAX") << qint64(-1) << qint64(INT_MAX) << true << qint64(-1);
+    QTest::newRow("-1^(INT_MAX - 1)") << qint64(-1) << qint64(INT_MAX - 1) << true << qint64(1);
+    QTest::newRow("2^62") << qint64(2) << qint64(62) << true << (qint64(1) << 62);
+    QTest::newRow("2^63") << qint64(2) << qint64(63) << false << qint64(0);
+    QTest::newRow("-2^63") << qint64(-2) << qint64(63) << true << qint64(INT64_MIN);
+    QTest::newRow("-2^64") << qint64(-2) << qint64(64) << false << qint64(0);
+    QTest::newRow("3^39") << qint64(3) << qint64(39) << true << qint64(4052555153018976267);
+    QTest::newRow("3^40") << qint64(3) << qint64(40) << false << qint64(0);
+    QTest::newRow("INT_MAX^2") << qint64(INT_MAX) << qint64(2) << true
+                               << qint64(4611686014132420609);
+    QTest::newRow("INT_MAX^3") << qint64(INT_MAX) << qint64(3) << false << qint64(0);
+    QTest::newRow("INT_MIN^2") << qint64(INT_MIN) << qint64(2) << true << (qint64(1) << 62);
+    QTest::newRow("INT_MIN^3") << qint64(INT_MIN) << qint64(3) << false << qint64(0);
+    QTest::newRow("2^INT_MAX") << qint64(2) << qint64(INT_MAX) << false << qint64(0);
+}
+
+void IntMathTest::exactPower()
+{
+    QFETCH(qint64, base);
+    QFETCH(qint64, exponent);
+    QFETCH(bool, fits);
+    QFETCH(qint64, power);
+
+    const std::optional<int64_t> result = intmath::exactPower(base, exponent);
+    QCOMPARE(result.has_value(), fits);
+    if (fits)
+        QCOMPARE(*result, power);
+}
+
+void IntMathTest::truncateToInt64_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<qint64>("whole");
+
+    const double two63 = 9223372036854775808.0;
+    QTest::newRow("2.9") << 2.9 << qint64(2);
+    QTest::newRow("-2.9") << -2.9 << qint64(-2);
+    QTest::newRow("-0.5") << -0.5 << qint64(0);
+    QTest::newRow("below 2^63") << std::nextafter(two63, 0.0) << qint64(9223372036854774784);
+    QTest::newRow("2^63") << two63 << qint64(INT64_MAX);
+    QTest::newRow("-2^63") << -two63 << qint64(INT64_MIN);
+    QTest::newRow("below -2^63") << std::nextafter(-two63, -1e300) << qint64(INT64_MIN);
+    QTest::newRow("inf") << std::numeric_limits<double>::infinity() << qint64(INT64_MAX);
+    QTest::newRow("-inf") << -std::numeric_limits<double>::infinity() << qint64(INT64_MIN);
+    QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << qint64(0);
+}
+
+void IntMathTest::truncateToInt64()
+{
+    QFETCH(double, value);
+    QFETCH(qint64, whole);
+
+    QCOMPARE(intmath::truncateToInt64(value), whole);
 }
 
 QTEST_APPLESS_MAIN(IntMathTest)

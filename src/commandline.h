@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// modcalc --calc ALGORITHM [F1 [F2 [F3 [F4]]]] presses calculate once without a window and
+// prints the lines the log would receive; modcalc --calc - reads one press per line from
+// standard input. Only Qt Core is needed: no display, no platform plugin.
+
+#include <QStringList>
+
+#include <iosfwd>
+
+namespace commandline {
+
+// Exit statuses.
+inline constexpr int exitResult = 0; // result line (or an algorithm without calculation)
+inline constexpr int exitError = 1; // an "Error: ..." line
+inline constexpr int exitUsage = 2; // unknown algorithm, bad option or bad input line
+
+// Whether the arguments ask for the command line (--calc, --help, --version) rather than the
+// window; read before any application object exists, since the window needs a display.
+bool requested(int argc, const char *const *argv);
+
+// Runs the command line on the arguments (the program name first, as
+// QCoreApplication::arguments() gives them) and returns the exit status. Needs a
+// QCoreApplication for the usage text.
+int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::ostream &err);
+
+} // namespace commandline

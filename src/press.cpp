@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "press.h"
+
+#include "calcerror.h"
+#include "numbertext.h"
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+
+namespace modcalc {
+
+namespace {
+
+// Passes the calculation's text on to the log, stopping the calculation before a piece that
+// would take the trace past its bound, and remembers whether the log now ends inside a line.
+class BoundedTrace final : public Trace
+{
+public:
+    BoundedTrace(Trace &log, int limit, bool logEndsMidLine)
+        : m_log(log)
+        , m_limit(limit)
+        , m_midLine(logEndsMidLine)
+    {
+    }
+
+    void line(std::string_view text) override
+    {
+        const auto lines = std::count(text.begin(), text.end(), '\n');
+        if (m_lines + lines > m_limit)
+            throw CalculationStopped(stopReason::traceTooLong(m_limit));
+        m_lines += lines;
+        m_log.line(text);
+        if (!text.empty())
+            m_midLine = text.back() != '\n';
+    }
+
+    bool midLine() const { return m_midLine; }
+
+private:
+    Trace &m_log;
+    const int64_t m_limit;
+    int64_t m_lines = 0;
+    bool m_midLine;
+};
+
+// An empty field counts as 0. Any other text that is not a 32-bit integer stops the calculation
+// before it prints anything: taking it as 0 would report a result about 0 as one about the
+// number the user keyed in.
+Arguments readFields(const FieldTexts &fields, int count)
+{
+    Arguments arguments {};
+    for (int i = 0; i < count; ++i) {
+        const std::string &text = fields[size_t(i)];
+        if (text.empty())
+            continue;
+        const std::optional<int32_t> value = numbertext::parseInt32(text);
+        if (!value)
+            throw CalculationStopped(stopReason::fieldNotInteger(i + 1));
+        arguments[size_t(i)] = *value;
+    }
+    return arguments;
+}
+
+class StringTrace final : public Trace
+{
+public:
+    void line(std::string_view text) override { m_text += text; }
+    std::string take() { return std::move(m_text); }
+
+private:
+    std::string m_text;
+};
+
+} // namespace
+
+PressEnd press(
+    const Algorithm &algorithm, const FieldTexts &fields, Trace &log, const PressOptions &options)
+{
+    if (!algorithm.hasCalculation())
+        return PressEnd::NoCalculation;
+    BoundedTrace trace(log, options.traceLineLimit, options.logEndsMidLine);
+    try {
+        const int64_t result = algorithm.calculate(trace, readFields(fields, algorithm.fieldsRead));
+        // The result line itself is not counted against the bound.
+        log.line(numbertext::concat(algorithm.resultLabel, result, '\n'));
+        return PressEnd::Result;
+    } catch (const std::exception &stop) {
+        if (trace.midLine())
+            log.line("\n");
+        log.line(numbertext::concat("Error: ", stop.what(), '\n'));
+        return PressEnd::Error;
+    }
+}
+
+PressOutput pressText(std::string_view key, const FieldTexts &fields, const PressOptions &options)
+{
+    const Algorithm *algorithm = findAlgorithm(key);
+    if (!algorithm)
+        throw std::invalid_argument("no algorithm has the key " + std::string(key));
+    StringTrace log;
+    const PressEnd end = press(*algorithm, fields, log, options);
+    return {log.take(), end};
+}
+
+} // namespace modcalc

@@ -1,0 +1,243 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// modcalc --calc: the lines it prints, its exit statuses and its messages, run in-process on
+// string streams, and a few runs of the real program with no display at all.
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTest>
+
+#include <sstream>
+#include <string>
+
+#include "catalogue.h"
+#include "commandline.h"
+
+namespace {
+
+struct Run
+{
+    QString out;
+    QString err;
+    int status;
+};
+
+Run runInProcess(const QStringList &arguments, const QString &input = QString())
+{
+    std::istringstream in(input.toStdString());
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status
+        = commandline::run(QStringList {QStringLiteral("modcalc")} + arguments, in, out, err);
+    return {QString::fromStdString(out.str()), QString::fromStdString(err.str()), status};
+}
+
+const QString inverse7mod40 = QStringLiteral(
+    "40,7,1,0,0,1,0,0\n7,5,0,1,1,-5,5,5\n5,2,1,-5,-1,6,1,2\n2,1,-1,6,3,-17,2,1\nInverse: 23\n");
+
+} // namespace
+
+class CommandLineTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void onePress_data();
+    void onePress();
+    void batch_data();
+    void batch();
+    void helpListsEveryAlgorithm();
+    void realProgramWithoutDisplay_data();
+    void realProgramWithoutDisplay();
+};
+
+// Columns: the arguments after the program name, what goes to standard output, a text that the
+// error stream must contain ("" for an empty error stream), and the exit status.
+void CommandLineTest::onePress_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("inverse 7 40") << QStringList {"--calc", "inverse", "7", "40"} << inverse7mod40
+                                  << "" << 0;
+    QTest::newRow("--calc=KEY") << QStringList {"--calc=inverse", "7", "40"} << inverse7mod40 << ""
+                                << 0;
+    QTest::newRow("a field starting with -")
+        << QStringList {"--calc", "power", "1", "-3", "3", "7"} << "1*-3 ^ 3 % 7 = -6\nPower: -6\n"
+        << "" << 0;
+    QTest::newRow("missing fields are empty, so 0")
+        << QStringList {"--calc", "isPrime"} << "Is Prime: 0\n"
+        << "" << 0;
+    QTest::newRow("spaces around a field")
+        << QStringList {"--calc", "isPrime", " 7 "} << "Is Prime: 1\n"
+        << "" << 0;
+    QTest::newRow("fields not read are not parsed")
+        << QStringList {"--calc", "isPrime", "7", "abc"} << "Is Prime: 1\n"
+        << "" << 0;
+    QTest::newRow("gcd text, then the result on its line")
+        << QStringList {"--calc", "inverse", "4", "8"} << "gcd(4,8) != 1 (4)Inverse: 0\n"
+        << "" << 0;
+    QTest::newRow("error line") << QStringList {"--calc", "power", "5", "3", "-2", "7"}
+                                << "Error: negative exponent\n"
+                                << "" << 1;
+    QTest::newRow("error after a line left open")
+        << QStringList {"--calc", "rsa_sign", "5", "3", "11", "4"}
+        << "gcd(4,20) != 1 (4)\nError: no private exponent\n"
+        << "" << 1;
+    QTest::newRow("field not a number")
+        << QStringList {"--calc", "gcd", "12", "1e3"} << "Error: field 2 is not a 32-bit integer\n"
+        << "" << 1;
+    QTest::newRow("field beyond 32 bits") << QStringList {"--calc", "isPrime", "2147483648"}
+                                          << "Error: field 1 is not a 32-bit integer\n"
+                                          << "" << 1;
+    QTest::newRow("euler has no calculation") << QStringList {"--calc", "euler", "10"} << ""
+                                              << "no calculation" << 0;
+    QTest::newRow("unknown algorithm") << QStringList {"--calc", "Inverse", "7", "40"} << ""
+                                       << "unknown algorithm \"Inverse\"" << 2;
+    QTest::newRow("five fields") << QStringList {"--calc", "gcd", "1", "2", "3", "4", "5"} << ""
+                                 << "at most four fields" << 2;
+    QTest::newRow("--calc without algorithm") << QStringList {"--calc"} << ""
+                                              << "--calc" << 2;
+    QTest::newRow("unknown option") << QStringList {"--bogus", "--calc", "gcd"} << ""
+                                    << "bogus" << 2;
+    QTest::newRow("no --calc") << QStringList {"7", "40"} << ""
+                               << "--calc" << 2;
+    QTest::newRow("fields after --calc -") << QStringList {"--calc", "-", "7"} << ""
+                                           << "standard input" << 2;
+}
+
+void CommandLineTest::onePress()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QFETCH(int, status);
+
+    const Run run = runInProcess(arguments);
+    QCOMPARE(run.out, out);
+    if (err.isEmpty())
+        QCOMPARE(run.err, QString());
+    else
+        QVERIFY2(run.err.contains(err), qPrintable(run.err));
+    QCOMPARE(run.status, status);
+}
+
+void CommandLineTest::batch_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("two presses, blank line skipped") << "isPrime 7\n\n  \ngcd 12 -18\n"
+                                                     << "Is Prime: 1\n\n6\n\n"
+                                                     << "" << 0;
+    QTest::newRow("tabs, missing fields, CRLF, no final line break")
+        << "power\t2  3 0 7\r\nisPrime"
+        << "2*3 ^ 0 % 7 = 2\nPower: 2\n\nIs Prime: 0\n\n"
+        << "" << 0;
+    QTest::newRow("an error line makes the status 1")
+        << "power 5 3 -2 7\nisPrime 7\n"
+        << "Error: negative exponent\n\nIs Prime: 1\n\n"
+        << "" << 1;
+    QTest::newRow("euler prints only the separating line") << "euler 10\n"
+                                                           << "\n"
+                                                           << "" << 0;
+    QTest::newRow("bad lines are reported and skipped, status 2")
+        << "isPrime 7\nfoo 1\ngcd 1 2 3 4 5\npower 5 3 -2 7\n"
+        << "Is Prime: 1\n\nError: negative exponent\n\n"
+        << "line 2: unknown algorithm \"foo\"" << 2;
+    QTest::newRow("blank lines count in the line numbers") << "foo\n\ngcd 1 2 3 4 5\n"
+                                                           << ""
+                                                           << "line 3: more than four fields" << 2;
+    QTest::newRow("no input") << ""
+                              << ""
+                              << "" << 0;
+}
+
+void CommandLineTest::batch()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QFETCH(int, status);
+
+    const Run run = runInProcess({"--calc", "-"}, input);
+    QCOMPARE(run.out, out);
+    if (err.isEmpty())
+        QCOMPARE(run.err, QString());
+    else
+        QVERIFY2(run.err.contains(err), qPrintable(run.err));
+    QCOMPARE(run.status, status);
+}
+
+void CommandLineTest::helpListsEveryAlgorithm()
+{
+    const Run run = runInProcess({"--help"});
+    QCOMPARE(run.status, 0);
+    QVERIFY(run.out.contains("--calc"));
+    const QStringList lines = run.out.split('\n');
+    for (const modcalc::Algorithm &algorithm : modcalc::catalogue()) {
+        QStringList captions;
+        for (const std::string_view caption : algorithm.captions)
+            captions << QString::fromUtf8(caption.data(), int(caption.size()));
+        const QString key = QString::fromUtf8(algorithm.key.data(), int(algorithm.key.size()));
+        const QString listed = key.leftJustified(14) + captions.join(", ");
+        QVERIFY2(std::any_of(lines.begin(), lines.end(),
+                     [&listed](const QString &line) { return line.trimmed().startsWith(listed); }),
+            qPrintable(listed + "\n---\n" + run.out));
+    }
+}
+
+// The real program, with no display and no platform chosen: it must not need either.
+void CommandLineTest::realProgramWithoutDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("result") << QStringList {"--calc", "inverse", "7", "40"} << "" << inverse7mod40
+                            << 0;
+    QTest::newRow("error") << QStringList {"--calc", "power", "5", "3", "-2", "7"} << ""
+                           << "Error: negative exponent\n"
+                           << 1;
+    QTest::newRow("euler") << QStringList {"--calc", "euler"} << ""
+                           << "" << 0;
+    QTest::newRow("unknown algorithm") << QStringList {"--calc", "nothing"} << ""
+                                       << "" << 2;
+    QTest::newRow("batch with an error")
+        << QStringList {"--calc", "-"} << "isPrime 7\npower 5 3 -2 7\n"
+        << "Is Prime: 1\n\nError: negative exponent\n\n"
+        << 1;
+    QTest::newRow("batch with a bad line") << QStringList {"--calc", "-"} << "isPrime 7 1 2 3 4\n"
+                                           << "" << 2;
+}
+
+void CommandLineTest::realProgramWithoutDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, input);
+    QFETCH(QString, out);
+    QFETCH(int, status);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(MODCALC_BINARY), arguments);
+    QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
+    program.write(input.toUtf8());
+    program.closeWriteChannel();
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), out);
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    QCOMPARE(program.exitCode(), status);
+    // Messages only where something needs saying.
+    QCOMPARE(err.isEmpty(), status == 1 || out == inverse7mod40);
+}
+
+QTEST_GUILESS_MAIN(CommandLineTest)
+#include "tst_commandline.moc"
