@@ -708,17 +708,24 @@ void RabinPocklingtonTest::roundTripRandomKeys()
         if (intmath::isPrime(candidate))
             primes.push_back(candidate);
     }
+    // A message is only checked when its doubled number lies below n, so a key can go by without
+    // one; the minimum keeps a program whose encryption leaves nothing to decrypt from passing.
+    constexpr int keys = 200;
+    constexpr int minimumCheckedKeys = 150;
     std::mt19937_64 rng(20261215);
     auto below = [&rng](uint64_t bound) { return rng() % bound; };
 
     WindowDriver driver;
     int ambiguous = 0;
-    for (int key = 0; key < 200; ++key) {
+    int checkedKeys = 0;
+    int checkedMessages = 0;
+    for (int key = 0; key < keys; ++key) {
         const int p = primes[below(primes.size())];
         int q = p;
         while (q == p)
             q = primes[below(primes.size())];
         const qint64 n = qint64(p) * q;
+        const int checkedBefore = checkedMessages;
         for (int trial = 0; trial < 4; ++trial) {
             const int message = int(below(1 << 15));
             const RabinRound round = encryptAndDecrypt(driver, message, p, q);
@@ -740,9 +747,19 @@ void RabinPocklingtonTest::roundTripRandomKeys()
                 QVERIFY2(round.result == frontHalf(mirrored), where);
                 ++ambiguous;
             }
+            ++checkedMessages;
         }
+        if (checkedMessages > checkedBefore)
+            ++checkedKeys;
     }
-    qInfo("%d of the messages came back as the front half of another mirrored root", ambiguous);
+    qInfo("%d messages under %d of %d keys checked; %d came back as the front half of another "
+          "mirrored root",
+        checkedMessages, checkedKeys, keys, ambiguous);
+    QVERIFY2(checkedKeys >= minimumCheckedKeys,
+        qPrintable(QStringLiteral("only %1 of %2 keys had a message to check, at least %3 needed")
+                       .arg(checkedKeys)
+                       .arg(keys)
+                       .arg(minimumCheckedKeys)));
 }
 
 QTEST_MAIN(RabinPocklingtonTest)
