@@ -46,10 +46,6 @@ public:
     // Empty while every invariant holds; else what broke, after which action.
     const QString &violation() const { return m_violation; }
 
-    // Pieces of field and log text that a hostile user would key in: signs, spaces, letters,
-    // numbers past the 32-bit range, digits of other scripts.
-    static const QStringList &textPieces();
-
 private:
     struct Snapshot
     {

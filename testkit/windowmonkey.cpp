@@ -71,26 +71,6 @@ WindowMonkey::WindowMonkey(MainWindow &window)
     m_calculate = window.findChild<QPushButton *>(QStringLiteral("calcButton"));
 }
 
-const QStringList &WindowMonkey::textPieces()
-{
-    static const QStringList pieces = {
-        QStringLiteral("0"), QStringLiteral("7"), QStringLiteral("12"), QStringLiteral("65537"),
-        QStringLiteral("-"), QStringLiteral("+"), QStringLiteral(" "), QStringLiteral("-1"),
-        QStringLiteral("2147483647"), QStringLiteral("2147483648"), QStringLiteral("-2147483648"),
-        QStringLiteral("-2147483649"), QStringLiteral("99999999999999999999999"),
-        QStringLiteral("abc"), QStringLiteral("x"), QStringLiteral("0x1F"), QStringLiteral("1e5"),
-        QStringLiteral("3.5"), QStringLiteral("\t"), QStringLiteral("<b>&amp;"),
-        QString::fromUtf8("\xd9\xa3\xd9\xa7"), // Arabic-Indic digits
-        QString::fromUtf8("\xef\xbc\x91\xef\xbc\x92"), // full-width digits
-        QString::fromUtf8("\xe0\xa4\xa8\xe0\xa4\xae"), // Devanagari
-        QString::fromUtf8("\xce\xa9\xce\xbc"), // Greek
-        QString::fromUtf8("\xe6\x97\xa5\xe6\x9c\xac"), // CJK
-        QString::fromUtf8("\xc2\xa0"), // no-break space
-        QString::fromUtf8("\xf0\x9f\x94\x91"), // outside the BMP
-    };
-    return pieces;
-}
-
 WindowMonkey::Snapshot WindowMonkey::snapshot() const
 {
     Snapshot s;
