@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "randomactions.h"
 
+#include "catalogue.h"
 #include "windowmonkey.h"
 
 const QStringList &hostileTextPieces()
@@ -70,7 +71,7 @@ void randomAction(WindowMonkey &monkey, Choices &choices, const ActionMix &mix)
         return false;
     };
     if (takes(mix.pickMode)) {
-        monkey.pickMode(choices.inRange(1, 13));
+        monkey.pickMode(choices.inRange(1, int(modcalc::catalogue().size())));
     } else if (takes(mix.digit)) {
         monkey.pressDigit(choices.inRange(0, 9));
     } else if (takes(mix.forward)) {

@@ -8,6 +8,7 @@
 
 #include "mainwindow.h"
 #include "randomactions.h"
+#include "windowdriver.h"
 #include "windowmonkey.h"
 
 class MonkeyTest : public QObject
@@ -21,6 +22,7 @@ private slots:
     void violationNamesTheAction();
     void typeable_data();
     void typeable();
+    void tableFollowsTheCatalogue();
 };
 
 namespace {
@@ -150,6 +152,13 @@ void MonkeyTest::typeable()
     QFETCH(QString, text);
     QFETCH(QString, keys);
     QCOMPARE(::typeable(text), keys);
+}
+
+// The monkey's own table of keys, captions and result labels names the catalogue's algorithms in
+// its order: one gained, lost, renamed or moved fails here until the table says so too.
+void MonkeyTest::tableFollowsTheCatalogue()
+{
+    QCOMPARE(WindowMonkey::tableKeys(), catalogueKeys());
 }
 
 QTEST_MAIN(MonkeyTest)
