@@ -20,23 +20,22 @@ namespace {
 struct Case
 {
     const char *key;
-    int state;
     std::array<int, 4> fields;
 };
 
 // The inputs that make each calculation do the most work within the 32-bit range.
 const Case worstCases[] = {
-    {"power", 7, {1, 2147483646, 2147483647, 2147483629}}, // exponent 2^31 - 1
-    {"isPrime", 12, {2147483647, 0, 0, 0}}, // largest prime
-    {"order", 8, {7, 2147483647, 2147483646, 0}}, // full order, every divisor tried
-    {"primitiv", 9, {2147483646, 2147483647, 0, 0}}, // largest prime modulus
-    {"inverse", 0, {1134903170, 1836311903, 0, 0}}, // Fibonacci pair: longest table
-    {"rsa_crypt", 1, {123456789, 2147483647, 2147483629, 0}}, // exponent 2^31 - 1
-    {"rsa_sign", 2, {123456789, 46337, 46349, 65537}}, // n close to 2^31
-    {"rsa_decrypt", 3, {123456789, 46337, 46349, 65537}},
-    {"pocklington", 5, {1073741789, 2, 0, 0}}, // N close to 2^31
-    {"RabinCrypt", 10, {32767, 2147395599, 0, 0}},
-    {"RabinDecrypt", 11, {619946027, 46327, 46351, 0}}, // message 1234; longest Bezout search
+    {"power", {1, 2147483646, 2147483647, 2147483629}}, // exponent 2^31 - 1
+    {"isPrime", {2147483647, 0, 0, 0}}, // largest prime
+    {"order", {7, 2147483647, 2147483646, 0}}, // full order, every divisor tried
+    {"primitiv", {2147483646, 2147483647, 0, 0}}, // largest prime modulus
+    {"inverse", {1134903170, 1836311903, 0, 0}}, // Fibonacci pair: longest table
+    {"rsa_crypt", {123456789, 2147483647, 2147483629, 0}}, // exponent 2^31 - 1
+    {"rsa_sign", {123456789, 46337, 46349, 65537}}, // n close to 2^31
+    {"rsa_decrypt", {123456789, 46337, 46349, 65537}},
+    {"pocklington", {1073741789, 2, 0, 0}}, // N close to 2^31
+    {"RabinCrypt", {32767, 2147395599, 0, 0}},
+    {"RabinDecrypt", {619946027, 46327, 46351, 0}}, // message 1234; longest Bezout search
 };
 
 QStringList texts(const std::array<int, 4> &fields)
@@ -64,18 +63,19 @@ void calculate(benchmark::State &state, const Case &c)
 // The same inputs scaled down until the plain loops finish in reasonable time; the fast code
 // runs on exactly the same inputs, so the two rows of a pair compare directly.
 const Case loopCases[] = {
-    {"power", 7, {1, 1000003, 20000000, 2147483629}},
-    {"isPrime", 12, {100000007, 0, 0, 0}},
-    {"order", 8, {3, 1000003, 1000002, 0}},
-    {"primitiv", 9, {100002, 100003, 0, 0}},
-    {"rsa_crypt", 1, {123456789, 20000000, 2147483629, 0}},
-    {"pocklington", 5, {10000019, 2, 0, 0}},
+    {"power", {1, 1000003, 20000000, 2147483629}},
+    {"isPrime", {100000007, 0, 0, 0}},
+    {"order", {3, 1000003, 1000002, 0}},
+    {"primitiv", {100002, 100003, 0, 0}},
+    {"rsa_crypt", {123456789, 20000000, 2147483629, 0}},
+    {"pocklington", {10000019, 2, 0, 0}},
 };
 
 void literalLoops(benchmark::State &state, const Case &c)
 {
+    const QString key = QString::fromLatin1(c.key);
     for (auto _ : state)
-        benchmark::DoNotOptimize(literalLog(c.state, c.fields));
+        benchmark::DoNotOptimize(literalLog(key, c.fields));
 }
 
 void printLine(benchmark::State &state, int linesBefore)

@@ -3,31 +3,44 @@
 """Writes the fuzz corpus seeds: the worked examples keyed in as fuzz_window decodes its bytes.
 
 fuzz_window reads its choices through FuzzedDataProvider: whole numbers from the end of the
-input (one byte each for the small ranges used here), strings from the front. Run from the
-repository root: fuzz/make_corpus.py
+input (one byte each for the small ranges used here), strings from the front. The order in which
+"n" steps through the algorithms comes from the program's own list (modcalc --help). Run from the
+repository root: fuzz/make_corpus.py [MODCALC], MODCALC defaulting to build/dev/src/modcalc.
 """
 import pathlib
+import subprocess
+import sys
 
-# mode index (order of "n"), field texts
+# algorithm, field texts
 EXAMPLES = {
-    "inverse-7-40": (0, ["7", "40"]),
-    "inverse-not-coprime": (0, ["4", "8"]),
-    "rsa_crypt": (1, ["4", "3", "33"]),
-    "rsa_sign": (2, ["65", "61", "53", "17"]),
-    "rsa_decrypt": (3, ["2790", "61", "53", "17"]),
-    "euler": (4, ["5"]),
-    "pocklington": (5, ["11", "2"]),
-    "gcd": (6, ["12", "-18"]),
-    "power": (7, ["1", "3", "4", "7"]),
-    "power-zero-modulus": (7, ["1", "3", "4", "0"]),
-    "order": (8, ["3", "7", "6"]),
-    "primitiv": (9, ["6", "7"]),
-    "primitiv-runaway": (9, ["2147483647", "2"]),
-    "RabinCrypt": (10, ["13", "77"]),
-    "RabinDecrypt": (11, ["15", "7", "11"]),
-    "isPrime": (12, ["97"]),
-    "isPrime-out-of-range": (12, ["99999999999"]),
+    "inverse-7-40": ("inverse", ["7", "40"]),
+    "inverse-not-coprime": ("inverse", ["4", "8"]),
+    "rsa_crypt": ("rsa_crypt", ["4", "3", "33"]),
+    "rsa_sign": ("rsa_sign", ["65", "61", "53", "17"]),
+    "rsa_decrypt": ("rsa_decrypt", ["2790", "61", "53", "17"]),
+    "euler": ("euler", ["5"]),
+    "pocklington": ("pocklington", ["11", "2"]),
+    "gcd": ("gcd", ["12", "-18"]),
+    "power": ("power", ["1", "3", "4", "7"]),
+    "power-zero-modulus": ("power", ["1", "3", "4", "0"]),
+    "order": ("order", ["3", "7", "6"]),
+    "primitiv": ("primitiv", ["6", "7"]),
+    "primitiv-runaway": ("primitiv", ["2147483647", "2"]),
+    "RabinCrypt": ("RabinCrypt", ["13", "77"]),
+    "RabinDecrypt": ("RabinDecrypt", ["15", "7", "11"]),
+    "isPrime": ("isPrime", ["97"]),
+    "isPrime-out-of-range": ("isPrime", ["99999999999"]),
 }
+
+# Entering this algorithm writes a 1 into field 1, which stays until "c".
+PRESETS_FIELD_1 = "power"
+
+
+def algorithm_order(modcalc):
+    """The algorithms' keys in the order of "n", from the program's help."""
+    text = subprocess.run([modcalc, "--help"], capture_output=True, text=True, check=True).stdout
+    lines = text[text.index("\nAlgorithms"):].splitlines()[2:]
+    return [line.split()[0] for line in lines if line.startswith("  ")]
 
 
 class Input:
@@ -45,15 +58,16 @@ class Input:
         return bytes(self.front) + bytes(reversed(self.back))
 
 
-def key_in(inp, mode, fields, before_calculate=None):
+def key_in(inp, order, key, fields, before_calculate=None):
+    mode = order.index(key)
     if mode:
         inp.action(0)
-        inp.number(mode - 1)  # presses: 1 + byte % 13
+        inp.number(mode - 1)  # presses: 1 + byte % the number of algorithms
     for i, text in enumerate(fields):
         if i:
             inp.action(3)  # ">"
-        if mode >= 7 and i == 0:
-            inp.action(4)  # "c": passing "power" preset field 1 with "1"
+        if mode >= order.index(PRESETS_FIELD_1) and i == 0:
+            inp.action(4)  # "c": the presses went through the preset of field 1
         inp.action(6)
         inp.number(0)  # one piece
         inp.number(1)  # a number
@@ -77,15 +91,16 @@ def type_into_log(inp):
 
 
 def main():
+    order = algorithm_order(sys.argv[1] if len(sys.argv) > 1 else "build/dev/src/modcalc")
     out = pathlib.Path(__file__).resolve().parent / "corpus"
     out.mkdir(exist_ok=True)
-    for name, (mode, fields) in EXAMPLES.items():
+    for name, (key, fields) in EXAMPLES.items():
         inp = Input()
-        key_in(inp, mode, fields)
+        key_in(inp, order, key, fields)
         (out / f"seed-{name}").write_bytes(inp.bytes())
     # Typing into the log, then a calculation continuing after the typed text.
     inp = Input()
-    key_in(inp, 12, ["9"], type_into_log)
+    key_in(inp, order, "isPrime", ["9"], type_into_log)
     (out / "seed-typed-log").write_bytes(inp.bytes())
 
 

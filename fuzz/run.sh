@@ -23,7 +23,7 @@ cp -n fuzz/corpus/* "$corpus"/
 # after each run scans the whole heap whenever Qt fills a cache, a hundred times the run's cost);
 # fontconfig's and dbus's one-time caches are no leaks of ours.
 export ASAN_OPTIONS=malloc_context_size=0:max_malloc_fill_size=0:quarantine_size_mb=8
-export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
+export LSAN_OPTIONS=suppressions=$PWD/testkit/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1
 export QT_QPA_PLATFORM=offscreen
 cd build/fuzz

@@ -37,6 +37,7 @@
 #include <sstream>
 #include <vector>
 
+#include "catalogue.h"
 #include "commandline.h"
 #include "literalmodel.h"
 #include "windowdriver.h"
@@ -159,7 +160,7 @@ const std::vector<int> &rabinPrimes()
 int privateExponent(int publicExponent, int p, int q)
 {
     const int phi = wrapMul(wrapSub(p, 1), wrapSub(q, 1));
-    const QString log = literalLog(0, {publicExponent, phi, 0, 0});
+    const QString log = literalLog(QStringLiteral("inverse"), {publicExponent, phi, 0, 0});
     return log.section(QStringLiteral("Inverse: "), -1).trimmed().toInt();
 }
 
@@ -227,7 +228,7 @@ bool primalityIsCheap(int n)
 
 bool literalIsPrime(int n)
 {
-    return literalLog(12, {n, 0, 0, 0}) == QStringLiteral("Is Prime: 1\n");
+    return literalLog(QStringLiteral("isPrime"), {n, 0, 0, 0}) == QStringLiteral("Is Prime: 1\n");
 }
 
 Fields drawPocklington(Draw &d)
@@ -375,27 +376,38 @@ Fields drawIsPrime(Draw &d)
     }
 }
 
-struct Algorithm
+// How each algorithm with a calculation draws its inputs, and how many cases it runs (tuned so
+// that the whole suite stays around a minute in a debug build).
+struct DrawnAlgorithm
 {
-    int state;
     const char *key;
     Fields (*draw)(Draw &);
+    int cases;
 };
 
-const Algorithm algorithms[] = {
-    {0, "inverse", drawInverse},
-    {1, "rsa_crypt", drawRsaCrypt},
-    {2, "rsa_sign", drawRsaPrivate},
-    {3, "rsa_decrypt", drawRsaPrivate},
-    {5, "pocklington", drawPocklington},
-    {6, "gcd", drawGcd},
-    {7, "power", drawPower},
-    {8, "order", drawOrder},
-    {9, "primitiv", drawPrimitiveElement},
-    {10, "RabinCrypt", drawRabinCrypt},
-    {11, "RabinDecrypt", drawRabinDecrypt},
-    {12, "isPrime", drawIsPrime},
+const DrawnAlgorithm drawnAlgorithms[] = {
+    {"inverse", drawInverse, 5000},
+    {"rsa_crypt", drawRsaCrypt, 6000},
+    {"rsa_sign", drawRsaPrivate, 4000},
+    {"rsa_decrypt", drawRsaPrivate, 4000},
+    {"pocklington", drawPocklington, 6000},
+    {"gcd", drawGcd, 6000},
+    {"power", drawPower, 6000},
+    {"order", drawOrder, 5000},
+    {"primitiv", drawPrimitiveElement, 4000},
+    {"RabinCrypt", drawRabinCrypt, 6000},
+    {"RabinDecrypt", drawRabinDecrypt, 3000},
+    {"isPrime", drawIsPrime, 6000},
 };
+
+const DrawnAlgorithm *drawnAlgorithm(const QString &key)
+{
+    for (const DrawnAlgorithm &drawn : drawnAlgorithms) {
+        if (key == QLatin1String(drawn.key))
+            return &drawn;
+    }
+    return nullptr;
+}
 
 QString fieldsText(const Fields &f)
 {
@@ -436,6 +448,7 @@ class DifferentialTest : public QObject
 
 private slots:
     void initTestCase();
+    void tablesFollowTheCatalogue();
 
     void modelMatchesWorkedExamples_data();
     void modelMatchesWorkedExamples();
@@ -458,110 +471,126 @@ void DifferentialTest::initTestCase()
     qInfo("seed %llu (replay with MODCALC_SEED=%llu)", m_seed, m_seed);
 }
 
+// The reference model and the table of draws are written out by key: an algorithm that the
+// catalogue gains, loses, renames or moves fails here until they say so too.
+void DifferentialTest::tablesFollowTheCatalogue()
+{
+    QCOMPARE(literalKeys(), catalogueKeys());
+    QStringList calculating;
+    for (const modcalc::Algorithm &algorithm : modcalc::catalogue()) {
+        if (algorithm.hasCalculation())
+            calculating << QString::fromUtf8(algorithm.key.data(), qsizetype(algorithm.key.size()));
+    }
+    QStringList drawn;
+    for (const DrawnAlgorithm &algorithm : drawnAlgorithms)
+        drawn << QLatin1String(algorithm.key);
+    QCOMPARE(drawn, calculating);
+}
+
 // Pins the reference model itself to worked examples, so that a mistake in it cannot hide behind
 // the same mistake in the calculator.
 void DifferentialTest::modelMatchesWorkedExamples_data()
 {
-    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("key");
     QTest::addColumn<Fields>("fields");
     QTest::addColumn<QString>("log");
 
-    auto row = [](const char *name, int state, Fields fields, const char *log) {
-        QTest::newRow(name) << state << fields << QString::fromLatin1(log);
+    auto row = [](const char *name, const char *key, Fields fields, const char *log) {
+        QTest::newRow(name) << QString::fromLatin1(key) << fields << QString::fromLatin1(log);
     };
-    row("inverse 7 mod 40", 0, {7, 40, 0, 0},
+    row("inverse 7 mod 40", "inverse", {7, 40, 0, 0},
         "40,7,1,0,0,1,0,0\n7,5,0,1,1,-5,5,5\n5,2,1,-5,-1,6,1,2\n2,1,-1,6,3,-17,2,1\n"
         "Inverse: 23\n");
-    row("inverse not coprime", 0, {4, 8, 0, 0}, "gcd(4,8) != 1 (4)Inverse: 0\n");
-    row("inverse exact quotient", 0, {2, 16777219, 0, 0},
+    row("inverse not coprime", "inverse", {4, 8, 0, 0}, "gcd(4,8) != 1 (4)Inverse: 0\n");
+    row("inverse exact quotient", "inverse", {2, 16777219, 0, 0},
         "16777219,2,1,0,0,1,0,0\n2,1,0,1,1,-8388609,8388609,1\nInverse: 8388610\n");
-    row("inverse ends at S = 0", 0, {1, 40, 0, 0},
+    row("inverse ends at S = 0", "inverse", {1, 40, 0, 0},
         "40,1,1,0,0,1,0,0\n1,0,0,1,1,-40,40,0\nInverse: 1\n");
-    row("inverse no step", 0, {0, 1, 0, 0}, "1,0,1,0,0,1,0,0\nInverse: 0\n");
+    row("inverse no step", "inverse", {0, 1, 0, 0}, "1,0,1,0,0,1,0,0\nInverse: 0\n");
     // The number larger than its modulus: its own coefficient, s, is the inverse (mended: the
     // modulus' coefficient t used to be returned, 4 here, the inverse of 3 modulo 11).
-    row("inverse number larger", 0, {11, 3, 0, 0},
+    row("inverse number larger", "inverse", {11, 3, 0, 0},
         "3,11,1,0,0,1,0,0\n3,2,0,1,1,-3,3,2\n2,1,1,-3,-1,4,1,1\nInverse: 2\n");
-    row("inverse number larger, no step", 0, {1, 0, 0, 0}, "0,1,1,0,0,1,0,0\nInverse: 1\n");
-    row("rsa_sign public exponent above phi", 2, {2, 3, 5, 17},
+    row("inverse number larger, no step", "inverse", {1, 0, 0, 0}, "0,1,1,0,0,1,0,0\nInverse: 1\n");
+    row("rsa_sign public exponent above phi", "rsa_sign", {2, 3, 5, 17},
         "8,17,1,0,0,1,0,0\n8,1,0,1,1,-2,2,1\nMessage 2 is signed with 2^1 % 15 = 2\n"
         "RSA Signed Message: 2\n");
-    row("rsa_crypt 0th power", 1, {100, 0, 33, 0},
+    row("rsa_crypt 0th power", "rsa_crypt", {100, 0, 33, 0},
         "Message 100 ^ 0 % 33 = 1\nRSA Crypted Message: 1\n");
-    row("rsa_sign no private exponent", 2, {5, 3, 11, 4},
+    row("rsa_sign no private exponent", "rsa_sign", {5, 3, 11, 4},
         "gcd(4,20) != 1 (4)\nError: no private exponent\n");
-    row("rsa_decrypt", 3, {16, 3, 11, 7},
+    row("rsa_decrypt", "rsa_decrypt", {16, 3, 11, 7},
         "20,7,1,0,0,1,0,0\n7,6,0,1,1,-2,2,6\n6,1,1,-2,-1,3,1,1\n"
         "Cryptogram 16 is decrypted with 16^3 % 33 = 4\nRSA Decrypted Message: 4\n");
     QString stepBound = QStringLiteral("-40,7,1,0,0,1,0,0\n");
     for (int step = 1; step <= 500; ++step)
         stepBound += QStringLiteral("7,-40,0,1,1,0,0,7\n7,-40,1,0,0,1,0,7\n");
-    QTest::newRow("rsa_sign step bound")
-        << 2 << Fields {5, -3, 11, 7} << stepBound + "Error: no inverse found in 1000 steps\n";
-    row("pocklington 2, 3", 5, {2, 3, 0, 0},
+    QTest::newRow("rsa_sign step bound") << "rsa_sign" << Fields {5, -3, 11, 7}
+                                         << stepBound + "Error: no inverse found in 1000 steps\n";
+    row("pocklington 2, 3", "pocklington", {2, 3, 0, 0},
         "gcd of 26 7 is 1\n3 ^ 6 % 7 = 1\n2 > 2.64575\nPocklingtons Theorem: 0\n");
-    row("pocklington 17, 2", 5, {17, 2, 0, 0},
+    row("pocklington 17, 2", "pocklington", {17, 2, 0, 0},
         "gcd of 3 35 is 1\n2 ^ 34 % 35 = 9\nPocklingtons Theorem: 0\n");
-    row("pocklington composite in field 1", 5, {40, 3, 0, 0}, "Error: 40 is not prime\n");
-    row("gcd negative operand", 6, {12, -18, 0, 0}, "6\n");
-    row("power 0th power", 7, {2, 3, 0, 7}, "2*3 ^ 0 % 7 = 2\nPower: 2\n");
-    row("power negative exponent", 7, {5, 3, -2, 7}, "Error: negative exponent\n");
-    row("power negative base", 7, {1, -3, 3, 7}, "1*-3 ^ 3 % 7 = -6\nPower: -6\n");
-    row("order 2 mod 7", 8, {2, 7, 6, 0},
+    row("pocklington composite in field 1", "pocklington", {40, 3, 0, 0},
+        "Error: 40 is not prime\n");
+    row("gcd negative operand", "gcd", {12, -18, 0, 0}, "6\n");
+    row("power 0th power", "power", {2, 3, 0, 7}, "2*3 ^ 0 % 7 = 2\nPower: 2\n");
+    row("power negative exponent", "power", {5, 3, -2, 7}, "Error: negative exponent\n");
+    row("power negative base", "power", {1, -3, 3, 7}, "1*-3 ^ 3 % 7 = -6\nPower: -6\n");
+    row("order 2 mod 7", "order", {2, 7, 6, 0},
         "1*2 ^ 1 % 7 = 2\n1*2 ^ 2 % 7 = 4\n1*2 ^ 3 % 7 = 1\nOrder: 3\n");
-    row("primitiv 10, 11", 9, {10, 11, 0, 0},
+    row("primitiv 10, 11", "primitiv", {10, 11, 0, 0},
         "Number of Primitive Elements = Euler(Euler(Prime)).\n"
         "% of Primitives Elements = Above Number / Euler(Prim).\n"
         "1*2 ^ 1 % 11 = 2\n1*2 ^ 2 % 11 = 4\n1*2 ^ 5 % 11 = 10\nPrimitve Element: 2\n");
-    row("RabinCrypt 5, 77", 10, {5, 77, 0, 0},
+    row("RabinCrypt 5, 77", "RabinCrypt", {5, 77, 0, 0},
         "Number: 5 / 101\nDoubled Number: 45 / 101101\n45*45%77=23 / 10111\nRabin Crypt: 23\n");
-    row("RabinDecrypt 23, 7, 11", 11, {23, 7, 11, 0},
+    row("RabinDecrypt 23, 7, 11", "RabinDecrypt", {23, 7, 11, 0},
         "7 * 8 + 11 * -5 = 1\n1*23 ^ 2 % 7 = 4\n1*23 ^ 3 % 11 = 1\na 8 / b -5\nr 4 / s 1\n"
         "x: 67 / 1000011\nix: 10 / 1010\ny: 45 / 101101\niy: 32 / 100000\n"
         "number: 45 / 101101\nfront: 5 / 101\nback: 5 / 101\nRabin DeCrypt: 5\n");
-    row("RabinDecrypt not coprime", 11, {0, 4, 2, 0}, "Error: 4 and 2 are not coprime\n");
-    row("RabinDecrypt exact pair past the search", 11, {2025, 3, 1543, 0},
+    row("RabinDecrypt not coprime", "RabinDecrypt", {0, 4, 2, 0},
+        "Error: 4 and 2 are not coprime\n");
+    row("RabinDecrypt exact pair past the search", "RabinDecrypt", {2025, 3, 1543, 0},
         "3 * 1029 + 1543 * -2 = 1\n1*2025 ^ 1 % 3 = 0\n1*2025 ^ 386 % 1543 = 1498\n"
         "a 1029 / b -2\nr 0 / s 1498\nx: 4584 / 1000111101000\nix: 45 / 101101\n"
         "y: 4584 / 1000111101000\niy: 45 / 101101\n"
         "number: 45 / 101101\nfront: 5 / 101\nback: 5 / 101\nRabin DeCrypt: 5\n");
-    row("RabinDecrypt products beyond 32 bits", 11, {2025, 2819, 2447, 0},
+    row("RabinDecrypt products beyond 32 bits", "RabinDecrypt", {2025, 2819, 2447, 0},
         "2819 * 717 + 2447 * -826 = 1\n1*2025 ^ 705 % 2819 = 45\n1*2025 ^ 612 % 2447 = 2402\n"
         "a 717 / b -826\nr 45 / s 2402\nx: 4338486 / 10000100011001100110110\n"
         "ix: 2559607 / 1001110000111001110111\ny: 6898048 / 11010010100000110000000\n"
         "iy: 45 / 101101\nnumber: 2559607 / 1001110000111001110111\n"
         "front: 1249 / 10011100001\nback: 1655 / 11001110111\n"
         "number: 45 / 101101\nfront: 5 / 101\nback: 5 / 101\nRabin DeCrypt: 5\n");
-    row("RabinDecrypt pair only modulo 2^32", 11, {2025, 4704239, 3, 0},
+    row("RabinDecrypt pair only modulo 2^32", "RabinDecrypt", {2025, 4704239, 3, 0},
         "4704239 * 2 + 3 * -3136159 = 1\n1*2025 ^ 1176060 % 4704239 = 45\n"
         "1*2025 ^ 1 % 3 = 0\na 2 / b -3136159\nr 45 / s 0\nx: 45 / 101101\n"
         "ix: 14112672 / 110101110101011110100000\ny: 14112672 / 110101110101011110100000\n"
         "iy: 45 / 101101\nnumber: 45 / 101101\nfront: 5 / 101\nback: 5 / 101\n"
         "Rabin DeCrypt: 5\n");
-    row("RabinDecrypt no square root", 11, {2, 7, 11, 0},
+    row("RabinDecrypt no square root", "RabinDecrypt", {2, 7, 11, 0},
         "7 * 8 + 11 * -5 = 1\n1*2 ^ 2 % 7 = 4\n1*2 ^ 3 % 11 = 8\n"
         "Error: no square root of 2 modulo 11 found\n");
-    row("RabinDecrypt b beyond 32 bits", 11, {23, -2147483648, -1, 0},
+    row("RabinDecrypt b beyond 32 bits", "RabinDecrypt", {23, -2147483648, -1, 0},
         "-2147483648 * 1 + -1 * -2147483649 = 1\nError: negative exponent\n");
-    row("isPrime 1", 12, {1, 0, 0, 0}, "Is Prime: 0\n");
-    row("isPrime 91", 12, {91, 0, 0, 0}, "Is Prime: 0\n");
+    row("isPrime 1", "isPrime", {1, 0, 0, 0}, "Is Prime: 0\n");
+    row("isPrime 91", "isPrime", {91, 0, 0, 0}, "Is Prime: 0\n");
 }
 
 void DifferentialTest::modelMatchesWorkedExamples()
 {
-    QFETCH(int, state);
+    QFETCH(QString, key);
     QFETCH(Fields, fields);
     QFETCH(QString, log);
-    QCOMPARE(literalLog(state, fields), log);
+    QCOMPARE(literalLog(key, fields), log);
 }
 
 void DifferentialTest::windowMatchesModel_data()
 {
-    QTest::addColumn<int>("algorithm"); // index into algorithms[]
+    QTest::addColumn<QString>("key");
     QTest::addColumn<int>("cases");
 
-    // Tuned so the whole suite stays around a minute in a debug build.
-    const int cases[] = {5000, 6000, 4000, 4000, 6000, 6000, 6000, 5000, 4000, 6000, 3000, 6000};
     // Under an emulator, some ten times slower, a share of them is enough:
     // MODCALC_DIFFERENTIAL_PERCENT=25 runs a quarter.
     int percent = 100;
@@ -571,23 +600,34 @@ void DifferentialTest::windowMatchesModel_data()
         QVERIFY2(ok && percent >= 1 && percent <= 100,
             "MODCALC_DIFFERENTIAL_PERCENT must be a whole number from 1 to 100");
     }
-    for (int i = 0; i < int(std::size(algorithms)); ++i)
-        QTest::newRow(algorithms[i].key) << i << std::max(1, cases[i] * percent / 100);
+    for (const modcalc::Algorithm &algorithm : modcalc::catalogue()) {
+        if (!algorithm.hasCalculation())
+            continue;
+        const QString key
+            = QString::fromUtf8(algorithm.key.data(), qsizetype(algorithm.key.size()));
+        const DrawnAlgorithm *drawn = drawnAlgorithm(key);
+        QTest::newRow(qPrintable(key))
+            << key << (drawn ? std::max(1, drawn->cases * percent / 100) : 0);
+    }
 }
 
 void DifferentialTest::windowMatchesModel()
 {
-    QFETCH(int, algorithm);
+    QFETCH(QString, key);
     QFETCH(int, cases);
-    const Algorithm &a = algorithms[algorithm];
+    const DrawnAlgorithm *drawn = drawnAlgorithm(key);
+    QVERIFY2(drawn, qPrintable(QStringLiteral("no draw for %1").arg(key)));
+    const DrawnAlgorithm &a = *drawn;
 
-    // Every algorithm draws from its own stream, so one row replays on its own.
-    std::seed_seq seeds {uint32_t(m_seed), uint32_t(m_seed >> 32), uint32_t(a.state)};
+    // Every algorithm draws from its own stream, numbered by its place in the catalogue, so that
+    // one row replays on its own.
+    const auto stream = uint32_t(catalogueKeys().indexOf(key));
+    std::seed_seq seeds {uint32_t(m_seed), uint32_t(m_seed >> 32), stream};
     std::mt19937_64 rng(seeds);
     Draw draw(rng);
 
     WindowDriver driver;
-    driver.select(QLatin1String(a.key));
+    driver.select(key);
 
     int stopped = 0;
     QByteArray batch; // every case, one line each, for the real program
@@ -601,27 +641,27 @@ void DifferentialTest::windowMatchesModel()
 
         std::istringstream noInput;
         std::ostringstream out, err;
-        const int status = commandline::run(
-            QStringList {"modcalc", "--calc", QLatin1String(a.key)} + texts, noInput, out, err);
+        const int status
+            = commandline::run(QStringList {"modcalc", "--calc", key} + texts, noInput, out, err);
         const QString printed = QString::fromStdString(out.str());
         const bool errorLine = actual.section(QLatin1Char('\n'), -2, -2).startsWith("Error: ");
         if (printed != actual || status != (errorLine ? 1 : 0)) {
             QFAIL(qPrintable(
                 QStringLiteral("modcalc --calc %1 %2: exit status %3 (seed %4)\n%5")
-                    .arg(QLatin1String(a.key), texts.join(QLatin1Char(' ')))
+                    .arg(key, texts.join(QLatin1Char(' ')))
                     .arg(status)
                     .arg(m_seed)
                     .arg(describeDifference(actual, printed, "window", "command line"))));
         }
-        batch += QStringLiteral("%1 %2\n").arg(QLatin1String(a.key), texts.join(' ')).toUtf8();
+        batch += QStringLiteral("%1 %2\n").arg(key, texts.join(' ')).toUtf8();
         batchExpected += actual + QLatin1Char('\n');
 
-        const QString expected = literalLog(a.state, fields);
+        const QString expected = literalLog(key, fields);
         if (actual != expected) {
             const QString message
                 = QStringLiteral("%1 with fields %2 (case %3, seed %4: replay with "
                                  "MODCALC_SEED=%4 tst_differential windowMatchesModel:%1)\n%5")
-                      .arg(QLatin1String(a.key), fieldsText(fields))
+                      .arg(key, fieldsText(fields))
                       .arg(i)
                       .arg(m_seed)
                       .arg(describeDifference(expected, actual));
@@ -629,7 +669,7 @@ void DifferentialTest::windowMatchesModel()
         }
         stopped += expected.contains(QLatin1String("Error: ")) ? 1 : 0;
     }
-    qInfo("%s: %d cases, %d of them stopped early", a.key, cases, stopped);
+    qInfo("%s: %d cases, %d of them stopped early", qPrintable(key), cases, stopped);
 
     QProcess program;
     program.start(QStringLiteral(MODCALC_BINARY), {"--calc", "-"});

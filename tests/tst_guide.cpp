@@ -60,14 +60,13 @@ void GuideTest::initTestCase()
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
 }
 
-// The first worked example (with a picture) of each of the thirteen algorithms, in the order "n"
-// steps through them from the start; later examples and the logs without a picture may stand
-// anywhere.
+// The first worked example (with a picture) of each algorithm, in the order "n" steps through
+// them from the start; later examples and the logs without a picture may stand anywhere.
 void GuideTest::oneExamplePerAlgorithmInOrder()
 {
     WindowDriver driver;
     QStringList cycle;
-    for (int i = 0; i < 13; ++i) {
+    for (qsizetype i = 0, algorithms = catalogueKeys().size(); i < algorithms; ++i) {
         cycle << driver.widget<QPushButton>("calcButton")->text();
         driver.widget<QPushButton>("nextAlgoButton")->click();
     }

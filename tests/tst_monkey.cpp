@@ -7,6 +7,8 @@
 #include <QTest>
 
 #include "mainwindow.h"
+#include "randomactions.h"
+#include "windowdriver.h"
 #include "windowmonkey.h"
 
 class MonkeyTest : public QObject
@@ -18,42 +20,35 @@ private slots:
     void randomSession();
     void violationNamesTheAction_data();
     void violationNamesTheAction();
+    void typeable_data();
+    void typeable();
+    void tableFollowsTheCatalogue();
 };
 
 namespace {
 
 constexpr int steps = 2500;
 
-QString randomText(QRandomGenerator &random)
+class SeededChoices : public Choices
 {
-    QString text;
-    for (int pieces = random.bounded(1, 4); pieces > 0; --pieces) {
-        switch (random.bounded(3)) {
-        case 0: {
-            const QStringList &known = WindowMonkey::textPieces();
-            text += known.at(random.bounded(int(known.size())));
-            break;
-        }
-        case 1:
-            for (int digits = random.bounded(1, 12); digits > 0; --digits)
-                text += QChar(u'0' + random.bounded(10));
-            break;
-        default: // any character of the basic plane but the surrogate halves
-            text += QChar(char16_t(random.bounded(0xD800)));
-            break;
-        }
+public:
+    explicit SeededChoices(quint32 seed)
+        : m_random(seed)
+    {
     }
-    return text;
-}
+    bool exhausted() override { return false; }
+    int inRange(int lowest, int highest) override { return m_random.bounded(lowest, highest + 1); }
+    bool coin() override { return m_random.bounded(2) == 1; }
+    // Any character of the basic plane below the surrogate halves.
+    QString anyText() override { return QChar(char16_t(m_random.bounded(0xD800))); }
 
-QString typeable(const QString &text)
-{
-    QString keys;
-    for (QChar c : text)
-        if (c == QLatin1Char('\n') || c.isPrint())
-            keys += c;
-    return keys;
-}
+private:
+    QRandomGenerator m_random;
+};
+
+// Digits most often, so that fields hold numbers worth calculating with; "c" seldom, so that the
+// log grows long.
+constexpr ActionMix mix {10, 30, 12, 3, 15, 18, 12, (1 << 16) - 1};
 
 } // namespace
 
@@ -75,24 +70,10 @@ void MonkeyTest::randomSession()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     WindowMonkey monkey(window);
     monkey.reset();
-    QRandomGenerator random(seed);
+    SeededChoices choices(seed);
 
     for (int step = 0; step < steps && monkey.violation().isEmpty(); ++step) {
-        const int choice = random.bounded(100);
-        if (choice < 30)
-            monkey.pressDigit(random.bounded(10));
-        else if (choice < 42)
-            monkey.pressForward();
-        else if (choice < 52)
-            monkey.pickMode(random.bounded(1, 14));
-        else if (choice < 67)
-            monkey.pressCalculate();
-        else if (choice < 70)
-            monkey.pressClear();
-        else if (choice < 88)
-            monkey.putIntoField(randomText(random));
-        else
-            monkey.typeIntoLog(random.bounded(1 << 16), typeable(randomText(random)));
+        randomAction(monkey, choices, mix);
         if (step % 100 == 0)
             QCoreApplication::processEvents(); // layout steps and painting, as between clicks
         QVERIFY2(monkey.violation().isEmpty(),
@@ -137,6 +118,47 @@ void MonkeyTest::violationNamesTheAction()
     QCOMPARE(monkey.violation(),
         QStringLiteral("after %1 in mode inverse: not exactly the active field is enabled")
             .arg(action));
+}
+
+// Typing into the log sends each character as one key press: what no key press gives (a control
+// character, half of a surrogate pair) must be left out, or the monkey would report the log's
+// refusal as a broken invariant.
+void MonkeyTest::typeable_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("keys");
+
+    QTest::newRow("digits, signs, letters") << "-12 + ab"
+                                            << "-12 + ab";
+    QTest::newRow("line breaks kept") << "1\n\n2"
+                                      << "1\n\n2";
+    QTest::newRow("tab, carriage return, escape, delete dropped")
+        << "1\t2\r3" + QString(QChar(0x1b)) + QString(QChar(0x7f)) << "123";
+    QTest::newRow("other scripts and the no-break space kept") << QString::fromUtf8(
+        "\xd9\xa3\xc2\xa0\xe6\x97\xa5") << QString::fromUtf8("\xd9\xa3\xc2\xa0\xe6\x97\xa5");
+    QTest::newRow("lone high surrogate dropped") << "7" + QString(QChar(0xD83D)) + "8"
+                                                 << "78";
+    QTest::newRow("lone low surrogate dropped") << QString(QChar(0xDD11)) + "9"
+                                                << "9";
+    QTest::newRow("a pair beyond the basic plane dropped") << QString::fromUtf8("a\xf0\x9f\x94\x91"
+                                                                                "b")
+                                                           << "ab";
+    QTest::newRow("nothing typeable") << QString(QChar(0)) + "\t"
+                                      << "";
+}
+
+void MonkeyTest::typeable()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, keys);
+    QCOMPARE(::typeable(text), keys);
+}
+
+// The monkey's own table of keys, captions and result labels names the catalogue's algorithms in
+// its order: one gained, lost, renamed or moved fails here until the table says so too.
+void MonkeyTest::tableFollowsTheCatalogue()
+{
+    QCOMPARE(WindowMonkey::tableKeys(), catalogueKeys());
 }
 
 QTEST_MAIN(MonkeyTest)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // gcd, primality, the traced power, order and primitive element, the inverse table and RSA,
 // driven through the window: pick the algorithm, fill the fields, calculate, read the whole log.
+#include <QRegularExpression>
 #include <QTest>
 
 #include "windowdriver.h"
@@ -36,15 +37,17 @@ void checkCalculation()
     QCOMPARE(driver.calculate(key, fields), log);
 }
 
-// The number at the end of the last line of a log.
-qint64 resultOf(const QString &log)
+// Reads the number on the result line ("RSA Crypted Message: 16") that ends a log into result.
+// A log that ends otherwise (an error line, nothing at all) fails the current test, so that a
+// comparison built on the number cannot pass on a log without one: the caller returns when
+// QTest::currentTestFailed().
+void resultOf(const QString &log, qint64 &result)
 {
-    const QString last = log.trimmed().section(QLatin1Char('\n'), -1);
-    bool ok = false;
-    const qint64 value = last.section(QLatin1Char(' '), -1).toLongLong(&ok);
-    if (!ok)
-        qWarning("no result in %s", qPrintable(last));
-    return value;
+    static const QRegularExpression resultLine(
+        QStringLiteral("^(?!Error: )[^\\n]+: (-?\\d+)\\n\\z"), QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = resultLine.match(log);
+    QVERIFY2(match.hasMatch(), qPrintable(QStringLiteral("no result line ends the log:\n") + log));
+    result = match.captured(1).toLongLong();
 }
 
 } // namespace
@@ -537,6 +540,8 @@ void NumberTheoryTest::rsaRoundTrip_data()
     QTest::addColumn<int>("publicExponent");
 
     QTest::newRow("small key") << 4 << 3 << 11 << 7;
+    // 0 is its own cryptogram and signature: only the result lines tell a round trip from none.
+    QTest::newRow("message 0") << 0 << 3 << 11 << 7;
     QTest::newRow("negative message") << -5 << 3 << 11 << 7;
     QTest::newRow("n near 2^31") << 123456789 << 46337 << 46327 << 65537;
     QTest::newRow("message near n") << 2146654198 << 46337 << 46327 << 65537;
@@ -555,16 +560,25 @@ void NumberTheoryTest::rsaRoundTrip()
     const QString ps = QString::number(p);
     const QString qs = QString::number(q);
     WindowDriver driver;
+    qint64 cryptogram = 0;
+    resultOf(driver.calculate("rsa_crypt", {QString::number(message), pk, n}), cryptogram);
+    if (QTest::currentTestFailed())
+        return;
+    qint64 decrypted = 0;
+    resultOf(driver.calculate("rsa_decrypt", {QString::number(cryptogram), ps, qs, pk}), decrypted);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(decrypted, qint64(message));
 
-    const qint64 cryptogram
-        = resultOf(driver.calculate("rsa_crypt", {QString::number(message), pk, n}));
-    QCOMPARE(resultOf(driver.calculate("rsa_decrypt", {QString::number(cryptogram), ps, qs, pk})),
-        qint64(message));
-
-    const qint64 signature
-        = resultOf(driver.calculate("rsa_sign", {QString::number(message), ps, qs, pk}));
-    QCOMPARE(resultOf(driver.calculate("rsa_crypt", {QString::number(signature), pk, n})),
-        qint64(message));
+    qint64 signature = 0;
+    resultOf(driver.calculate("rsa_sign", {QString::number(message), ps, qs, pk}), signature);
+    if (QTest::currentTestFailed())
+        return;
+    qint64 verified = 0;
+    resultOf(driver.calculate("rsa_crypt", {QString::number(signature), pk, n}), verified);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(verified, qint64(message));
 }
 
 QTEST_MAIN(NumberTheoryTest)

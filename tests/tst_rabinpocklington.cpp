@@ -200,6 +200,12 @@ void RabinPocklingtonTest::pocklington_data()
     QTest::newRow("2147483647, 1: N wraps to INT_MIN")
         << "2147483647"
         << "1" << lines({"gcd of 0 -2147483648 is 2147483648", "Pocklingtons Theorem: 0"});
+    // 2 * (1 - 2^31) wraps to 2: N = 3, the smallest N whose Fermat condition takes the power.
+    QTest::newRow("2, 1 - 2^31: N wraps to 3, Fermat at N - 1 = 2")
+        << "2"
+        << "-2147483647"
+        << lines({"gcd of -2147483648 3 is 1", "-2147483647 ^ 2 % 3 = 1", "2 > 1.73205",
+               "Pocklingtons Theorem: 1"});
     QTest::newRow("negative factor: fractional power, N - 1 below 2")
         << "3"
         << "-5" << lines({"gcd of -1 -14 is 1", "-5 ^ -15 % -14 = -5", "Pocklingtons Theorem: 0"});
@@ -580,6 +586,40 @@ void RabinPocklingtonTest::rabinDecrypt_data()
         << "23"
         << "-2147483648"
         << "1" << lines({"-2147483648 * 1 + 1 * 2147483649 = 1", "Error: negative exponent"});
+    // p * a = 2^32 and q * b = -(2^32 - 1), r = s = 1: x = q*b*r + p*a*s = 1 takes its sign from
+    // comparing the two exact products, and 2^32 - 1 has nothing in its high half.
+    QTest::newRow("1, 8, 1431655765: products 2^32 and 2^32 - 1")
+        << "1"
+        << "8"
+        << "1431655765"
+        << lines({"8 * 536870912 + 1431655765 * -3 = 1", "1*1 ^ 2 % 8 = 1",
+               "1*1 ^ 357913941 % 1431655765 = 1", "a 536870912 / b -3", "r 1 / s 1", "x: 1 / 1",
+               "ix: -1431655769 / " + QString(32, QLatin1Char('1'))
+                   + "10101010101010101010101010100111",
+               "y: 1431655751 / 1010101010101010101010101000111",
+               "iy: 1431655777 / 1010101010101010101010101100001",
+               "number: -1431655769 / " + QString(32, QLatin1Char('1'))
+                   + "10101010101010101010101010100111",
+               "front: -1431655769 / " + QString(32, QLatin1Char('1'))
+                   + "10101010101010101010101010100111",
+               "back: 0 / 0", "Rabin DeCrypt: -1"});
+    QTest::newRow("1, 128, 286331153: products 2^32 and 2^32 - 1")
+        << "1"
+        << "128"
+        << "286331153"
+        << lines({"128 * 33554432 + 286331153 * -15 = 1", "1*1 ^ 32 % 128 = 1",
+               "1*1 ^ 71582788 % 286331153 = 1", "a 33554432 / b -15", "r 1 / s 1", "x: 1 / 1",
+               "ix: -2004318081 / " + QString(32, QLatin1Char('1'))
+                   + "10001000100010001000100001111111",
+               "y: 572662271 / 100010001000100010000111111111",
+               "iy: 1717986945 / 1100110011001100110011010000001",
+               "number: 572662271 / 100010001000100010000111111111",
+               "front: 17476 / 100010001000100", "back: 8703 / 10000111111111",
+               "number: -2004318081 / " + QString(32, QLatin1Char('1'))
+                   + "10001000100010001000100001111111",
+               "front: -2004318081 / " + QString(32, QLatin1Char('1'))
+                   + "10001000100010001000100001111111",
+               "back: 0 / 0", "Rabin DeCrypt: -1"});
 }
 
 void RabinPocklingtonTest::rabinDecrypt()
@@ -708,17 +748,24 @@ void RabinPocklingtonTest::roundTripRandomKeys()
         if (intmath::isPrime(candidate))
             primes.push_back(candidate);
     }
+    // A message is only checked when its doubled number lies below n, so a key can go by without
+    // one; the minimum keeps a program whose encryption leaves nothing to decrypt from passing.
+    constexpr int keys = 200;
+    constexpr int minimumCheckedKeys = 150;
     std::mt19937_64 rng(20261215);
     auto below = [&rng](uint64_t bound) { return rng() % bound; };
 
     WindowDriver driver;
     int ambiguous = 0;
-    for (int key = 0; key < 200; ++key) {
+    int checkedKeys = 0;
+    int checkedMessages = 0;
+    for (int key = 0; key < keys; ++key) {
         const int p = primes[below(primes.size())];
         int q = p;
         while (q == p)
             q = primes[below(primes.size())];
         const qint64 n = qint64(p) * q;
+        const int checkedBefore = checkedMessages;
         for (int trial = 0; trial < 4; ++trial) {
             const int message = int(below(1 << 15));
             const RabinRound round = encryptAndDecrypt(driver, message, p, q);
@@ -740,9 +787,19 @@ void RabinPocklingtonTest::roundTripRandomKeys()
                 QVERIFY2(round.result == frontHalf(mirrored), where);
                 ++ambiguous;
             }
+            ++checkedMessages;
         }
+        if (checkedMessages > checkedBefore)
+            ++checkedKeys;
     }
-    qInfo("%d of the messages came back as the front half of another mirrored root", ambiguous);
+    qInfo("%d messages under %d of %d keys checked; %d came back as the front half of another "
+          "mirrored root",
+        checkedMessages, checkedKeys, keys, ambiguous);
+    QVERIFY2(checkedKeys >= minimumCheckedKeys,
+        qPrintable(QStringLiteral("only %1 of %2 keys had a message to check, at least %3 needed")
+                       .arg(checkedKeys)
+                       .arg(keys)
+                       .arg(minimumCheckedKeys)));
 }
 
 QTEST_MAIN(RabinPocklingtonTest)

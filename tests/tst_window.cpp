@@ -26,9 +26,10 @@ private slots:
     void clearEmptiesActiveFieldAndLog();
     void addNumberWithoutSender();
 
+    void expectedTableFollowsTheCatalogue();
     void catalogue_data();
     void catalogue();
-    void thirteenPressesReturnToStart();
+    void fullCycleReturnsToStart();
     void powerPresetsFieldOne();
     void unknownKeySelectsInverse();
 
@@ -246,74 +247,112 @@ void WindowTest::addNumberWithoutSender()
     QCOMPARE(driver.field(1)->text(), QStringLiteral("12"));
 }
 
+namespace {
+
+// What each algorithm shows, written out again here, not taken from the catalogue, so that the
+// window is checked against an independent statement of it.
+struct ExpectedAlgorithm
+{
+    const char *key;
+    QStringList captions;
+    const char *preset; // what entering it writes into field 1 ("": nothing)
+};
+
+const ExpectedAlgorithm expectedAlgorithms[] = {
+    {"inverse", {"Number", "Euler", "x", "x"}, ""},
+    {"rsa_crypt", {"M", "PK", "modolus", "x"}, ""},
+    {"rsa_sign", {"M", "p", "q", "PK"}, ""},
+    {"rsa_decrypt", {"M", "p", "q", "PK"}, ""},
+    {"euler", {"Number", "x", "x", "x"}, ""},
+    {"pocklington", {"Prime", "Factor", "x", "x"}, ""},
+    {"gcd", {"a", "b", "x", "x"}, ""},
+    {"power", {"Factor", "Number", "Power", "Modulu"}, "1"},
+    {"order", {"Element", "Modulu", "Euler", "x"}, ""},
+    {"primitiv", {"Euler", "Modulu", "x", "x"}, ""},
+    {"RabinCrypt", {"Message", "Modulu", "x", "x"}, ""},
+    {"RabinDecrypt", {"Message", "p", "q", "x"}, ""},
+    {"isPrime", {"Number", "x", "x", "x"}, ""},
+};
+
+const ExpectedAlgorithm *expectedAlgorithm(const QString &key)
+{
+    for (const ExpectedAlgorithm &expected : expectedAlgorithms) {
+        if (key == QLatin1String(expected.key))
+            return &expected;
+    }
+    return nullptr;
+}
+
+QStringList captionsOf(WindowDriver &driver)
+{
+    QStringList texts;
+    for (int n = 1; n <= 4; ++n)
+        texts << driver.window().findChild<QLabel *>(QStringLiteral("label_%1").arg(n))->text();
+    return texts;
+}
+
+} // namespace
+
+// The table above names the catalogue's algorithms in its order: one gained, lost, renamed or
+// moved in the catalogue fails here until the table says so too.
+void WindowTest::expectedTableFollowsTheCatalogue()
+{
+    QStringList keys;
+    for (const ExpectedAlgorithm &expected : expectedAlgorithms)
+        keys << QLatin1String(expected.key);
+    QCOMPARE(keys, catalogueKeys());
+}
+
+// "n" pressed k times from the start shows the catalogue's k-th algorithm, with its captions;
+// the press that enters it writes its preset into field 1 and leaves the other fields alone.
 void WindowTest::catalogue_data()
 {
     QTest::addColumn<int>("presses");
     QTest::addColumn<QString>("key");
-    QTest::addColumn<QStringList>("captions");
 
-    const struct
-    {
-        const char *key;
-        QStringList captions;
-    } states[] = {
-        {"inverse", {"Number", "Euler", "x", "x"}},
-        {"rsa_crypt", {"M", "PK", "modolus", "x"}},
-        {"rsa_sign", {"M", "p", "q", "PK"}},
-        {"rsa_decrypt", {"M", "p", "q", "PK"}},
-        {"euler", {"Number", "x", "x", "x"}},
-        {"pocklington", {"Prime", "Factor", "x", "x"}},
-        {"gcd", {"a", "b", "x", "x"}},
-        {"power", {"Factor", "Number", "Power", "Modulu"}},
-        {"order", {"Element", "Modulu", "Euler", "x"}},
-        {"primitiv", {"Euler", "Modulu", "x", "x"}},
-        {"RabinCrypt", {"Message", "Modulu", "x", "x"}},
-        {"RabinDecrypt", {"Message", "p", "q", "x"}},
-        {"isPrime", {"Number", "x", "x", "x"}},
-    };
-    int presses = 0;
-    for (const auto &state : states) {
-        QTest::newRow(state.key) << presses << QString::fromLatin1(state.key) << state.captions;
-        ++presses;
-    }
-    QTest::newRow("isPrime wraps to inverse")
-        << 13 << "inverse" << QStringList {"Number", "Euler", "x", "x"};
+    const QStringList keys = catalogueKeys();
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        QTest::newRow(qPrintable(keys.at(i))) << int(i) << keys.at(i);
+    QTest::newRow("the last wraps to the first") << int(keys.size()) << keys.first();
 }
 
 void WindowTest::catalogue()
 {
     QFETCH(int, presses);
     QFETCH(QString, key);
-    QFETCH(QStringList, captions);
+    const ExpectedAlgorithm *expected = expectedAlgorithm(key);
+    QVERIFY2(expected, qPrintable(key + QLatin1String(" is not in the expected table")));
 
     WindowDriver driver;
-    for (int i = 0; i < presses; ++i)
-        QTest::mouseClick(driver.widget<QPushButton>("nextAlgoButton"), Qt::LeftButton);
+    auto *next = driver.widget<QPushButton>("nextAlgoButton");
+    const QStringList fields = {"77", "88", "99", "66"};
+    for (int i = 0; i < presses; ++i) {
+        driver.setFields(fields);
+        QTest::mouseClick(next, Qt::LeftButton);
+    }
     QCOMPARE(driver.widget<QPushButton>("calcButton")->text(), key);
-    for (int n = 1; n <= 4; ++n) {
-        const auto *label = driver.window().findChild<QLabel *>(QStringLiteral("label_%1").arg(n));
-        QCOMPARE(label->text(), captions.at(n - 1));
+    QCOMPARE(captionsOf(driver), expected->captions);
+    if (presses > 0) {
+        const QString preset = QLatin1String(expected->preset);
+        QCOMPARE(driver.field(1)->text(), preset.isEmpty() ? fields.at(0) : preset);
+        for (int n = 2; n <= 4; ++n)
+            QCOMPARE(driver.field(n)->text(), fields.at(n - 1));
     }
 }
 
-void WindowTest::thirteenPressesReturnToStart()
+void WindowTest::fullCycleReturnsToStart()
 {
     WindowDriver driver;
     auto *next = driver.widget<QPushButton>("nextAlgoButton");
     auto *calc = driver.widget<QPushButton>("calcButton");
-    auto captions = [&driver] {
-        QStringList texts;
-        for (int n = 1; n <= 4; ++n)
-            texts << driver.window().findChild<QLabel *>(QStringLiteral("label_%1").arg(n))->text();
-        return texts;
-    };
-    for (int start = 0; start < 13; ++start) {
+    const qsizetype algorithms = catalogueKeys().size();
+    for (qsizetype start = 0; start < algorithms; ++start) {
         const QString key = calc->text();
-        const QStringList before = captions();
-        for (int i = 0; i < 13; ++i)
+        const QStringList before = captionsOf(driver);
+        for (qsizetype i = 0; i < algorithms; ++i)
             next->click();
         QCOMPARE(calc->text(), key);
-        QCOMPARE(captions(), before);
+        QCOMPARE(captionsOf(driver), before);
         next->click();
     }
 }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "catalogue.h"
 #include "windowdriver.h"
 
 namespace {
@@ -109,7 +110,8 @@ ExampleRun runGuideExample(const GuideExample &example, const QString &picturePa
         QTest::mouseClick(driver.widget<QPushButton>(qPrintable(objectName)), Qt::LeftButton);
     };
     auto *calculate = driver.widget<QPushButton>("calcButton");
-    for (int presses = 0; presses < 13 && calculate->text() != example.key; ++presses)
+    const qsizetype algorithms = qsizetype(modcalc::catalogue().size());
+    for (qsizetype presses = 0; presses < algorithms && calculate->text() != example.key; ++presses)
         press(QStringLiteral("nextAlgoButton"));
 
     for (qsizetype i = 0; i < example.fields.size(); ++i) {

@@ -5,8 +5,10 @@
 // over speed everywhere: this is what the fast production code must agree with, line for line.
 #include "literalmodel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 
 using literal::wrapAdd;
@@ -523,55 +525,83 @@ public:
 
 } // namespace
 
-QString literalLog(int stateCode, const std::array<int, 4> &fields)
+namespace {
+
+using Fields = std::array<int, 4>;
+
+struct LiteralAlgorithm
 {
-    Calculator c;
-    const auto [f1, f2, f3, f4] = fields;
-    try {
-        switch (stateCode) {
-        case 0:
-            c.resultLine("Inverse: ", c.inverse(f1, f2));
-            break;
-        case 1:
-            c.resultLine("RSA Crypted Message: ", c.rsaCrypt(f1, f2, f3));
-            break;
-        case 2:
+    const char *key;
+    void (*press)(Calculator &c, const Fields &f); // nullptr: nothing is printed
+};
+
+const LiteralAlgorithm literalAlgorithms[] = {
+    {"inverse",
+        [](Calculator &c, const Fields &f) { c.resultLine("Inverse: ", c.inverse(f[0], f[1])); }},
+    {"rsa_crypt",
+        [](Calculator &c, const Fields &f) {
+            c.resultLine("RSA Crypted Message: ", c.rsaCrypt(f[0], f[1], f[2]));
+        }},
+    {"rsa_sign",
+        [](Calculator &c, const Fields &f) {
             c.resultLine("RSA Signed Message: ",
-                c.rsaPrivate("Message ", " is signed with ", f1, f2, f3, f4));
-            break;
-        case 3:
+                c.rsaPrivate("Message ", " is signed with ", f[0], f[1], f[2], f[3]));
+        }},
+    {"rsa_decrypt",
+        [](Calculator &c, const Fields &f) {
             c.resultLine("RSA Decrypted Message: ",
-                c.rsaPrivate("Cryptogram ", " is decrypted with ", f1, f2, f3, f4));
-            break;
-        case 5:
-            c.resultLine("Pocklingtons Theorem: ", c.pocklington(f1, f2));
-            break;
-        case 6:
-            c.resultLine("", int64_t(c.gcd(f1, f2)));
-            break;
-        case 7:
-            c.resultLine("Power: ", c.power(f1, f2, f3, f4));
-            break;
-        case 8:
-            c.resultLine("Order: ", c.order(f1, f2, f3));
-            break;
-        case 9:
-            c.resultLine("Primitve Element: ", c.primitiveElement(f1, f2));
-            break;
-        case 10:
-            c.resultLine("Rabin Crypt: ", c.rabinCrypt(f1, f2));
-            break;
-        case 11:
-            c.resultLine("Rabin DeCrypt: ", c.rabinDecrypt(f1, f2, f3));
-            break;
-        case 12:
-            c.resultLine("Is Prime: ", c.isPrime(f1));
-            break;
-        default: // "euler" has no calculation
-            break;
-        }
+                c.rsaPrivate("Cryptogram ", " is decrypted with ", f[0], f[1], f[2], f[3]));
+        }},
+    {"euler", nullptr},
+    {"pocklington",
+        [](Calculator &c, const Fields &f) {
+            c.resultLine("Pocklingtons Theorem: ", c.pocklington(f[0], f[1]));
+        }},
+    {"gcd", [](Calculator &c, const Fields &f) { c.resultLine("", int64_t(c.gcd(f[0], f[1]))); }},
+    {"power",
+        [](Calculator &c, const Fields &f) {
+            c.resultLine("Power: ", c.power(f[0], f[1], f[2], f[3]));
+        }},
+    {"order",
+        [](Calculator &c, const Fields &f) { c.resultLine("Order: ", c.order(f[0], f[1], f[2])); }},
+    {"primitiv",
+        [](Calculator &c, const Fields &f) {
+            c.resultLine("Primitve Element: ", c.primitiveElement(f[0], f[1]));
+        }},
+    {"RabinCrypt",
+        [](Calculator &c, const Fields &f) {
+            c.resultLine("Rabin Crypt: ", c.rabinCrypt(f[0], f[1]));
+        }},
+    {"RabinDecrypt",
+        [](Calculator &c, const Fields &f) {
+            c.resultLine("Rabin DeCrypt: ", c.rabinDecrypt(f[0], f[1], f[2]));
+        }},
+    {"isPrime",
+        [](Calculator &c, const Fields &f) { c.resultLine("Is Prime: ", c.isPrime(f[0])); }},
+};
+
+} // namespace
+
+QString literalLog(const QString &key, const std::array<int, 4> &fields)
+{
+    const auto *algorithm = std::find_if(std::begin(literalAlgorithms), std::end(literalAlgorithms),
+        [&key](const LiteralAlgorithm &a) { return key == QLatin1String(a.key); });
+    if (algorithm == std::end(literalAlgorithms))
+        qFatal("the reference model has no algorithm %s", qPrintable(key));
+    Calculator c;
+    try {
+        if (algorithm->press)
+            algorithm->press(c, fields);
     } catch (const Stopped &stopped) {
         c.stop(stopped);
     }
     return c.log;
+}
+
+QStringList literalKeys()
+{
+    QStringList keys;
+    for (const LiteralAlgorithm &algorithm : literalAlgorithms)
+        keys << QLatin1String(algorithm.key);
+    return keys;
 }

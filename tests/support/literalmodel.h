@@ -8,15 +8,21 @@
 // usable for small inputs. It shares no code with src/: its integer helpers are its own.
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
 
-// The whole log text that one press of calculate writes to an empty log in the state with this
-// code, with fields[k] as the value of input field k + 1 (fields that the state does not read are
-// ignored): the trace lines and the result line, or the lines printed before an early stop and
-// the "Error: ..." line. The state "euler" (and any unknown code) writes nothing.
-QString literalLog(int stateCode, const std::array<int, 4> &fields);
+// The whole log text that one press of calculate writes to an empty log for the algorithm with
+// this key, with fields[k] as the value of input field k + 1 (fields that the algorithm does not
+// read are ignored): the trace lines and the result line, or the lines printed before an early
+// stop and the "Error: ..." line. "euler" writes nothing; a key the model does not know is a
+// fatal error.
+QString literalLog(const QString &key, const std::array<int, 4> &fields);
+
+// The keys the model knows, written out here on their own, in the order of the next-algorithm
+// button.
+QStringList literalKeys();
 
 namespace literal {
 

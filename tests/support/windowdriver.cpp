@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include "catalogue.h"
+
 WindowDriver::WindowDriver()
     : m_window(std::make_unique<MainWindow>(nullptr))
 {
@@ -17,10 +19,13 @@ void WindowDriver::select(const QString &key)
 {
     QPushButton *next = widget<QPushButton>("nextAlgoButton");
     QPushButton *calc = widget<QPushButton>("calcButton");
-    for (int presses = 0; presses < 13 && calc->text() != key; ++presses)
+    if (!modcalc::findAlgorithm(key.toStdString()))
+        qFatal("no algorithm with key %s", qPrintable(key));
+    const qsizetype algorithms = qsizetype(modcalc::catalogue().size());
+    for (qsizetype presses = 0; presses < algorithms && calc->text() != key; ++presses)
         next->click();
     if (calc->text() != key)
-        qFatal("no algorithm with key %s", qPrintable(key));
+        qFatal("the next-algorithm button never reaches %s", qPrintable(key));
 }
 
 void WindowDriver::setFields(const QStringList &texts)
@@ -41,6 +46,14 @@ QString WindowDriver::calculate(const QString &key, const QStringList &fields)
     select(key);
     setFields(fields);
     return calculate();
+}
+
+QStringList catalogueKeys()
+{
+    QStringList keys;
+    for (const modcalc::Algorithm &algorithm : modcalc::catalogue())
+        keys << QString::fromUtf8(algorithm.key.data(), qsizetype(algorithm.key.size()));
+    return keys;
 }
 
 QString lines(const QStringList &texts)

@@ -27,8 +27,8 @@ public:
     QLineEdit *field(int number) const; // 1 to 4
     QTextEdit *log() const { return widget<QTextEdit>("output"); }
 
-    // Switches to the algorithm with this key by pressing the next-algorithm button until the
-    // calculate button shows it.
+    // Switches to the catalogue's algorithm with this key by pressing the next-algorithm button
+    // until the calculate button shows it.
     void select(const QString &key);
     // Sets the texts of fields 1, 2, ... (the others keep theirs).
     void setFields(const QStringList &texts);
@@ -41,6 +41,9 @@ public:
 private:
     std::unique_ptr<MainWindow> m_window;
 };
+
+// The catalogue's keys, in the order the next-algorithm button steps through them.
+QStringList catalogueKeys();
 
 // The log text of whole lines: each one followed by a line break.
 QString lines(const QStringList &texts);

@@ -5,9 +5,10 @@
 // check of what must hold whatever the inputs were. The fuzz target and the monkey test share it.
 // It checks invariants, not results:
 //  - exactly one input field is enabled, and it is the one the ">" presses made active;
-//  - the calculate button shows the key, and the captions are those, of the mode the "n" presses
-//    reached;
-//  - a field changes only by the action on it (a digit, typed text, "c", entering "power");
+//  - the calculate button shows the key, and the captions are those, of the catalogue's
+//    algorithm that the "n" presses reached;
+//  - a field changes only by the action on it (a digit, typed text, "c", entering an algorithm
+//    that presets field 1);
 //  - the log changes only by appending at its end (its oldest lines may leave, see
 //    MainWindow::keptLogLines), by "c" emptying it, or by the text typed into it;
 //  - a calculation ends with its labelled result line or with one "Error: ..." line; the
@@ -27,7 +28,8 @@ class WindowMonkey
 public:
     explicit WindowMonkey(MainWindow &window);
 
-    // Back to a fresh window's state: "inverse", field 1 active, every field and the log empty.
+    // Back to a fresh window's state: the catalogue's first algorithm, field 1 active, every field
+    // and the log empty.
     void reset();
 
     void pickMode(int presses); // "n", pressed this many times
@@ -46,9 +48,8 @@ public:
     // Empty while every invariant holds; else what broke, after which action.
     const QString &violation() const { return m_violation; }
 
-    // Pieces of field and log text that a hostile user would key in: signs, spaces, letters,
-    // numbers past the 32-bit range, digits of other scripts.
-    static const QStringList &textPieces();
+    // The keys of the monkey's own table of what each algorithm shows, in the table's order.
+    static QStringList tableKeys();
 
 private:
     struct Snapshot
@@ -76,7 +77,7 @@ private:
     QPushButton *m_clear;
     QPushButton *m_calculate;
     QPushButton *m_digits[10];
-    int m_mode = 0; // what the "n" presses since reset() make the mode
+    int m_mode = 0; // the place in the catalogue that the "n" presses since reset() reach
     int m_active = 0; // what the ">" presses since reset() make the active field (0 to 3)
     QString m_violation;
 };

@@ -13,7 +13,10 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
+#include <string_view>
 
+#include "catalogue.h"
 #include "mainwindow.h"
 
 namespace {
@@ -25,8 +28,9 @@ struct Mode
     const char *label; // nullptr: no calculation
 };
 
-// Written out again here, not taken from the window, so that the check is independent of it.
-const std::array<Mode, 13> modes = {{
+// Written out again here, not taken from the window or the catalogue, so that the check is
+// independent of them; WindowMonkey::tableKeys() lets a test hold it to the catalogue's keys.
+const Mode modes[] = {
     {"inverse", {"Number", "Euler", "x", "x"}, "Inverse: "},
     {"rsa_crypt", {"M", "PK", "modolus", "x"}, "RSA Crypted Message: "},
     {"rsa_sign", {"M", "p", "q", "PK"}, "RSA Signed Message: "},
@@ -40,9 +44,27 @@ const std::array<Mode, 13> modes = {{
     {"RabinCrypt", {"Message", "Modulu", "x", "x"}, "Rabin Crypt: "},
     {"RabinDecrypt", {"Message", "p", "q", "x"}, "Rabin DeCrypt: "},
     {"isPrime", {"Number", "x", "x", "x"}, "Is Prime: "},
-}};
+};
 
-constexpr int powerMode = 7;
+QString toQString(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// The catalogue's algorithm at this place in the order of the "n" presses.
+const modcalc::Algorithm &algorithmAt(int place)
+{
+    return modcalc::catalogue()[size_t(place)];
+}
+
+// The table's entry for the algorithm at this place, or nullptr when the table lacks it.
+const Mode *modeAt(int place)
+{
+    const std::string_view key = algorithmAt(place).key;
+    const auto *mode = std::find_if(
+        std::begin(modes), std::end(modes), [key](const Mode &m) { return key == m.key; });
+    return mode == std::end(modes) ? nullptr : mode;
+}
 
 // What QTextDocument::toPlainText makes of typed characters.
 QString asPlainText(QString text)
@@ -71,26 +93,6 @@ WindowMonkey::WindowMonkey(MainWindow &window)
     m_calculate = window.findChild<QPushButton *>(QStringLiteral("calcButton"));
 }
 
-const QStringList &WindowMonkey::textPieces()
-{
-    static const QStringList pieces = {
-        QStringLiteral("0"), QStringLiteral("7"), QStringLiteral("12"), QStringLiteral("65537"),
-        QStringLiteral("-"), QStringLiteral("+"), QStringLiteral(" "), QStringLiteral("-1"),
-        QStringLiteral("2147483647"), QStringLiteral("2147483648"), QStringLiteral("-2147483648"),
-        QStringLiteral("-2147483649"), QStringLiteral("99999999999999999999999"),
-        QStringLiteral("abc"), QStringLiteral("x"), QStringLiteral("0x1F"), QStringLiteral("1e5"),
-        QStringLiteral("3.5"), QStringLiteral("\t"), QStringLiteral("<b>&amp;"),
-        QString::fromUtf8("\xd9\xa3\xd9\xa7"), // Arabic-Indic digits
-        QString::fromUtf8("\xef\xbc\x91\xef\xbc\x92"), // full-width digits
-        QString::fromUtf8("\xe0\xa4\xa8\xe0\xa4\xae"), // Devanagari
-        QString::fromUtf8("\xce\xa9\xce\xbc"), // Greek
-        QString::fromUtf8("\xe6\x97\xa5\xe6\x9c\xac"), // CJK
-        QString::fromUtf8("\xc2\xa0"), // no-break space
-        QString::fromUtf8("\xf0\x9f\x94\x91"), // outside the BMP
-    };
-    return pieces;
-}
-
 WindowMonkey::Snapshot WindowMonkey::snapshot() const
 {
     Snapshot s;
@@ -114,7 +116,7 @@ QString WindowMonkey::logText() const
 
 void WindowMonkey::reset()
 {
-    m_window.changeState(QStringLiteral("inverse"));
+    m_window.changeState(toQString(algorithmAt(0).key));
     while (!m_fields[0]->isEnabled())
         m_forward->click();
     for (QLineEdit *field : m_fields)
@@ -132,9 +134,10 @@ void WindowMonkey::pickMode(int presses)
         Snapshot before = snapshot();
         Snapshot expected = before;
         m_next->click();
-        m_mode = (m_mode + 1) % int(modes.size());
-        if (m_mode == powerMode)
-            expected.fields[0] = QStringLiteral("1");
+        m_mode = (m_mode + 1) % int(modcalc::catalogue().size());
+        const std::string_view preset = algorithmAt(m_mode).firstFieldPreset;
+        if (!preset.empty())
+            expected.fields[0] = toQString(preset);
         check(QStringLiteral("n"), before, expected);
     }
 }
@@ -215,7 +218,9 @@ void WindowMonkey::pressCalculate()
 // by what the calculation printed, which ends in one of the ways a calculation may end.
 QString WindowMonkey::checkCalculation(const Snapshot &before, const QString &after) const
 {
-    const Mode &mode = modes[size_t(m_mode)];
+    const Mode *mode = modeAt(m_mode);
+    if (!mode)
+        return QStringLiteral("the monkey's table has no entry for this algorithm");
     QString kept = before.log;
     if (!after.startsWith(kept)) {
         // The oldest lines may leave, whole, as the calculation starts.
@@ -230,7 +235,7 @@ QString WindowMonkey::checkCalculation(const Snapshot &before, const QString &af
             return QStringLiteral("earlier log text changed, beyond dropping its oldest lines");
     }
     const QString added = after.mid(kept.size());
-    if (!mode.label)
+    if (!mode->label)
         return added.isEmpty() ? QString() : QStringLiteral("euler printed something");
     if (!added.endsWith(QLatin1Char('\n')))
         return QStringLiteral("the calculation does not end with a line break");
@@ -258,15 +263,15 @@ QString WindowMonkey::checkCalculation(const Snapshot &before, const QString &af
 
     // Compiled once per mode: a pattern costs more to compile than a calculation to run.
     static const auto results = [] {
-        std::array<QRegularExpression, modes.size()> patterns;
-        for (size_t i = 0; i < modes.size(); ++i)
+        std::array<QRegularExpression, std::size(modes)> patterns;
+        for (size_t i = 0; i < std::size(modes); ++i)
             if (modes[i].label)
                 patterns[i] = QRegularExpression(
                     QStringLiteral("^(gcd\\(-?\\d+,-?\\d+\\) != 1 \\(-?\\d+\\))?%1-?\\d+$")
                         .arg(QRegularExpression::escape(QLatin1String(modes[i].label))));
         return patterns;
     }();
-    const QRegularExpression &result = results[size_t(m_mode)];
+    const QRegularExpression &result = results[size_t(mode - std::begin(modes))];
     if (!result.match(ownPart).hasMatch())
         return QStringLiteral("the last line is neither the result line nor an error line");
     return QString();
@@ -277,18 +282,20 @@ void WindowMonkey::check(const QString &action, const Snapshot &before, const Sn
     if (!m_violation.isEmpty())
         return;
     Q_UNUSED(before);
-    const Mode &mode = modes[size_t(m_mode)];
+    const Mode *mode = modeAt(m_mode);
+    if (!mode)
+        return fail(action, QStringLiteral("the monkey's table has no entry for this algorithm"));
     int enabled = 0;
     for (QLineEdit *field : m_fields)
         enabled += field->isEnabled() ? 1 : 0;
     if (enabled != 1 || !m_fields[m_active]->isEnabled())
         return fail(action, QStringLiteral("not exactly the active field is enabled"));
-    if (m_calculate->text() != QLatin1String(mode.key))
+    if (m_calculate->text() != QLatin1String(mode->key))
         return fail(action,
             QStringLiteral("the calculate button shows %1 in mode %2")
-                .arg(m_calculate->text(), QLatin1String(mode.key)));
+                .arg(m_calculate->text(), QLatin1String(mode->key)));
     for (size_t i = 0; i < 4; ++i)
-        if (m_labels[i]->text() != QLatin1String(mode.captions[i]))
+        if (m_labels[i]->text() != QLatin1String(mode->captions[i]))
             return fail(
                 action, QStringLiteral("caption %1 is %2").arg(i + 1).arg(m_labels[i]->text()));
     const Snapshot now = snapshot();
@@ -308,5 +315,13 @@ void WindowMonkey::fail(const QString &action, const QString &what)
 {
     if (m_violation.isEmpty())
         m_violation = QStringLiteral("after %1 in mode %2: %3")
-                          .arg(action, QLatin1String(modes[size_t(m_mode)].key), what);
+                          .arg(action, toQString(algorithmAt(m_mode).key), what);
+}
+
+QStringList WindowMonkey::tableKeys()
+{
+    QStringList keys;
+    for (const Mode &mode : modes)
+        keys << QLatin1String(mode.key);
+    return keys;
 }
