@@ -110,9 +110,10 @@ bool isTextLine(std::string_view line)
 
 } // namespace
 
-// Makes the journal durable off the GUI thread: each append() marks it dirty, and the worker
-// syncs at most once a second. It syncs a duplicate of the file descriptor, so the GUI thread
-// may close or replace the file at any time.
+// Makes the journal durable off the GUI thread: append() marks it dirty, and half a second later
+// the worker syncs, so that the sync neither delays the press that wrote (nor competes with its
+// layout and painting) and a burst of presses costs one sync. It syncs a duplicate of the file
+// descriptor, so the GUI thread may close or replace the file at any time.
 class Journal::Syncer
 {
 public:
@@ -151,8 +152,9 @@ private:
         std::unique_lock lock(m_mutex);
         for (;;) {
             m_wake.wait(lock, [this] { return m_dirty || m_stop; });
-            if (m_stop)
-                return; // the journal syncs once more itself as it closes
+            // The journal syncs once more itself as it closes.
+            if (m_wake.wait_for(lock, std::chrono::milliseconds(500), [this] { return m_stop; }))
+                return;
             m_dirty = false;
             const int fd = m_fd >= 0 ? ::dup(m_fd) : -1;
             lock.unlock();
@@ -162,7 +164,6 @@ private:
                 ::close(fd);
             }
             lock.lock();
-            m_wake.wait_for(lock, std::chrono::seconds(1), [this] { return m_stop; });
         }
     }
 

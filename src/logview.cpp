@@ -16,6 +16,13 @@
 
 #include "journal.h"
 
+namespace {
+
+// Characters gathered before they go into the document during a calculation.
+constexpr int pieceSize = 32768;
+
+} // namespace
+
 LogView::LogView(QWidget *parent)
     : QTextEdit(parent)
 {
@@ -52,31 +59,36 @@ void LogView::setJournal(std::unique_ptr<Journal> journal)
     const QString tail = m_journal->tail(keptLines);
     if (tail.isEmpty())
         return;
-    insertAtEnd(tail);
-    followEnd();
+    openEdit();
+    m_pending = tail;
+    closeEdit(false);
 }
 
 void LogView::beginCalculation()
 {
     trim();
-    m_pending.clear();
+    openEdit();
     m_calculating = true;
 }
 
 void LogView::print(const QString &text)
 {
+    if (text.isEmpty())
+        return;
     if (m_calculating) {
         m_pending += text;
+        if (m_pending.size() >= pieceSize)
+            flush();
         return;
     }
-    insertAtEnd(text);
-    journal(text);
-    followEnd();
+    openEdit();
+    m_pending = text;
+    closeEdit(true);
 }
 
 bool LogView::atLineStart() const
 {
-    if (m_calculating && !m_pending.isEmpty())
+    if (!m_pending.isEmpty())
         return m_pending.endsWith(QLatin1Char('\n'));
     return document()->lastBlock().length() == 1; // only the block's end
 }
@@ -84,10 +96,7 @@ bool LogView::atLineStart() const
 void LogView::endCalculation()
 {
     m_calculating = false;
-    const QString text = std::exchange(m_pending, QString());
-    insertAtEnd(text);
-    journal(text);
-    followEnd();
+    closeEdit(true);
 }
 
 void LogView::clearLog()
@@ -122,30 +131,42 @@ void LogView::makeDurable()
         m_journal->makeDurable();
 }
 
-// Inserts at the end as plain text, out of the undo history: whatever the user typed or
-// selected in the log, and wherever its cursor stands, the existing content stays as it is.
-void LogView::insertAtEnd(const QString &text)
+// The program's edits: plain text inserted at the end, whatever the user typed or selected in
+// the log and wherever its cursor stands, and out of the undo history. One edit block holds a
+// whole calculation, so the layout runs once, when it closes; and inside an edit block the
+// cursor does not ask for its x position after each insert, which would lay out all the new text
+// at once, before the scroll bar appears and narrows the log (twice the work on a fresh log).
+void LogView::openEdit()
 {
-    if (text.isEmpty())
-        return;
     m_programEdit = true;
     document()->setUndoRedoEnabled(false);
-    QTextCursor end(document());
-    end.movePosition(QTextCursor::End);
-    // Inside an edit block the cursor does not ask for its x position, which would lay out the
-    // whole new text at once, before the scroll bar appears and narrows the log: twice the
-    // layout work on a fresh log.
-    end.beginEditBlock();
-    end.insertText(text, QTextCharFormat());
-    end.endEditBlock();
-    document()->setUndoRedoEnabled(true);
-    m_programEdit = false;
+    m_end = QTextCursor(document());
+    m_end.movePosition(QTextCursor::End);
+    m_end.beginEditBlock();
 }
 
-void LogView::journal(const QString &text)
+// Gathering the text and inserting it in pieces costs less than an insert per line (each finds
+// its format anew) and holds less than the whole trace at once (5 MB for a capped one).
+void LogView::flush()
 {
-    if (m_journal && !text.isEmpty())
-        m_journal->append(text.toUtf8());
+    if (m_pending.isEmpty())
+        return;
+    m_end.insertText(m_pending, QTextCharFormat());
+    m_journalPending += m_pending.toUtf8();
+    m_pending.clear();
+}
+
+void LogView::closeEdit(bool toJournal)
+{
+    flush();
+    m_end.endEditBlock();
+    m_end = QTextCursor();
+    document()->setUndoRedoEnabled(true);
+    m_programEdit = false;
+    if (toJournal && m_journal)
+        m_journal->append(m_journalPending);
+    m_journalPending = QByteArray();
+    followEnd();
 }
 
 // Drops the oldest lines down to keptLines (an unfinished last line counts as one) once the log

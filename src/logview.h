@@ -3,8 +3,8 @@
 
 // The calculator's log: a QTextEdit that the program appends to and the user may type into.
 // Everything about it lives here:
-//  - appending: a calculation's text is gathered while it runs and goes into the document with
-//    one insert when it ends (beginCalculation, print, endCalculation), so the document and its
+//  - appending: a calculation's text goes into the document in one edit block, in pieces of
+//    some 32,000 characters (beginCalculation, print, endCalculation), so the document and its
 //    layout change once per calculation, not once per line;
 //  - the bound: a calculation that finds more than trimThreshold lines in the log first drops
 //    the oldest until keptLines remain, so the log holds at most trimThreshold lines plus the
@@ -18,7 +18,9 @@
 //    ends, its last lines fill the log when the window starts, "c" starts a new one, and save()
 //    writes it to a file of the user's choice.
 
+#include <QByteArray>
 #include <QString>
+#include <QTextCursor>
 #include <QTextEdit>
 
 #include <memory>
@@ -43,8 +45,8 @@ public:
 
     // Drops the oldest lines and starts gathering a calculation's text.
     void beginCalculation();
-    // Appends text as it is, adding nothing of its own; during a calculation it reaches the
-    // document (and the journal) when the calculation ends.
+    // Appends text as it is, adding nothing of its own; during a calculation it shows (and
+    // reaches the journal) when the calculation ends.
     void print(const QString &text);
     // Whether the next text printed starts a new line.
     bool atLineStart() const;
@@ -60,13 +62,16 @@ public:
     void makeDurable();
 
 private:
-    void insertAtEnd(const QString &text);
-    void journal(const QString &text);
+    void openEdit();
+    void flush();
+    void closeEdit(bool toJournal);
     void trim();
     void followEnd();
 
     std::unique_ptr<Journal> m_journal;
-    QString m_pending;
+    QTextCursor m_end; // at the end of the document, inside the edit block, while one is open
+    QString m_pending; // printed, not yet in the document
+    QByteArray m_journalPending; // in the document, not yet in the journal
     bool m_calculating = false;
     bool m_programEdit = false; // the program, not the user, is changing the document
     bool m_follow = false;
