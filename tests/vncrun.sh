@@ -15,11 +15,15 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   XDG_RUNTIME_DIR=$(mktemp -d)
   export XDG_RUNTIME_DIR
 fi
+# The journal and any settings go to temporary folders, never to the real home.
+XDG_STATE_HOME=$(mktemp -d)
+XDG_CONFIG_HOME=$(mktemp -d)
+export XDG_STATE_HOME XDG_CONFIG_HOME
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 log="${picture%.*}.log"
 "$@" -platform "vnc:size=320x240:port=$port${VNC_OPTIONS:-}" >"$log" 2>&1 &
 app_pid=$!
-trap 'kill "$app_pid" 2>/dev/null || true' EXIT
+trap 'kill "$app_pid" 2>/dev/null || true; rm -rf "$XDG_STATE_HOME" "$XDG_CONFIG_HOME"' EXIT
 
 python3 "$here/vncclient.py" "$port" --timeout 60 \
   --click 145,125 --click 260,22 --click 265,85 --click 25,85 --click 285,50 \
