@@ -255,16 +255,14 @@ bool Journal::open()
     if (!openFile())
         return false;
 
-    if (m_size > 0) {
-        char last = '\n';
-        if (::pread(m_fd, &last, 1, m_size - 1) == 1 && last != '\n')
-            append(QByteArray(1, '\n'));
-    }
-    if (isOpen())
-        m_syncer = std::make_unique<Syncer>();
-    if (isOpen())
-        m_syncer->setFile(m_fd);
-    return isOpen();
+    // Written here rather than by append(), which would move a file past the bound aside
+    // before tail() has read it.
+    char last = '\n';
+    if (m_size > 0 && ::pread(m_fd, &last, 1, m_size - 1) == 1 && last != '\n' && !write("\n"))
+        return false;
+    m_syncer = std::make_unique<Syncer>();
+    m_syncer->setFile(m_fd);
+    return true;
 }
 
 bool Journal::openFile()
@@ -300,20 +298,26 @@ void Journal::append(const QByteArray &utf8)
             return;
         }
     }
+    if (!write(utf8))
+        return;
+    if (m_syncer)
+        m_syncer->markDirty();
+    if (m_size > m_sizeBound)
+        rotate(true);
+}
+
+bool Journal::write(const QByteArray &utf8)
+{
     int error = 0;
     if (!writeAll(m_fd, utf8.constData(), utf8.size(), &error)) {
         // A line cut off by a full disk would show half a calculation: take it back out.
         if (::ftruncate(m_fd, m_size) != 0) {
             // Nothing more to do: the journal goes off below, and tail() leaves torn lines out.
         }
-        fail(QLatin1String("cannot write ") + filePath(), errnoText(error));
-        return;
+        return fail(QLatin1String("cannot write ") + filePath(), errnoText(error));
     }
     m_size += utf8.size();
-    if (m_syncer)
-        m_syncer->markDirty();
-    if (m_size > m_sizeBound)
-        rotate(true);
+    return true;
 }
 
 void Journal::startOver()

@@ -62,6 +62,7 @@ private:
 
     bool fail(const QString &what, const QString &why);
     bool openFile();
+    bool write(const QByteArray &utf8);
     void closeFile();
     bool rotate(bool continued);
     QString pathOf(const char *name) const;

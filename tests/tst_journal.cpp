@@ -184,7 +184,8 @@ void JournalTest::tail()
 
 void JournalTest::tailReadsOnlyTheEnd()
 {
-    // A 2 GB file, mostly a hole: a line at its start, zeros, and two lines at its end.
+    // A 2 GB file, mostly a hole: a line at its start, zeros, and two lines at its end, the last
+    // one cut short.
     QTemporaryDir dir;
     const QString path = dir.path() + "/log.txt";
     {
@@ -193,11 +194,12 @@ void JournalTest::tailReadsOnlyTheEnd()
         file.write("from the start of the file\n");
         QVERIFY(file.resize(2048LL * 1024 * 1024));
         QVERIFY(file.seek(file.size()));
-        file.write("\nx\ny\n");
+        file.write("\nx\ny");
     }
     Journal journal(dir.path(), 1024);
     QVERIFY(journal.open());
-    // A reader of the whole file would find the first line too.
+    // A reader of the whole file would find the first line too; the line break that open()
+    // added to the last line did not move the file aside before it was read.
     QCOMPARE(journal.tail(20000), QStringLiteral("x\ny\n"));
 
     // The first append finds the file past its bound and moves it aside.
