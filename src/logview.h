@@ -43,6 +43,24 @@ public:
     void setJournal(std::unique_ptr<Journal> journal);
     Journal *journal() const { return m_journal.get(); }
 
+    // A calculation's time: begun on construction, ended on destruction, also when the
+    // calculation throws.
+    class Calculation
+    {
+    public:
+        explicit Calculation(LogView &log)
+            : m_log(log)
+        {
+            m_log.beginCalculation();
+        }
+        ~Calculation() { m_log.endCalculation(); }
+        Calculation(const Calculation &) = delete;
+        Calculation &operator=(const Calculation &) = delete;
+
+    private:
+        LogView &m_log;
+    };
+
     // Drops the oldest lines and starts gathering a calculation's text.
     void beginCalculation();
     // Appends text as it is, adding nothing of its own; during a calculation it shows (and

@@ -2,17 +2,21 @@
 // The log: appending, the bound on kept lines (the numbers the README states), the undo policy,
 // following the newest line, and the journal behind it.
 #include <QFile>
+#include <QFileDialog>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <memory>
 
 #include "journal.h"
 #include "logview.h"
+#include "windowdriver.h"
 
 class LogViewTest : public QObject
 {
@@ -36,6 +40,8 @@ private slots:
     void clearStartsNewJournal();
     void save_data();
     void save();
+    void ctrlSSavesTheJournal_data();
+    void ctrlSSavesTheJournal();
 };
 
 namespace {
@@ -373,6 +379,61 @@ void LogViewTest::save()
     QVERIFY(log.save(saved, &error));
     QCOMPARE(readAll(saved),
         (withJournal ? numberedLines(30001) + "last\n" : log.toPlainText()).toUtf8());
+}
+
+void LogViewTest::ctrlSSavesTheJournal_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("a file chosen: the journal since the last c") << true;
+    QTest::newRow("cancelled: nothing written") << false;
+}
+
+void LogViewTest::ctrlSSavesTheJournal()
+{
+    QFETCH(bool, accept);
+    QTemporaryDir home; // where the dialog proposes the file
+    const QByteArray realHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    struct RestoreHome
+    {
+        const QByteArray &home;
+        ~RestoreHome() { qputenv("HOME", home); }
+    } restoreHome {realHome};
+
+    WindowDriver driver;
+    driver.window().show();
+    driver.window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&driver.window()));
+    driver.calculate("isPrime", {"4"});
+    driver.widget<QPushButton>("clearButton")->click();
+    driver.setFields({"7"});
+    driver.widget<QPushButton>("calcButton")->click();
+    driver.widget<QPushButton>("calcButton")->click();
+
+    QString proposed;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        answer.stop();
+        proposed = dialog->selectedFiles().value(0);
+        if (accept) {
+            static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept() is protected
+        } else {
+            dialog->reject();
+        }
+    });
+    answer.start(50);
+    QTest::keyClick(&driver.window(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!answer.isActive());
+    QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(home.path())
+                 + "/modcalc-\\d{4}-\\d{2}-\\d{2}-\\d{4}\\.txt$")
+                 .match(proposed)
+                 .hasMatch(),
+        qPrintable(proposed));
+    // The proposed file, accepted as it is, in the (temporary) home folder.
+    QCOMPARE(readAll(proposed), accept ? QByteArray("Is Prime: 1\nIs Prime: 1\n") : "<missing>");
 }
 
 QTEST_MAIN(LogViewTest)

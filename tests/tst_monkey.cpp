@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "mainwindow.h"
+#include "temporaryhome.h"
 #include "windowmonkey.h"
 
 class MonkeyTest : public QObject
@@ -67,6 +68,7 @@ void MonkeyTest::randomSession_data()
 void MonkeyTest::randomSession()
 {
     QFETCH(quint32, seed);
+    TemporaryHome home; // the journal is kept, in a temporary folder
     MainWindow window(nullptr);
     // Runaway calculations stop early so that thousands of steps stay quick; the full bound has
     // its own tests.
@@ -125,7 +127,8 @@ void MonkeyTest::violationNamesTheAction()
     QFETCH(QString, text);
     QFETCH(QString, action);
 
-    MainWindow window(nullptr);
+    TemporaryHome home;
+    MainWindow window(nullptr, MainWindow::Journaling::Off);
     WindowMonkey monkey(window);
     monkey.reset();
     // Behind the monkey's back: no field is enabled any more, which the next check reports.
