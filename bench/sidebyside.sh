@@ -65,16 +65,22 @@ def med(key, figure):
     return statistics.median(values) if values else float("nan")
 
 old = sys.argv[2]
-print(f"median of {len(runs.get('old table', []))} rounds; wall-clock ms unless stated")
-print(f"{'press':44} {old:>9} {'this':>9} {'ratio':>7} {'no journal':>11}")
+print(f"median of {len(runs.get('old table', []))} rounds; wall-clock ms, and in brackets the processor time")
+print(f"{'press':44} {old:>16} {'this':>16} {'ratio':>12} {'no journal':>16}")
+def row(label, figure, cpu_figure, ratio=True):
+    o, n, f = (med(f"{s} {mode}", figure) for s in ("old", "new", "off"))
+    oc, nc, fc = (med(f"{s} {mode}", cpu_figure) for s in ("old", "new", "off"))
+    r = f"{n / o:5.2f} ({nc / oc:4.2f})" if ratio else ""
+    print(f"{label:44} {o:7.2f} ({oc:6.2f}) {n:7.2f} ({nc:6.2f}) {r:>12} {f:7.2f} ({fc:6.2f})")
 for mode, label in (("table", "inverse -10 mod 7 (1000 rows), empty log"),
                     ("primitiv", "primitiv mod 2^31-1, empty log")):
-    o, n, f = (med(f"{s} {mode}", "median_wall_ms") for s in ("old", "new", "off"))
-    print(f"{label:44} {o:9.2f} {n:9.2f} {n / o:7.2f} {f:11.2f}")
-o, n, f = (med(f"{s} kept", "ratio_wall") for s in ("old", "new", "off"))
-print(f"{'40 kept 1000-row presses, last 3 / first 3':44} {o:9.2f} {n:9.2f} {'':7} {f:11.2f}")
-o, n, f = (med(f"{s} kept", "last3_wall_ms") for s in ("old", "new", "off"))
-print(f"{'  the last three presses (ms)':44} {o:9.2f} {n:9.2f} {n / o:7.2f} {f:11.2f}")
+    row(label, "median_wall_ms", "median_cpu_ms")
+mode = "kept"
+row("40 kept 1000-row presses, last 3 / first 3", "ratio_wall", "ratio_cpu", ratio=False)
+row("  the last three presses (ms)", "last3_wall_ms", "last3_cpu_ms")
+row("  the last 20 (trims among them) / first 3", "half_ratio_wall", "half_ratio_cpu", ratio=False)
+o, n, f = (med(f"{s} kept", "half_max_wall_ms") for s in ("old", "new", "off"))
+print(f"{'  the slowest of the last 20 (ms)':44} {o:7.2f} {'':8} {n:7.2f} {'':8} {'':12} {f:7.2f}")
 print("capped presses (primitiv 400000 1000000), 8 in a row, 300 ms after each, this checkout:")
 for figure, label in (("first_wall_ms", "first, empty log (ms)"),
                       ("later_median_wall_ms", "later, log kept, median (ms)"),

@@ -202,9 +202,16 @@ int keptPresses(int count)
     const size_t n = times.wall.size();
     const auto ratio
         = [n](const std::vector<double> &t) { return mean(t, n - 3, 3) / mean(t, 0, 3); };
-    std::printf("first3_wall_ms=%.3f last3_wall_ms=%.3f ratio_wall=%.3f ratio_cpu=%.3f lines=%d",
-        mean(times.wall, 0, 3), mean(times.wall, n - 3, 3), ratio(times.wall), ratio(times.cpu),
-        driver.logLines());
+    // The last half as a whole too: the presses that trim the log are among them.
+    const size_t half = n / 2;
+    std::printf("first3_wall_ms=%.3f last3_wall_ms=%.3f last3_cpu_ms=%.3f ratio_wall=%.3f "
+                "ratio_cpu=%.3f half_ratio_wall=%.3f half_ratio_cpu=%.3f half_max_wall_ms=%.3f "
+                "lines=%d",
+        mean(times.wall, 0, 3), mean(times.wall, n - 3, 3), mean(times.cpu, n - 3, 3),
+        ratio(times.wall), ratio(times.cpu),
+        mean(times.wall, n - half, half) / mean(times.wall, 0, 3),
+        mean(times.cpu, n - half, half) / mean(times.cpu, 0, 3),
+        *std::max_element(times.wall.end() - long(half), times.wall.end()), driver.logLines());
     times.print();
     return 0;
 }
