@@ -2,7 +2,7 @@
 // A long session on a shown window: the press of calculate whose trace reaches the 100,000-line
 // bound (primitiv, Euler 400000, Modulu 1000000) on an empty log and on a log that has kept 20
 // such presses, each timed until the layout has settled; and the resident memory after 1 and
-// after 20 such presses, after "c", and per log line.
+// after 20 such presses, its peak during them (VmHWM), after "c", and per log line.
 //
 //   build/ci/bench/bench_longsession            (run with QT_QPA_PLATFORM=offscreen or a display)
 #include <QApplication>
@@ -21,13 +21,25 @@
 
 namespace {
 
-double residentMegabytes()
+double statusMegabytes(const char *field)
 {
     std::ifstream status("/proc/self/status");
+    const std::string prefix = std::string(field) + ':';
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind(prefix, 0) == 0)
+            return std::stod(line.substr(prefix.size())) / 1024.0;
     return 0;
+}
+
+double residentMegabytes()
+{
+    return statusMegabytes("VmRSS");
+}
+
+// From here on VmHWM is the peak of what follows.
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // Until the last block is laid out and the event loop has nothing left: what a user waits for.
@@ -86,12 +98,14 @@ void cappedPressAfter20(benchmark::State &state)
 void residentMemory(benchmark::State &state)
 {
     for (auto _ : state) {
+        resetPeak();
         Session session;
         session.press();
         const double afterOne = residentMegabytes();
         for (int i = 1; i < 20; ++i)
             session.press();
         const double afterTwenty = residentMegabytes();
+        state.counters["peak during (MB)"] = statusMegabytes("VmHWM");
         session.driver.widget<QPushButton>("clearButton")->click();
         settle(session.driver.log());
         state.counters["RSS after 1 (MB)"] = afterOne;

@@ -14,6 +14,7 @@
 
 #include "fuzzinput.h"
 #include "mainwindow.h"
+#include "temporaryhome.h"
 #include "windowmonkey.h"
 
 namespace {
@@ -27,7 +28,10 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     // Never destroyed: at exit Qt's own globals are already gone, and the window lives as long
     // as the process.
     new QApplication(*argc, *argv);
-    auto *window = new MainWindow(nullptr);
+    // The journal would only add disk writes to every input (and a sync to every "c"); the
+    // window stays out of the real home all the same.
+    new TemporaryHome;
+    auto *window = new MainWindow(nullptr, MainWindow::Journaling::Off);
     window->setTraceLineLimit(fuzzinput::traceLines);
     window->show();
     monkey = new WindowMonkey(*window);

@@ -102,6 +102,13 @@ int runBatch(std::istream &in, std::ostream &out, std::ostream &err)
 
 } // namespace
 
+QCommandLineOption noJournalOption()
+{
+    return QCommandLineOption(QStringLiteral("no-journal"),
+        QStringLiteral("Open the window without keeping its log in the journal "
+                       "($XDG_STATE_HOME/modcalc/log.txt)."));
+}
+
 bool requested(int argc, const char *const *argv)
 {
     for (int i = 1; i < argc; ++i) {
@@ -131,6 +138,7 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
         QStringLiteral("Calculate with ALGORITHM (or - for one press per line of standard "
                        "input)."),
         QStringLiteral("ALGORITHM")));
+    parser.addOption(noJournalOption());
     parser.addPositionalArgument(QStringLiteral("fields"),
         QStringLiteral("The texts of fields 1 to 4; missing fields are empty."),
         QStringLiteral("[F1 [F2 [F3 [F4]]]]"));

@@ -5,6 +5,7 @@
 // prints the lines the log would receive; modcalc --calc - reads one press per line from
 // standard input. Only Qt Core is needed: no display, no platform plugin.
 
+#include <QCommandLineOption>
 #include <QStringList>
 
 #include <iosfwd>
@@ -15,6 +16,10 @@ namespace commandline {
 inline constexpr int exitResult = 0; // result line (or an algorithm without calculation)
 inline constexpr int exitError = 1; // an "Error: ..." line
 inline constexpr int exitUsage = 2; // unknown algorithm, bad option or bad input line
+
+// --no-journal: the window keeps no journal of its log (for exams or kiosks). Listed by --help
+// and accepted beside --calc, which never keeps one.
+QCommandLineOption noJournalOption();
 
 // Whether the arguments ask for the command line (--calc, --help, --version) rather than the
 // window; read before any application object exists, since the window needs a display.

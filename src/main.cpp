@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QCoreApplication>
 
 #include <iostream>
 
 #include "commandline.h"
 #include "mainwindow.h"
+#include "quitsignals.h"
 
 int main(int argc, char **argv)
 {
@@ -16,8 +18,20 @@ int main(int argc, char **argv)
         QCoreApplication app(argc, argv);
         return commandline::run(QCoreApplication::arguments(), std::cin, std::cout, std::cerr);
     }
-    QApplication app(argc, argv);
-    MainWindow window(nullptr);
+    QApplication app(argc, argv); // takes Qt's own options (-platform ...) out of the arguments
+    QCommandLineParser parser;
+    const QCommandLineOption noJournal = commandline::noJournalOption();
+    parser.addOption(noJournal);
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::cerr << "modcalc: " << parser.errorText().toStdString() << " (modcalc --help)\n";
+        return commandline::exitUsage;
+    }
+    MainWindow window(nullptr,
+        parser.isSet(noJournal) ? MainWindow::Journaling::Off : MainWindow::Journaling::Kept);
+    // SIGTERM (the device's unit stopping), SIGHUP and SIGINT end the event loop as closing the
+    // window would: the journal is made durable on the way out and the status is 0.
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::received, &app, &QCoreApplication::quit);
     window.show();
     return app.exec();
 }

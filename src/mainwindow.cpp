@@ -3,24 +3,25 @@
 
 #include "ui_mainwindow.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
 #include <QKeyEvent>
-#include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCharFormat>
-#include <QTextCursor>
-#include <QTextDocument>
+#include <QMessageBox>
+#include <QShortcut>
 
 #include <array>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include "calculations.h"
 #include "catalogue.h"
+#include "journal.h"
+#include "logview.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ const modcalc::Algorithm &algorithmOf(int code)
 
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent)
+MainWindow::MainWindow(QWidget *parent, Journaling journaling)
     : QMainWindow(parent)
     , ui(new Ui_MainWindow)
     , activeField(nullptr)
@@ -81,19 +82,18 @@ MainWindow::MainWindow(QWidget *parent)
     for (QPushButton *button : ui->centralWidget->findChildren<QPushButton *>())
         button->installEventFilter(this);
 
-    // The log follows its newest line until the user scrolls or edits it: after a long
-    // calculation the layout of a fresh log goes on in the event loop and the scroll range
-    // grows after compute() has returned.
-    QScrollBar *logBar = ui->output->verticalScrollBar();
-    connect(logBar, &QScrollBar::rangeChanged, this, [this, logBar](int, int maximum) {
-        if (m_followLogEnd)
-            logBar->setValue(maximum);
-    });
-    connect(logBar, &QScrollBar::actionTriggered, this, [this] { m_followLogEnd = false; });
-    connect(ui->output->document(), &QTextDocument::contentsChange, this, [this] {
-        if (!m_logEditing)
-            m_followLogEnd = false;
-    });
+    auto *save = new QShortcut(QKeySequence::Save, this);
+    connect(save, &QShortcut::activated, this, &MainWindow::saveLog);
+    // Whichever way the event loop ends (SIGTERM in main.cpp, the session closing), the journal
+    // reaches the disk first.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, ui->output, &LogView::makeDurable);
+    // The log shows the journal's last lines, the newest in view.
+    if (journaling == Journaling::Kept) {
+        auto journal = std::make_unique<Journal>();
+        journal->open();
+        ui->output->setJournal(std::move(journal));
+    }
 
     activeField = ui->lineEdit_1;
     activeField->setEnabled(true);
@@ -135,14 +135,7 @@ void MainWindow::TextfieldRotator()
 void MainWindow::clearTextField()
 {
     activeField->clear();
-    m_logEditing = true;
-    ui->output->clear();
-    m_logEditing = false;
-#ifdef __GLIBC__
-    // The log's lines are many small blocks that glibc keeps for reuse; give the pages back so
-    // "c" returns the log's memory to the device.
-    malloc_trim(0);
-#endif
+    ui->output->clearLog();
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -197,54 +190,34 @@ bool MainWindow::typeIntoActiveField(const QKeyEvent *event)
 
 void MainWindow::quit()
 {
+    ui->output->makeDurable();
     std::exit(0);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    ui->output->makeDurable();
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::print(const QString &text)
 {
-    const bool ownEdit = !m_logEditing;
-    if (ownEdit)
-        setLogUndo(false);
-    // Insert at the end as plain text: whatever the user typed or selected in the log, and
-    // wherever its cursor stands, the existing content is left exactly as it is.
-    QTextCursor end(ui->output->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(text, QTextCharFormat());
-    if (ownEdit) {
-        setLogUndo(true);
-        scrollLogToEnd();
-    }
+    ui->output->print(text);
 }
 
-// The program's own appends and trims stay out of the undo history: it would hold a copy of
-// every line (about 60 bytes a line), and its positions go stale once the oldest lines leave.
-// The user's typing in the log can be undone until the next calculation.
-void MainWindow::setLogUndo(bool enabled)
+void MainWindow::saveLog()
 {
-    m_logEditing = !enabled;
-    ui->output->document()->setUndoRedoEnabled(enabled);
-}
-
-// Drops the oldest lines until the log has at most `keep` blocks. Removing them on their own,
-// before the calculation's edit block, lets the layout keep the remaining lines and only move
-// them up; and the log stays far below the height where Qt's text layout stops working (its
-// fixed-point page height ends at 8,388,607 pixels, about 600,000 lines).
-void MainWindow::trimLog(int keep)
-{
-    QTextDocument *log = ui->output->document();
-    const int excess = log->blockCount() - keep;
-    if (excess <= 0)
+    const QString suggested = QDir::homePath() + QLatin1String("/modcalc-")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmm"))
+        + QLatin1String(".txt");
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save the log"),
+        suggested, QStringLiteral("Text files (*.txt);;All files (*)"));
+    if (path.isEmpty())
         return;
-    QTextCursor oldest(log);
-    oldest.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, excess);
-    oldest.removeSelectedText();
-}
-
-void MainWindow::scrollLogToEnd()
-{
-    m_followLogEnd = true;
-    QScrollBar *bar = ui->output->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    QString error;
+    if (!ui->output->save(path, &error))
+        QMessageBox::warning(this, QStringLiteral("Save the log"),
+            QStringLiteral("%1 could not be saved: %2").arg(path, error));
 }
 
 void MainWindow::stateRotator()
@@ -286,21 +259,12 @@ void MainWindow::compute()
         return;
     const modcalc::Algorithm &algorithm = algorithms[size_t(state)];
 
-    setLogUndo(false);
-    trimLog(keptLogLines);
-    // One edit block for the whole calculation: the log is laid out once.
-    QTextCursor block(ui->output->document());
-    block.beginEditBlock();
+    LogView::Calculation calculation(*ui->output);
     LogTrace log(*this);
     modcalc::press(algorithm,
         {plainText(ui->lineEdit_1), plainText(ui->lineEdit_2), plainText(ui->lineEdit_3),
             plainText(ui->lineEdit_4)},
-        log,
-        {.traceLineLimit = m_traceLineLimit,
-            .logEndsMidLine = !ui->output->document()->lastBlock().text().isEmpty()});
-    block.endEditBlock();
-    setLogUndo(true);
-    scrollLogToEnd();
+        log, {.traceLineLimit = m_traceLineLimit, .logEndsMidLine = !ui->output->atLineStart()});
 }
 
 // The calculation members: the plain calculations with the log as their trace.

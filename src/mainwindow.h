@@ -14,6 +14,9 @@
 //    and prints the result line or one "Error: ..." line; the log is the press's trace;
 //  - a physical keyboard types into the active field and calculates (eventFilter on the
 //    buttons, keyPressEvent), but never presses a button.
+// The log is a LogView (logview.h), which appends, bounds, follows, journals and saves; the
+// window only wires it: compute() marks the calculation, "c" clears it, "q", closing and
+// SIGTERM (main.cpp) make its journal durable, Ctrl+S saves it.
 // The calculations are plain functions without Qt (calculations.h), one source file per family
 // (arithmetic.cpp, order.cpp, inverse.cpp, rsa.cpp, pocklington.cpp, rabin.cpp); they write
 // their trace lines to a modcalc::Trace and do their integer work through intmath.h. The
@@ -27,6 +30,7 @@
 
 #include "press.h"
 
+class QCloseEvent;
 class QKeyEvent;
 class QLineEdit;
 class Ui_MainWindow;
@@ -36,14 +40,14 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit MainWindow(QWidget *parent = nullptr);
+    // Whether the log keeps a journal in the state folder (journal.h); --no-journal turns it off.
+    enum class Journaling { Kept, Off };
+
+    explicit MainWindow(QWidget *parent = nullptr, Journaling journaling = Journaling::Kept);
     ~MainWindow() override;
 
     // A calculation that prints more trace lines than this is stopped with an error.
     static constexpr int maxTraceLines = modcalc::maxTraceLines;
-    // Before each calculation the log drops its oldest lines down to this many, so it never holds
-    // more than this plus one whole calculation (see trimLog()).
-    static constexpr int keptLogLines = 20000;
 
     // Lowers the trace bound (tests and fuzzing keep runaway calculations cheap with it); the
     // bound the app runs with is maxTraceLines.
@@ -102,19 +106,17 @@ protected:
     // button, so none quits, clears or changes the algorithm.
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // The desktop's close button or the session ending: the journal is made durable first.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     bool typeIntoActiveField(const QKeyEvent *event);
-
-    void scrollLogToEnd();
-    void trimLog(int keep);
-    void setLogUndo(bool enabled);
+    // Ctrl+S: the journal since the last "c" to a file chosen in a dialog.
+    void saveLog();
 
     Ui_MainWindow *ui;
     QLineEdit *activeField;
     int state;
 
     int m_traceLineLimit = maxTraceLines;
-    bool m_logEditing = false; // the program, not the user, is changing the log
-    bool m_followLogEnd = false; // keep the newest line in view while the layout catches up
 };

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "catalogue.h"
+#include "logview.h"
 #include "mainwindow.h"
 
 namespace {
@@ -223,10 +224,13 @@ QString WindowMonkey::checkCalculation(const Snapshot &before, const QString &af
         return QStringLiteral("the monkey's table has no entry for this algorithm");
     QString kept = before.log;
     if (!after.startsWith(kept)) {
-        // The oldest lines may leave, whole, as the calculation starts.
-        if (before.logBlocks <= MainWindow::keptLogLines)
+        // The oldest lines may leave, whole, as the calculation starts (logview.h); an
+        // unfinished last line counts as one.
+        const bool endsWithBreak = before.log.isEmpty() || before.log.endsWith(QLatin1Char('\n'));
+        const int lines = before.logBlocks - (endsWithBreak ? 1 : 0);
+        if (lines <= LogView::trimThreshold)
             return QStringLiteral("earlier log text changed");
-        const int drop = before.logBlocks - MainWindow::keptLogLines;
+        const int drop = lines - LogView::keptLines;
         int cut = 0;
         for (int i = 0; i < drop; ++i)
             cut = int(kept.indexOf(QLatin1Char('\n'), cut)) + 1;

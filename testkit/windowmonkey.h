@@ -10,7 +10,7 @@
 //  - a field changes only by the action on it (a digit, typed text, "c", entering an algorithm
 //    that presets field 1);
 //  - the log changes only by appending at its end (its oldest lines may leave, see
-//    MainWindow::keptLogLines), by "c" emptying it, or by the text typed into it;
+//    logview.h), by "c" emptying it, or by the text typed into it;
 //  - a calculation ends with its labelled result line or with one "Error: ..." line; the
 //    unterminated "gcd(a,b) != 1 (g)" text of the inverse may stand directly before the label.
 

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs a modcalc .deb with apt-get, checks what it put on the system and runs the installed
-# program as a user would: in an X server (the real-window test), on the offscreen and vnc
-# platforms (a VNC client clicks a calculation and "q" and takes a picture), and on linuxfb
-# without a framebuffer, where it must fail with the message the README explains. Then removes the
-# package and checks that nothing of it is left. Needs root (or sudo).
+# Installs a modcalc .deb with apt-get, checks what it put on the system (and how much the
+# device's systemd unit is allowed to do) and runs the installed program as a user would: in an X
+# server (the real-window test), on the offscreen and vnc platforms (a VNC client clicks a
+# calculation and "q" and takes a picture), and on linuxfb without a framebuffer, where it must
+# fail with the message the README explains. Then removes the package and checks that nothing of
+# it is left. Needs root (or sudo).
 # Usage: installed.sh <modcalc_<version>_<arch>.deb> [directory for the pictures]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -18,6 +19,10 @@ sudo=()
 as_root() { "${sudo[@]}" "$@"; }
 apt_quiet() { as_root env DEBIAN_FRONTEND=noninteractive apt-get -y -qq "$@" >/dev/null; }
 
+# The journal and any settings go to temporary folders, never to the real home.
+XDG_STATE_HOME=$(mktemp -d)
+XDG_CONFIG_HOME=$(mktemp -d)
+export XDG_STATE_HOME XDG_CONFIG_HOME
 version=$(dpkg-deb --field "$deb" Version)
 app_pid=
 cleanup() {
@@ -25,6 +30,7 @@ cleanup() {
   if dpkg-query -W -f='${Status}' modcalc 2>/dev/null | grep -q 'install ok installed'; then
     apt_quiet purge modcalc || true
   fi
+  rm -rf "$XDG_STATE_HOME" "$XDG_CONFIG_HOME"
 }
 trap cleanup EXIT
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
@@ -48,6 +54,12 @@ appstreamcli validate --no-net /usr/share/metainfo/invalid.modcalc.modcalc.metai
 grep -q "<release version=\"$version\"" /usr/share/metainfo/invalid.modcalc.modcalc.metainfo.xml \
   || fail "the metainfo has no release entry for version $version"
 systemd-analyze verify /usr/lib/systemd/system/modcalc.service
+# The device's unit is locked down: systemd's own rating of its exposure, 2.0 or lower
+# (--threshold counts in tenths). Offline, as there may be no running systemd here.
+systemd-analyze security --offline=true --threshold=20 /usr/lib/systemd/system/modcalc.service \
+  >"$pictures/security.txt" 2>&1 \
+  || fail "systemd-analyze security rates the unit above 2.0: $(grep Overall "$pictures/security.txt")"
+grep Overall "$pictures/security.txt"
 # Installed for devices that boot into the calculator, but started by nobody until enabled.
 for wants in /etc/systemd/system/*.wants/modcalc.service; do
   if [ -e "$wants" ]; then fail "the package enabled the unit: $wants"; fi
@@ -98,4 +110,5 @@ fi
 for file in "${files[@]}"; do
   if [ -f "$file" ]; then fail "$file is left after the removal"; fi
 done
-echo "installed package: files, validators, X11, offscreen, vnc, linuxfb and the command line checked; removed cleanly"
+echo "installed package: files, validators, unit rating, X11, offscreen, vnc, linuxfb and the" \
+     "command line checked; removed cleanly"

@@ -19,6 +19,10 @@ for n in $(seq 90 150); do
 done
 [ -n "$display" ] || fail "no free X display number"
 
+# The journal and any settings go to temporary folders, never to the real home.
+XDG_STATE_HOME=$(mktemp -d)
+XDG_CONFIG_HOME=$(mktemp -d)
+export XDG_STATE_HOME XDG_CONFIG_HOME
 Xvfb ":$display" -screen 0 400x300x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 app_pid=
@@ -26,6 +30,7 @@ cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
   kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
+  rm -rf "$XDG_STATE_HOME" "$XDG_CONFIG_HOME"
 }
 trap cleanup EXIT
 export DISPLAY=":$display"

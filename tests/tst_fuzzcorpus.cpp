@@ -8,6 +8,7 @@
 
 #include "fuzzinput.h"
 #include "mainwindow.h"
+#include "temporaryhome.h"
 #include "windowmonkey.h"
 
 class FuzzCorpusTest : public QObject
@@ -36,7 +37,9 @@ void FuzzCorpusTest::corpusInput()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
 
-    MainWindow window(nullptr);
+    // As the fuzz target: no journal, and nothing of the real home.
+    TemporaryHome home;
+    MainWindow window(nullptr, MainWindow::Journaling::Off);
     window.setTraceLineLimit(fuzzinput::traceLines);
     window.show();
     WindowMonkey monkey(window);

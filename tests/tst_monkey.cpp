@@ -8,6 +8,7 @@
 
 #include "mainwindow.h"
 #include "randomactions.h"
+#include "temporaryhome.h"
 #include "windowdriver.h"
 #include "windowmonkey.h"
 
@@ -62,6 +63,7 @@ void MonkeyTest::randomSession_data()
 void MonkeyTest::randomSession()
 {
     QFETCH(quint32, seed);
+    TemporaryHome home; // the journal is kept, in a temporary folder
     MainWindow window(nullptr);
     // Runaway calculations stop early so that thousands of steps stay quick; the full bound has
     // its own tests.
@@ -106,7 +108,8 @@ void MonkeyTest::violationNamesTheAction()
     QFETCH(QString, text);
     QFETCH(QString, action);
 
-    MainWindow window(nullptr);
+    TemporaryHome home;
+    MainWindow window(nullptr, MainWindow::Journaling::Off);
     WindowMonkey monkey(window);
     monkey.reset();
     // Behind the monkey's back: no field is enabled any more, which the next check reports.

@@ -47,6 +47,7 @@ private slots:
     void errorLine_data();
     void errorLine();
     void runawayTraceIsStopped();
+    void lowerTraceBound();
 };
 
 void WindowTest::widgets_data()
@@ -96,7 +97,8 @@ void WindowTest::widgets()
     WindowDriver driver;
     QWidget *w = driver.window().findChild<QWidget *>(name);
     QVERIFY2(w, qPrintable(name));
-    QCOMPARE(QString::fromLatin1(w->metaObject()->className()), className);
+    // Of that class or one derived from it: the log is a LogView, which is a QTextEdit.
+    QVERIFY2(w->inherits(qPrintable(className)), w->metaObject()->className());
     QCOMPARE(w->geometry(), geometry);
     QCOMPARE(w->parentWidget(), driver.window().centralWidget());
 
@@ -609,6 +611,19 @@ void WindowTest::runawayTraceIsStopped()
         QStringLiteral("Error: trace longer than 100000 lines"));
 
     QCOMPARE(driver.calculate("isPrime", {"7"}), QStringLiteral("Is Prime: 1\n"));
+}
+
+void WindowTest::lowerTraceBound()
+{
+    WindowDriver driver;
+    driver.select("order");
+    driver.setFields({"2", "11", "10"}); // three trace lines
+    driver.window().setTraceLineLimit(3);
+    const QStringList trace = {"1*2 ^ 1 % 11 = 2", "1*2 ^ 2 % 11 = 4", "1*2 ^ 5 % 11 = 10"};
+    QCOMPARE(driver.calculate(), lines(trace + QStringList {"Order: 10"}));
+    driver.window().setTraceLineLimit(2);
+    QCOMPARE(driver.calculate(),
+        lines(trace.mid(0, 2) + QStringList {"Error: trace longer than 2 lines"}));
 }
 
 QTEST_MAIN(WindowTest)

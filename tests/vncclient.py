@@ -6,7 +6,8 @@ Connects without a password (RFB 3.3, 3.7 or 3.8), waits until the screen shows 
 colour, then clicks at points of the screen and saves it as PPM pictures, in the order the
 options come. It needs nothing but Python, so the test runs where no VNC viewer is installed.
 
-usage: vncclient.py PORT [--click X,Y | --snapshot FILE.ppm ...] [--timeout SECONDS]
+usage: vncclient.py PORT [--click X,Y | --pause SECONDS | --snapshot FILE.ppm ...]
+                     [--timeout SECONDS]
 """
 import argparse
 import socket
@@ -106,6 +107,9 @@ def main():
     parser.add_argument("port", type=int)
     parser.add_argument("--click", dest="actions", action="append", metavar="X,Y",
                         type=lambda point: ("click", point), help="click the left button there")
+    parser.add_argument("--pause", dest="actions", action="append", metavar="SECONDS",
+                        type=lambda seconds: ("pause", float(seconds)),
+                        help="wait, for the program to finish what it shows")
     parser.add_argument("--snapshot", dest="actions", action="append", metavar="FILE",
                         type=lambda path: ("snapshot", path), help="save the screen as PPM")
     parser.add_argument("--timeout", type=float, default=30)
@@ -127,6 +131,8 @@ def main():
         if action == "click":
             x, y = (int(number) for number in value.split(","))
             click(sock, x, y)
+        elif action == "pause":
+            time.sleep(value)
         else:
             time.sleep(0.3)  # let the last click's repaint reach the server
             with open(value, "wb") as picture:

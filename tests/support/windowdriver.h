@@ -2,7 +2,8 @@
 #pragma once
 
 // Drives a MainWindow the way the tests need it: pick an algorithm by key, put texts into the
-// four input fields, press calculate, read the log back.
+// four input fields, press calculate, read the log back. Each window keeps its journal in a
+// temporary state folder of its own.
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include <memory>
 
 #include "mainwindow.h"
+#include "temporaryhome.h"
 
 class WindowDriver
 {
@@ -39,6 +41,7 @@ public:
     QString logText() const { return log()->toPlainText(); }
 
 private:
+    TemporaryHome m_home; // before the window: its journal starts empty, in a temporary folder
     std::unique_ptr<MainWindow> m_window;
 };
 

@@ -1,0 +1,204 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "logview.h"
+
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <utility>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include "journal.h"
+
+namespace {
+
+// Characters gathered before they go into the document during a calculation.
+constexpr int pieceSize = 32768;
+
+} // namespace
+
+LogView::LogView(QWidget *parent)
+    : QTextEdit(parent)
+{
+    // The layout of a fresh log goes on in the event loop after a long calculation, and the
+    // scroll range grows after endCalculation() has returned.
+    QScrollBar *bar = verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar] {
+        if (!m_follow || m_scrollQueued)
+            return;
+        m_scrollQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this, bar] {
+                m_scrollQueued = false;
+                if (m_follow)
+                    bar->setValue(bar->maximum());
+            },
+            Qt::QueuedConnection);
+    });
+    connect(bar, &QScrollBar::actionTriggered, this, [this] { m_follow = false; });
+    connect(document(), &QTextDocument::contentsChange, this, [this] {
+        if (!m_programEdit)
+            m_follow = false;
+    });
+}
+
+LogView::~LogView() = default;
+
+void LogView::setJournal(std::unique_ptr<Journal> journal)
+{
+    m_journal = std::move(journal);
+    if (!m_journal || !m_journal->isOpen())
+        return;
+    const QString tail = m_journal->tail(keptLines);
+    if (tail.isEmpty())
+        return;
+    openEdit();
+    m_pending = tail;
+    closeEdit(false);
+}
+
+void LogView::beginCalculation()
+{
+    trim();
+    openEdit();
+    m_calculating = true;
+}
+
+void LogView::print(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    if (m_calculating) {
+        m_pending += text;
+        if (m_pending.size() >= pieceSize)
+            flush();
+        return;
+    }
+    openEdit();
+    m_pending = text;
+    closeEdit(true);
+}
+
+bool LogView::atLineStart() const
+{
+    if (!m_pending.isEmpty())
+        return m_pending.endsWith(QLatin1Char('\n'));
+    return document()->lastBlock().length() == 1; // only the block's end
+}
+
+void LogView::endCalculation()
+{
+    m_calculating = false;
+    closeEdit(true);
+}
+
+void LogView::clearLog()
+{
+    m_programEdit = true;
+    clear();
+    m_programEdit = false;
+#ifdef __GLIBC__
+    // The log's lines are many small blocks that glibc keeps for reuse; give the pages back so
+    // "c" returns the log's memory to the device.
+    malloc_trim(0);
+#endif
+    if (m_journal)
+        m_journal->startOver();
+}
+
+bool LogView::save(const QString &path, QString *error) const
+{
+    if (m_journal && m_journal->isOpen())
+        return m_journal->saveTo(path, error);
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(toPlainText().toUtf8()) < 0 || !out.commit()) {
+        *error = out.errorString();
+        return false;
+    }
+    return true;
+}
+
+void LogView::makeDurable()
+{
+    if (m_journal)
+        m_journal->makeDurable();
+}
+
+// The program's edits: plain text inserted at the end, whatever the user typed or selected in
+// the log and wherever its cursor stands, and out of the undo history. One edit block holds a
+// whole calculation, so the layout runs once, when it closes; and inside an edit block the
+// cursor does not ask for its x position after each insert, which would lay out all the new text
+// at once, before the scroll bar appears and narrows the log (twice the work on a fresh log).
+void LogView::openEdit()
+{
+    m_programEdit = true;
+    document()->setUndoRedoEnabled(false);
+    m_end = QTextCursor(document());
+    m_end.movePosition(QTextCursor::End);
+    m_end.beginEditBlock();
+}
+
+// Gathering the text and inserting it in pieces costs less than an insert per line (each finds
+// its format anew) and holds less than the whole trace at once (5 MB for a capped one).
+void LogView::flush()
+{
+    if (m_pending.isEmpty())
+        return;
+    m_end.insertText(m_pending, QTextCharFormat());
+    m_journalPending += m_pending.toUtf8();
+    m_pending.clear();
+}
+
+void LogView::closeEdit(bool toJournal)
+{
+    flush();
+    m_end.endEditBlock();
+    m_end = QTextCursor();
+    document()->setUndoRedoEnabled(true);
+    m_programEdit = false;
+    if (toJournal && m_journal)
+        m_journal->append(m_journalPending);
+    m_journalPending = QByteArray();
+    followEnd();
+}
+
+// Drops the oldest lines down to keptLines (an unfinished last line counts as one) once the log
+// holds more than trimThreshold. Removing lines from the top costs Qt's layout a pass over every
+// line that stays (moving it up, some 0.7 microseconds a line here, 14 ms for 20,000): paid
+// before every calculation it doubled the cost of a 1000-row table on a full log, so it is paid
+// once every 10,000 lines. The removal runs on its own, before the calculation's text arrives,
+// so that the layout keeps the remaining lines and only moves them (in one edit with the new
+// text it would lay them all out again, six times the work). The log stays far below the height
+// where Qt's text layout stops working (its fixed-point page height ends at 8,388,607 pixels,
+// about 600,000 lines). The selection is made with setPosition: moving a cursor over the blocks
+// one by one would lay out the text of each of them to find its x position, some 600 bytes a
+// line held at once: 110 MB for a capped trace.
+void LogView::trim()
+{
+    QTextDocument *log = document();
+    const int lines = log->blockCount() - (log->lastBlock().length() == 1 ? 1 : 0);
+    if (lines <= trimThreshold)
+        return;
+    const int excess = lines - keptLines;
+    m_programEdit = true;
+    log->setUndoRedoEnabled(false);
+    QTextCursor oldest(log);
+    oldest.setPosition(log->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
+    oldest.removeSelectedText();
+    log->setUndoRedoEnabled(true);
+    m_programEdit = false;
+}
+
+void LogView::followEnd()
+{
+    m_follow = true;
+    QScrollBar *bar = verticalScrollBar();
+    bar->setValue(bar->maximum());
+}

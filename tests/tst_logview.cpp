@@ -1,0 +1,440 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The log: appending, the bound on kept lines (the numbers the README states), the undo policy,
+// following the newest line, and the journal behind it.
+#include <QFile>
+#include <QFileDialog>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <memory>
+
+#include "journal.h"
+#include "logview.h"
+#include "windowdriver.h"
+
+class LogViewTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void printAppendsAsIs_data();
+    void printAppendsAsIs();
+    void calculationArrivesWhole();
+    void atLineStart_data();
+    void atLineStart();
+    void trim_data();
+    void trim();
+    void longCalculationKeptWhole();
+    void undoKeepsTypingOnly();
+    void newestLineInView_data();
+    void newestLineInView();
+    void scrollingByHandStopsFollowing();
+    void journalGetsProgramLinesWhenACalculationEnds();
+    void startShowsJournalTail();
+    void clearStartsNewJournal();
+    void save_data();
+    void save();
+    void ctrlSSavesTheJournal_data();
+    void ctrlSSavesTheJournal();
+};
+
+namespace {
+
+QString numberedLines(int count, int first = 0)
+{
+    QString text;
+    for (int i = first; i < first + count; ++i)
+        text += QStringLiteral("line %1\n").arg(i);
+    return text;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void calculate(LogView &log, const QString &text)
+{
+    log.beginCalculation();
+    log.print(text);
+    log.endCalculation();
+}
+
+// A log the size of the window's, shown, so that it lays out and scrolls as a user sees it.
+struct ShownLog
+{
+    LogView log;
+    ShownLog()
+    {
+        log.resize(301, 81);
+        log.show();
+        if (!QTest::qWaitForWindowExposed(&log))
+            qFatal("log not exposed");
+    }
+};
+
+// Waits until the layout has reached the last block and the event loop is idle.
+void settle(QTextEdit *log)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(log->document()->lastBlock().layout()->lineCount() > 0, 60000);
+    QTest::qWait(50);
+}
+
+// The last line of text and the place after it are both inside the visible part of the log.
+bool newestLineVisible(QTextEdit *log)
+{
+    QTextCursor end(log->document());
+    end.movePosition(QTextCursor::End);
+    QTextCursor lastLine = end;
+    lastLine.movePosition(QTextCursor::PreviousBlock);
+    const QRect visible = log->viewport()->rect();
+    return visible.contains(log->cursorRect(end)) && visible.contains(log->cursorRect(lastLine));
+}
+
+std::unique_ptr<Journal> openJournal(const QString &folder)
+{
+    auto journal = std::make_unique<Journal>(folder);
+    if (!journal->open())
+        qFatal("no journal in %s", qPrintable(folder));
+    return journal;
+}
+
+} // namespace
+
+void LogViewTest::printAppendsAsIs_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("log");
+    QTest::newRow("a then b: one line") << QStringList {"a", "b"} << "ab";
+    QTest::newRow("empty text changes nothing") << QStringList {"x\n", ""} << "x\n";
+    QTest::newRow("markup stays text") << QStringList {"<b>1</b> &amp;\n"} << "<b>1</b> &amp;\n";
+}
+
+void LogViewTest::printAppendsAsIs()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(QString, log);
+    LogView view;
+    for (const QString &text : texts)
+        view.print(text);
+    QCOMPARE(view.toPlainText(), log);
+}
+
+void LogViewTest::calculationArrivesWhole()
+{
+    LogView log;
+    log.print("before\n");
+    log.beginCalculation();
+    log.print("1*2 ^ 1 % 11 = 2\n");
+    log.print("Order: ");
+    QCOMPARE(log.toPlainText(), QStringLiteral("before\n"));
+    log.print("10\n");
+    log.endCalculation();
+    QCOMPARE(log.toPlainText(), QStringLiteral("before\n1*2 ^ 1 % 11 = 2\nOrder: 10\n"));
+    log.print("after");
+    QCOMPARE(log.toPlainText(), QStringLiteral("before\n1*2 ^ 1 % 11 = 2\nOrder: 10\nafter"));
+}
+
+void LogViewTest::atLineStart_data()
+{
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<QString>("calculationSoFar");
+    QTest::addColumn<bool>("atLineStart");
+    QTest::newRow("empty log") << ""
+                               << "" << true;
+    QTest::newRow("log ends inside a line") << "7 and 40 are"
+                                            << "" << false;
+    QTest::newRow("log ends with a line break") << "x\n"
+                                                << "" << true;
+    QTest::newRow("calculation ends inside a line") << "x\n"
+                                                    << "ggt" << false;
+    QTest::newRow("calculation ends with a line break") << "x"
+                                                        << "1\n"
+                                                        << true;
+}
+
+void LogViewTest::atLineStart()
+{
+    QFETCH(QString, log);
+    QFETCH(QString, calculationSoFar);
+    QFETCH(bool, atLineStart);
+    LogView view;
+    view.print(log);
+    view.beginCalculation();
+    view.print(calculationSoFar);
+    QCOMPARE(view.atLineStart(), atLineStart);
+    view.endCalculation();
+}
+
+void LogViewTest::trim_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QString>("unfinished"); // a last line without line break, typed by the user
+    QTest::addColumn<int>("firstKept");
+
+    // The README: a calculation that finds more than 30,000 lines in the log first drops the
+    // oldest until 20,000 remain.
+    QTest::newRow("30,000 lines: all stay") << 30000 << "" << 0;
+    QTest::newRow("30,001 lines: 20,000 stay") << 30001 << "" << 10001;
+    QTest::newRow("100,000 lines: 20,000 stay") << 100000 << "" << 80000;
+    QTest::newRow("29,999 lines and an unfinished one: all stay") << 29999 << "typed" << 0;
+    QTest::newRow("30,000 lines and an unfinished one: 20,000 stay, the unfinished one among them")
+        << 30000 << "typed" << 10001;
+}
+
+void LogViewTest::trim()
+{
+    QFETCH(int, lines);
+    QFETCH(QString, unfinished);
+    QFETCH(int, firstKept);
+
+    LogView log;
+    log.print(numberedLines(lines) + unfinished);
+    calculate(log, "Is Prime: 1\n");
+    QCOMPARE(log.toPlainText(),
+        numberedLines(lines - firstKept, firstKept) + unfinished + "Is Prime: 1\n");
+}
+
+void LogViewTest::longCalculationKeptWhole()
+{
+    // A capped trace is five times what the log keeps of earlier calculations; all of it stays
+    // until the next calculation, which keeps its last 20,000 lines.
+    LogView log;
+    log.print(numberedLines(30001));
+    const QString trace = numberedLines(100000, 1000000);
+    calculate(log, trace);
+    QCOMPARE(log.toPlainText(), numberedLines(20000, 10001) + trace);
+    calculate(log, "1\n");
+    QCOMPARE(log.toPlainText(), numberedLines(20000, 1080000) + "1\n");
+}
+
+void LogViewTest::undoKeepsTypingOnly()
+{
+    LogView log;
+    QTextDocument *document = log.document();
+    calculate(log, "Is Prime: 1\n");
+    QVERIFY(!document->isUndoAvailable());
+    log.print("printed\n");
+    QVERIFY(!document->isUndoAvailable());
+
+    QTextCursor end(document);
+    end.movePosition(QTextCursor::End);
+    log.setTextCursor(end);
+    QTest::keyClicks(&log, "typed");
+    QCOMPARE(log.toPlainText(), QStringLiteral("Is Prime: 1\nprinted\ntyped"));
+    QVERIFY(document->isUndoAvailable());
+    log.undo();
+    QCOMPARE(log.toPlainText(), QStringLiteral("Is Prime: 1\nprinted\n"));
+    log.undo(); // nothing left to take back
+    QCOMPARE(log.toPlainText(), QStringLiteral("Is Prime: 1\nprinted\n"));
+
+    // Typing stays possible after the program wrote, and a calculation ends its undo.
+    log.setTextCursor(end);
+    QTest::keyClicks(&log, "again");
+    calculate(log, "Is Prime: 1\n");
+    QCOMPARE(log.toPlainText(), QStringLiteral("Is Prime: 1\nprinted\nagainIs Prime: 1\n"));
+    QVERIFY(!document->isUndoAvailable());
+}
+
+void LogViewTest::newestLineInView_data()
+{
+    QTest::addColumn<int>("linesBefore");
+    QTest::addColumn<bool>("scrolledUp");
+    QTest::addColumn<int>("calculationLines");
+
+    // Into an empty log Qt lays out lazily, in the event loop, after the calculation has ended.
+    QTest::newRow("capped trace, fresh log") << 0 << false << 100000;
+    QTest::newRow("1000 rows, fresh log") << 0 << false << 1000;
+    QTest::newRow("one line after the log was scrolled up by hand") << 3000 << true << 1;
+    QTest::newRow("1000 rows after the log was scrolled up by hand") << 3000 << true << 1000;
+    QTest::newRow("1000 rows on a log about to be trimmed") << 30001 << false << 1000;
+}
+
+void LogViewTest::newestLineInView()
+{
+    QFETCH(int, linesBefore);
+    QFETCH(bool, scrolledUp);
+    QFETCH(int, calculationLines);
+
+    ShownLog shown;
+    LogView &log = shown.log;
+    if (linesBefore > 0) {
+        log.print(numberedLines(linesBefore));
+        settle(&log);
+    }
+    if (scrolledUp) {
+        log.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        QCOMPARE(log.verticalScrollBar()->value(), 0);
+        QVERIFY(!newestLineVisible(&log));
+    }
+    calculate(log, numberedLines(calculationLines));
+    settle(&log);
+    QVERIFY(newestLineVisible(&log));
+    QCOMPARE(log.verticalScrollBar()->value(), log.verticalScrollBar()->maximum());
+}
+
+void LogViewTest::scrollingByHandStopsFollowing()
+{
+    // While the layout of a long trace goes on, the user scrolls to the top: it stays there.
+    ShownLog shown;
+    LogView &log = shown.log;
+    calculate(log, numberedLines(100000));
+    log.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+    settle(&log);
+    QCOMPARE(log.verticalScrollBar()->value(), 0);
+    QVERIFY(log.verticalScrollBar()->maximum() > 0);
+}
+
+void LogViewTest::journalGetsProgramLinesWhenACalculationEnds()
+{
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/log.txt";
+    LogView log;
+    log.setJournal(openJournal(dir.path()));
+
+    log.beginCalculation();
+    log.print("1*2 ^ 1 % 11 = 2\n");
+    QCOMPARE(readAll(file), QByteArray());
+    log.print(QString::fromUtf8("Order: 10 \xe2\x89\xa1\n"));
+    log.endCalculation();
+    QCOMPARE(readAll(file), QByteArray("1*2 ^ 1 % 11 = 2\nOrder: 10 \xe2\x89\xa1\n"));
+
+    // What the user types into the log stays out of the journal.
+    QTextCursor end(log.document());
+    end.movePosition(QTextCursor::End);
+    log.setTextCursor(end);
+    QTest::keyClicks(&log, "note ");
+    calculate(log, "Is Prime: 1\n");
+    QCOMPARE(log.toPlainText(),
+        QString::fromUtf8("1*2 ^ 1 % 11 = 2\nOrder: 10 \xe2\x89\xa1\nnote Is Prime: 1\n"));
+    QCOMPARE(readAll(file), QByteArray("1*2 ^ 1 % 11 = 2\nOrder: 10 \xe2\x89\xa1\nIs Prime: 1\n"));
+
+    // Lines that leave the log stay in the journal.
+    log.print(numberedLines(30001));
+    calculate(log, "1\n");
+    QVERIFY(!log.toPlainText().contains("Order: 10"));
+    QVERIFY(readAll(file).startsWith("1*2 ^ 1 % 11 = 2\nOrder: 10"));
+}
+
+void LogViewTest::startShowsJournalTail()
+{
+    QTemporaryDir dir;
+    QFile file(dir.path() + "/log.txt");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(numberedLines(25000).toUtf8());
+    file.close();
+
+    ShownLog shown;
+    LogView &log = shown.log;
+    log.setJournal(openJournal(dir.path()));
+    QCOMPARE(log.toPlainText(), numberedLines(20000, 5000));
+    QVERIFY(!log.document()->isUndoAvailable());
+    settle(&log);
+    QVERIFY(newestLineVisible(&log));
+    calculate(log, "1\n");
+    QCOMPARE(readAll(dir.path() + "/log.txt"), (numberedLines(25000) + "1\n").toUtf8());
+}
+
+void LogViewTest::clearStartsNewJournal()
+{
+    QTemporaryDir dir;
+    LogView log;
+    log.setJournal(openJournal(dir.path()));
+    calculate(log, "first\n");
+    log.clearLog();
+    QCOMPARE(log.toPlainText(), QString());
+    calculate(log, "second\n");
+    QCOMPARE(readAll(dir.path() + "/log.1.txt"), QByteArray("first\n"));
+    QCOMPARE(readAll(dir.path() + "/log.txt"), QByteArray("second\n"));
+}
+
+void LogViewTest::save_data()
+{
+    QTest::addColumn<bool>("withJournal");
+    QTest::newRow("the journal since the last c, also lines the log no longer shows") << true;
+    QTest::newRow("without a journal, what the log shows") << false;
+}
+
+void LogViewTest::save()
+{
+    QFETCH(bool, withJournal);
+    QTemporaryDir dir;
+    LogView log;
+    if (withJournal)
+        log.setJournal(openJournal(dir.path() + "/state"));
+    calculate(log, "before c\n");
+    log.clearLog();
+    calculate(log, numberedLines(30001));
+    calculate(log, "last\n");
+
+    const QString saved = dir.path() + "/saved.txt";
+    QString error;
+    QVERIFY(log.save(saved, &error));
+    QCOMPARE(readAll(saved),
+        (withJournal ? numberedLines(30001) + "last\n" : log.toPlainText()).toUtf8());
+}
+
+void LogViewTest::ctrlSSavesTheJournal_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("a file chosen: the journal since the last c") << true;
+    QTest::newRow("cancelled: nothing written") << false;
+}
+
+void LogViewTest::ctrlSSavesTheJournal()
+{
+    QFETCH(bool, accept);
+    QTemporaryDir home; // where the dialog proposes the file
+    const QByteArray realHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    struct RestoreHome
+    {
+        const QByteArray &home;
+        ~RestoreHome() { qputenv("HOME", home); }
+    } restoreHome {realHome};
+
+    WindowDriver driver;
+    driver.window().show();
+    driver.window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&driver.window()));
+    driver.calculate("isPrime", {"4"});
+    driver.widget<QPushButton>("clearButton")->click();
+    driver.setFields({"7"});
+    driver.widget<QPushButton>("calcButton")->click();
+    driver.widget<QPushButton>("calcButton")->click();
+
+    QString proposed;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        answer.stop();
+        proposed = dialog->selectedFiles().value(0);
+        if (accept) {
+            static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept() is protected
+        } else {
+            dialog->reject();
+        }
+    });
+    answer.start(50);
+    QTest::keyClick(&driver.window(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!answer.isActive());
+    QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(home.path())
+                 + "/modcalc-\\d{4}-\\d{2}-\\d{2}-\\d{4}\\.txt$")
+                 .match(proposed)
+                 .hasMatch(),
+        qPrintable(proposed));
+    // The proposed file, accepted as it is, in the (temporary) home folder.
+    QCOMPARE(readAll(proposed), accept ? QByteArray("Is Prime: 1\nIs Prime: 1\n") : "<missing>");
+}
+
+QTEST_MAIN(LogViewTest)
+#include "tst_logview.moc"
