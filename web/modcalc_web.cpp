@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The calculations as a JavaScript module (emscripten's embind): createModcalc() resolves to an
+// object with
+//   calc(key, f1, f2, f3, f4)  the text the window's log receives for one press of calculate in
+//                              the algorithm `key` with those four field texts, from an empty log;
+//   algorithms()               [{key, captions: [four texts], firstFieldPreset}, ...] in the order
+//                              the next-algorithm button steps through them (firstFieldPreset: what
+//                              selecting it writes into field 1, or "").
+#include <emscripten/bind.h>
+
+#include <string>
+
+#include "catalogue.h"
+#include "press.h"
+
+namespace {
+
+std::string calc(const std::string &key, const std::string &field1, const std::string &field2,
+    const std::string &field3, const std::string &field4)
+{
+    return modcalc::pressText(key, {field1, field2, field3, field4}).text;
+}
+
+emscripten::val algorithms()
+{
+    emscripten::val list = emscripten::val::array();
+    for (const auto &algorithm : modcalc::catalogue()) {
+        emscripten::val captions = emscripten::val::array();
+        for (const auto &caption : algorithm.captions)
+            captions.call<void>("push", std::string(caption));
+        emscripten::val entry = emscripten::val::object();
+        entry.set("key", std::string(algorithm.key));
+        entry.set("captions", captions);
+        entry.set("firstFieldPreset", std::string(algorithm.firstFieldPreset));
+        list.call<void>("push", entry);
+    }
+    return list;
+}
+
+} // namespace
+
+EMSCRIPTEN_BINDINGS(modcalc)
+{
+    emscripten::function("calc", &calc);
+    emscripten::function("algorithms", &algorithms);
+}
