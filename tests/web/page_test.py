@@ -13,6 +13,7 @@ import json
 import os
 import re
 import sys
+import tempfile
 import unittest
 from pathlib import Path
 
@@ -54,10 +55,11 @@ class PageTest(unittest.TestCase):
     def setUpClass(cls):
         options = webdriver.ChromeOptions()
         for argument in ("--headless=new", "--no-sandbox", "--disable-gpu",
-                         "--disable-dev-shm-usage", "--allow-file-access-from-files=false"):
+                         "--disable-dev-shm-usage"):
             options.add_argument(argument)
         # Whatever Chromium writes stays out of the real home.
-        options.add_argument("--user-data-dir=" + str(PICTURES.parent / "chromium-profile"))
+        cls.profile = tempfile.TemporaryDirectory(prefix="modcalc-chromium-")
+        options.add_argument("--user-data-dir=" + cls.profile.name)
         # Every request the page makes, for the offline check.
         options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
         cls.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
@@ -67,6 +69,7 @@ class PageTest(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.driver.quit()
+        cls.profile.cleanup()
 
     # --- driving the page -----------------------------------------------------------------
 
