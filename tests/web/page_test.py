@@ -37,17 +37,36 @@ TRACE_LIMIT = 100000
 KEPT_LOG_LINES = 20000  # before each press, as the window keeps them
 
 
-def guide_examples():
-    """(key, fields, captions, log) of every worked example in the guide, in its order."""
+def guide_regions():
+    """(key, fields, captions, log) of every worked example and every log in the guide, in its
+    order: the regions between "<!-- example KEY: FIELDS ... -->" or "<!-- log KEY: FIELDS -->"
+    and their end markers, which the program itself filled in."""
     guide = GUIDE.read_text(encoding="utf-8")
-    examples = []
-    pattern = re.compile(r"<!-- example ([^:]*):([^>]*)-->(.*?)<!-- end of example -->", re.S)
+    pattern = re.compile(r"<!-- (example|log) ([A-Za-z_]+):([^|>]*)(?:\|[^>]*)?-->(.*?)"
+                         r"<!-- end of \1 -->", re.S)
+    regions = []
     for match in pattern.finditer(guide):
-        key, fields, region = match.group(1).strip(), match.group(2).split(), match.group(3)
+        key, fields, region = match.group(2), match.group(3).split(), match.group(4)
         captions = re.findall(r"`[^`]*` under \*\*([^*]+)\*\*", region)
         block = re.search(r"```text\n(.*?)```\n", region, re.S)
-        examples.append((key, fields, captions, block.group(1) if block else ""))
-    return examples
+        regions.append((key, fields, captions, block.group(1) if block else ""))
+    return regions
+
+
+def guide_error_inputs():
+    """(line, key, fields) for every input named in the guide's table of error lines: the line is
+    the last one that the input leaves in the log."""
+    guide = GUIDE.read_text(encoding="utf-8")
+    table = guide[guide.index("<!-- error table -->"):guide.index("<!-- end of error table -->")]
+    inputs = []
+    for row in table.splitlines():
+        cells = row.split("|")[1:-1]
+        line = re.fullmatch(r"`([^`]+)`", cells[0].strip()) if cells else None
+        if not line:
+            continue  # the header
+        for key, fields in re.findall(r"`([A-Za-z_]+):([^`]*)`", cells[-1]):
+            inputs.append((line.group(1), key, fields.split()))
+    return inputs
 
 
 class PageTest(unittest.TestCase):
@@ -156,15 +175,24 @@ class PageTest(unittest.TestCase):
     # --- the guide ------------------------------------------------------------------------
 
     def test_guide_examples(self):
-        examples = guide_examples()
-        self.assertGreater(len(examples), 0, "no worked examples found in docs/guide.md")
+        regions = guide_regions()
+        self.assertGreater(len(regions), 0, "no worked examples found in docs/guide.md")
         for by_keyboard in (False, True):
-            for key, fields, captions, log in examples:
-                with self.subTest(key=key, by_keyboard=by_keyboard):
+            for key, fields, captions, log in regions:
+                with self.subTest(key=key, fields=fields, by_keyboard=by_keyboard):
                     self.open_page()
                     self.calculate(fields, key, by_keyboard)
                     self.assertEqual(self.captions()[:len(captions)], captions)
                     self.assertEqual(self.log(), log)
+
+    def test_guide_error_lines(self):
+        inputs = guide_error_inputs()
+        self.assertGreater(len(inputs), 0, "no error table found in docs/guide.md")
+        for line, key, fields in inputs:
+            with self.subTest(key=key, fields=fields):
+                self.open_page()
+                self.calculate(fields, key)
+                self.assertEqual(self.log().splitlines()[-1:], [line])
 
     # --- fields, keypad and keyboard ------------------------------------------------------
 
@@ -233,7 +261,7 @@ class PageTest(unittest.TestCase):
     # --- the log --------------------------------------------------------------------------
 
     def test_log_grows_and_error_lines(self):
-        power = next(example for example in guide_examples() if example[0] == "power")
+        power = next(region for region in guide_regions() if region[0] == "power")
         self.assertEqual(power[1], ["1", "3", "4", "7"])
         self.open_page()
         self.select("power")  # field 1 holds 1
@@ -255,11 +283,13 @@ class PageTest(unittest.TestCase):
         self.assertTrue(self.newest_line_in_view())
 
     def test_capped_trace_shows_and_the_page_stays_light(self):
+        line, key, fields = next(error for error in guide_error_inputs()
+                                 if error[0].startswith("Error: trace longer than"))
         self.open_page(PHONE)
-        self.calculate(["400000", "1000000"], "primitiv")
+        self.calculate(fields, key)
         log = self.log()
-        self.assertTrue(log.endswith(f"\nError: trace longer than {TRACE_LIMIT} lines\n"),
-                        log[-200:])
+        self.assertEqual(line, f"Error: trace longer than {TRACE_LIMIT} lines")
+        self.assertTrue(log.endswith("\n" + line + "\n"), log[-200:])
         self.assertEqual(log.count("\n"), TRACE_LIMIT + 1)
         self.assertTrue(self.newest_line_in_view())
         # The lines are not one element each.
