@@ -2,7 +2,8 @@
 // The calculations as a JavaScript module (emscripten's embind): createModcalc() resolves to an
 // object with
 //   calc(key, f1, f2, f3, f4)  the text the window's log receives for one press of calculate in
-//                              the algorithm `key` with those four field texts, from an empty log;
+//                              the algorithm `key` with those four field texts, from an empty log
+//                              (throws an Error for a key that is no algorithm's);
 //   algorithms()               [{key, captions: [four texts], firstFieldPreset}, ...] in the order
 //                              the next-algorithm button steps through them (firstFieldPreset: what
 //                              selecting it writes into field 1, or "").
@@ -18,6 +19,8 @@ namespace {
 std::string calc(const std::string &key, const std::string &field1, const std::string &field2,
     const std::string &field3, const std::string &field4)
 {
+    if (!modcalc::findAlgorithm(key))
+        emscripten::val::global("Error").new_("no algorithm " + key).throw_();
     return modcalc::pressText(key, {field1, field2, field3, field4}).text;
 }
 

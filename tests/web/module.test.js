@@ -4,8 +4,8 @@
 // press, and field texts that are not plain numbers must be read the same way.
 //
 // MODCALC_BINARY: the native modcalc; MODCALC_CASES: the differential cases, one press a line
-// ("key f1 f2 f3 f4", as modcalc_differential_cases writes them); MODCALC_WEB_DIR: the built page
-// (default dist/web). Run with `node --test`.
+// ("key f1 f2 f3 f4", as tst_differential writes them with MODCALC_DIFFERENTIAL_CASES);
+// MODCALC_WEB_DIR: the built page (default dist/web). Run with `node --test`.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -115,15 +115,16 @@ test('field texts are read as the native program reads them', async () => {
   }
 });
 
-test('algorithms() lists the keys and captions of the native program', async () => {
+test('algorithms() lists the algorithms of the native program, in its order', async () => {
   const modcalc = await modulePromise;
-  const algorithms = modcalc.algorithms();
-  assert.ok(algorithms.length > 0);
-  for (const algorithm of algorithms) {
-    assert.equal(algorithm.captions.length, 4, algorithm.key);
-    // An unknown key would end the native program with status 2.
-    assert.notEqual(runNative(['--calc', algorithm.key]).status, 2, algorithm.key);
-  }
+  // modcalc --help: "  key   caption, caption, caption, caption[ (remark)]" under "Algorithms".
+  const help = runNative(['--help']).stdout;
+  const listed = help.slice(help.indexOf('\nAlgorithms')).split('\n').slice(1)
+    .map((line) => line.match(/^ +(\S+) +([^(]*?)(?: \(.*\))?$/))
+    .filter((match) => match)
+    .map((match) => ({key: match[1], captions: match[2].split(', ')}));
+  assert.ok(listed.length > 0, 'modcalc --help lists no algorithms');
+  assert.deepEqual(modcalc.algorithms().map(({key, captions}) => ({key, captions})), listed);
 });
 
 test('an unknown key is refused', async () => {

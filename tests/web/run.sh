@@ -5,7 +5,7 @@
 # headless Chromium driven through the form's ids (selenium).
 #
 #   tests/web/run.sh [BUILD_DIR]      a native build (default build/ci) with modcalc and
-#                                     modcalc_differential_cases; pictures go to BUILD_DIR/web
+#                                     tst_differential; pictures go to BUILD_DIR/web
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/ci}
@@ -14,7 +14,11 @@ trap 'rm -rf "$work"' EXIT
 # Node, Chromium and their helpers write caches and settings: none of it into the real home.
 export HOME=$work XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache XDG_STATE_HOME=$work/state
 
-"$build/tests/modcalc_differential_cases" >"$work/cases.txt"
+# The differential test's cases, as it draws them (and checks them natively once more).
+echo "== web: the differential test's cases"
+QT_QPA_PLATFORM=offscreen MODCALC_DIFFERENTIAL_CASES=$work/cases.txt \
+  "$build/tests/tst_differential" windowMatchesModel >"$work/differential.log" \
+  || { cat "$work/differential.log"; exit 1; }
 echo "== web: the module against $build/src/modcalc --calc, $(wc -l <"$work/cases.txt") cases"
 MODCALC_BINARY=$build/src/modcalc MODCALC_CASES=$work/cases.txt \
   node --test tests/web/module.test.js
