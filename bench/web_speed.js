@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One press of calculate through the WebAssembly module in node, for each case of a case list
-// (one press a line: "key f1 f2 f3 f4"). Prints one JSON object: key -> nanoseconds a press, the
-// median of several timed batches after a warm-up.
+// (one press a line: "key f1 f2 f3 f4"). Prints one JSON object: key -> {real, cpu}, nanoseconds
+// a press of wall-clock and of process CPU time, each the median of several timed batches after
+// a warm-up.
 //
 //   node bench/web_speed.js bench/worst-cases.txt dist/web
 'use strict';
@@ -12,6 +13,8 @@ const path = require('node:path');
 const [casesFile, webDir] = process.argv.slice(2);
 const batches = 7;
 const batchSeconds = 0.2;
+
+const median = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 require(path.resolve(webDir, 'modcalc.js'))().then((modcalc) => {
   const result = {};
@@ -30,15 +33,18 @@ require(path.resolve(webDir, 'modcalc.js'))().then((modcalc) => {
         break;
       presses *= 2;
     }
-    const times = [];
+    const real = [];
+    const cpu = [];
     for (let batch = 0; batch < batches; ++batch) {
+      const startCpu = process.cpuUsage();
       const start = process.hrtime.bigint();
       for (let i = 0; i < presses; ++i)
         press();
-      times.push(Number(process.hrtime.bigint() - start) / presses);
+      real.push(Number(process.hrtime.bigint() - start) / presses);
+      const used = process.cpuUsage(startCpu);
+      cpu.push((used.user + used.system) * 1e3 / presses);
     }
-    times.sort((a, b) => a - b);
-    result[key] = times[Math.floor(batches / 2)];
+    result[key] = {real: median(real), cpu: median(cpu)};
   }
   console.log(JSON.stringify(result));
 });

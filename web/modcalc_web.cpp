@@ -16,12 +16,18 @@
 
 namespace {
 
-std::string calc(const std::string &key, const std::string &field1, const std::string &field2,
+emscripten::val calc(const std::string &key, const std::string &field1, const std::string &field2,
     const std::string &field3, const std::string &field4)
 {
     if (!modcalc::findAlgorithm(key))
         emscripten::val::global("Error").new_("no algorithm " + key).throw_();
-    return modcalc::pressText(key, {field1, field2, field3, field4}).text;
+    const std::string text = modcalc::pressText(key, {field1, field2, field3, field4}).text;
+    // The browser's own decoder reads the text straight out of the module's memory; returning a
+    // std::string would have embind look at every byte of a long trace in JavaScript first.
+    static const emscripten::val decoder = emscripten::val::global("TextDecoder").new_();
+    return decoder.call<emscripten::val>("decode",
+        emscripten::typed_memory_view(
+            text.size(), reinterpret_cast<const unsigned char *>(text.data())));
 }
 
 emscripten::val algorithms()
