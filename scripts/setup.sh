@@ -17,6 +17,8 @@ packages=(
   python3                                         # the VNC test client
   crossbuild-essential-arm64 qtbase5-dev:arm64    # the arm64 cross-build ...
   qemu-user-static                                # ... and its tests under emulation
+  emscripten nodejs                               # the calculations as WebAssembly for web/
+  chromium chromium-driver python3-selenium       # the web page's tests in a headless browser
 )
 
 sudo=()

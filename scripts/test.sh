@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, then builds and runs every test three times: with Qt 6 and warnings
 # as errors (benchmarks built too), with Qt 5.15, and under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Then builds both Debian packages, runs the arm64 build's suites
-# under qemu-user, and installs, runs and removes the PC package.
+# UndefinedBehaviorSanitizer. Then builds the web page (dist/web/) and tests it against the Qt 6
+# build in node and a headless Chromium, builds both Debian packages, runs the arm64 build's
+# suites under qemu-user, and installs, runs and removes the PC package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +17,12 @@ for preset in ci qt5 asan; do
   echo "== $preset tests"
   ctest --preset "$preset" -j "$jobs"
 done
+
+# The calculations compiled to WebAssembly and the page around them, tested against the native
+# command line of the ci build and in a real headless browser.
+echo "== web"
+scripts/web.sh
+tests/web/run.sh build/ci
 
 # One bounded minute of fuzzing on the real window (clang 14, libFuzzer, ASan and UBSan), then every
 # corpus input once more with leak detection.

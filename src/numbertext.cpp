@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "numbertext.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace numbertext {
@@ -32,9 +34,17 @@ std::string general6(double v)
     // Every significant digit of the exact binary value (a double has at most 767), so that the
     // rounding below sees the true digit after the sixth rather than an already rounded one.
     std::array<char, 800> exact {};
+#if defined(__cpp_lib_to_chars)
     const auto written = std::to_chars(exact.data(), exact.data() + exact.size(), std::fabs(v),
         std::chars_format::scientific, 767);
     const std::string_view scientific(exact.data(), size_t(written.ptr - exact.data()));
+#else
+    // The libc++ of emscripten's toolchain (the web build) has no floating-point to_chars; its
+    // printf gives the same exact digits, and that build never leaves the C locale, so the
+    // decimal point is the one character after the first digit.
+    const int length = std::snprintf(exact.data(), exact.size(), "%.767e", std::fabs(v));
+    const std::string_view scientific(exact.data(), size_t(std::max(length, 0)));
+#endif
     const size_t e = scientific.find('e');
     int exponent = 0;
     std::from_chars(scientific.data() + e + 1 + (scientific[e + 1] == '+' ? 1 : 0),

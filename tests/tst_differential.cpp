@@ -23,6 +23,11 @@
 //
 // The inputs are drawn from a seeded generator. Set MODCALC_SEED to replay a reported failure,
 // e.g. MODCALC_SEED=1234 tst_differential windowMatchesModel:power
+//
+// MODCALC_DIFFERENTIAL_CASES=FILE also writes every case to FILE, one press a line as
+// `modcalc --calc -` reads them, for other builds of the calculations to be compared on the same
+// cases (tests/web/run.sh).
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 
@@ -458,6 +463,7 @@ private slots:
 
 private:
     quint64 m_seed = defaultSeed;
+    QString m_casesFile; // MODCALC_DIFFERENTIAL_CASES
 };
 
 void DifferentialTest::initTestCase()
@@ -469,6 +475,13 @@ void DifferentialTest::initTestCase()
         QVERIFY2(ok, "MODCALC_SEED must be an unsigned integer");
     }
     qInfo("seed %llu (replay with MODCALC_SEED=%llu)", m_seed, m_seed);
+
+    m_casesFile = qEnvironmentVariable("MODCALC_DIFFERENTIAL_CASES");
+    if (!m_casesFile.isEmpty()) {
+        QFile cases(m_casesFile);
+        QVERIFY2(cases.open(QIODevice::WriteOnly | QIODevice::Truncate),
+            qPrintable(m_casesFile + QStringLiteral(": ") + cases.errorString()));
+    }
 }
 
 // The reference model and the table of draws are written out by key: an algorithm that the
@@ -670,6 +683,12 @@ void DifferentialTest::windowMatchesModel()
         stopped += expected.contains(QLatin1String("Error: ")) ? 1 : 0;
     }
     qInfo("%s: %d cases, %d of them stopped early", qPrintable(key), cases, stopped);
+
+    if (!m_casesFile.isEmpty()) {
+        QFile cases(m_casesFile);
+        QVERIFY2(cases.open(QIODevice::Append) && cases.write(batch) == batch.size(),
+            qPrintable(m_casesFile + QStringLiteral(": ") + cases.errorString()));
+    }
 
     QProcess program;
     program.start(QStringLiteral(MODCALC_BINARY), {"--calc", "-"});

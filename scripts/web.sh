@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Installs what is missing, then builds dist/web/: the calculations compiled to WebAssembly with
+# emscripten (modcalc.js, the .wasm embedded in it) and the page around them (index.html, page.js,
+# page.css). The folder works opened straight from disk or from any static host, offline.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh
+# Debian's emscripten runs its optimizer in node, which finds acorn (node-acorn) only here.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+emcmake cmake -S . -B build/web -DMODCALC_WERROR=ON >/dev/null
+cmake --build build/web -j "$(nproc)"
+
+rm -rf dist/web
+mkdir -p dist/web
+cp build/web/web/modcalc.js web/index.html web/page.js web/page.css dist/web/
+echo "dist/web/: $(du -cb dist/web/* | tail -1 | cut -f1) bytes"
