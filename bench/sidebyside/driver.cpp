@@ -75,11 +75,15 @@ public:
 
     void select(const char *key)
     {
+        // Round the cycle once at most: the window's own buttons tell where it ends, whatever
+        // the version's catalogue.
         auto *calc = child<QAbstractButton>("calcButton");
-        for (int i = 0; i < 13 && calc->text() != QLatin1String(key); ++i)
+        const QString start = calc->text();
+        while (calc->text() != QLatin1String(key)) {
             child<QAbstractButton>("nextAlgoButton")->click();
-        if (calc->text() != QLatin1String(key))
-            qFatal("no algorithm %s", key);
+            if (calc->text() == start)
+                qFatal("no algorithm %s", key);
+        }
     }
 
     void setFields(const QString &first, const QString &second)
