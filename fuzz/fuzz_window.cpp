@@ -19,7 +19,8 @@
 
 namespace {
 WindowMonkey *monkey = nullptr;
-}
+TemporaryHome *home = nullptr; // held here, so that the leak check counts it as in use
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     new QApplication(*argc, *argv);
     // The journal would only add disk writes to every input (and a sync to every "c"); the
     // window stays out of the real home all the same.
-    new TemporaryHome;
+    home = new TemporaryHome;
     auto *window = new MainWindow(nullptr, MainWindow::Journaling::Off);
     window->setTraceLineLimit(fuzzinput::traceLines);
     window->show();
