@@ -35,8 +35,18 @@ packaged=$SECONDS
 # The real-window test (label ui) runs the PC build; the arm64 program runs only in the emulator.
 # There the differential test, some ten times slower, compares a quarter of its cases.
 echo "== arm64 tests under qemu-user"
-MODCALC_DIFFERENTIAL_PERCENT=25 ctest --test-dir build/deb-arm64 -LE ui --output-on-failure \
-  -j "$jobs"
+MODCALC_DIFFERENTIAL_PERCENT=25 MODCALC_DIFFERENTIAL_CASES=$PWD/build/deb-arm64/cases.txt \
+  ctest --test-dir build/deb-arm64 -LE ui --output-on-failure -j "$jobs"
+# The emulated suites cannot start a program; the arm64 command line gets the differential cases
+# here, and must print what the PC build prints for them, with the same exit status.
+echo "== arm64 command line against the PC build, $(wc -l <build/deb-arm64/cases.txt) cases"
+calc_lines() {
+  local status=0
+  "$@" --calc - <build/deb-arm64/cases.txt || status=$?
+  echo "exit status $status"
+}
+cmp <(calc_lines build/ci/src/modcalc) \
+    <(calc_lines prlimit --core=0 qemu-aarch64-static build/deb-arm64/src/modcalc)
 version=$(dpkg-deb --field build/deb-amd64/modcalc_*_amd64.deb Version)
 echo "== the arm64 package's program under qemu-user, on the vnc platform"
 rm -rf build/deb-arm64/unpacked build/deb-arm64/pictures

@@ -10,6 +10,7 @@
 
 #include "catalogue.h"
 #include "commandline.h"
+#include "testenvironment.h"
 
 namespace {
 
@@ -28,6 +29,18 @@ Run runInProcess(const QStringList &arguments, const QString &input = QString())
     const int status
         = commandline::run(QStringList {QStringLiteral("modcalc")} + arguments, in, out, err);
     return {QString::fromStdString(out.str()), QString::fromStdString(err.str()), status};
+}
+
+// The press's output and status, and its error stream: empty when err is, else containing err.
+// Called last in a test function, so that a failed comparison ends the test.
+void compareRun(const Run &run, const QString &out, const QString &err, int status)
+{
+    QCOMPARE(run.out, out);
+    if (err.isEmpty())
+        QCOMPARE(run.err, QString());
+    else
+        QVERIFY2(run.err.contains(err), qPrintable(run.err));
+    QCOMPARE(run.status, status);
 }
 
 const QString inverse7mod40 = QStringLiteral(
@@ -113,13 +126,7 @@ void CommandLineTest::onePress()
     QFETCH(QString, err);
     QFETCH(int, status);
 
-    const Run run = runInProcess(arguments);
-    QCOMPARE(run.out, out);
-    if (err.isEmpty())
-        QCOMPARE(run.err, QString());
-    else
-        QVERIFY2(run.err.contains(err), qPrintable(run.err));
-    QCOMPARE(run.status, status);
+    compareRun(runInProcess(arguments), out, err, status);
 }
 
 void CommandLineTest::batch_data()
@@ -162,13 +169,7 @@ void CommandLineTest::batch()
     QFETCH(QString, err);
     QFETCH(int, status);
 
-    const Run run = runInProcess({"--calc", "-"}, input);
-    QCOMPARE(run.out, out);
-    if (err.isEmpty())
-        QCOMPARE(run.err, QString());
-    else
-        QVERIFY2(run.err.contains(err), qPrintable(run.err));
-    QCOMPARE(run.status, status);
+    compareRun(runInProcess({"--calc", "-"}, input), out, err, status);
 }
 
 void CommandLineTest::helpListsEveryAlgorithm()
@@ -220,13 +221,15 @@ void CommandLineTest::realProgramWithoutDisplay()
     QFETCH(QString, input);
     QFETCH(QString, out);
     QFETCH(int, status);
+    if (!canStartModcalc())
+        QSKIP("the emulator running this suite cannot start the program");
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
     QProcess program;
     program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(MODCALC_BINARY), arguments);
+    startModcalc(program, arguments);
     QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
     program.write(input.toUtf8());
     program.closeWriteChannel();

@@ -45,6 +45,7 @@
 #include "catalogue.h"
 #include "commandline.h"
 #include "literalmodel.h"
+#include "testenvironment.h"
 #include "windowdriver.h"
 
 using Fields = std::array<int, 4>; // the four input fields, in field order
@@ -468,13 +469,7 @@ private:
 
 void DifferentialTest::initTestCase()
 {
-    const QByteArray fromEnvironment = qgetenv("MODCALC_SEED");
-    if (!fromEnvironment.isEmpty()) {
-        bool ok = false;
-        m_seed = fromEnvironment.toULongLong(&ok);
-        QVERIFY2(ok, "MODCALC_SEED must be an unsigned integer");
-    }
-    qInfo("seed %llu (replay with MODCALC_SEED=%llu)", m_seed, m_seed);
+    QVERIFY2(seedFromEnvironment(m_seed), "MODCALC_SEED must be an unsigned integer");
 
     m_casesFile = qEnvironmentVariable("MODCALC_DIFFERENTIAL_CASES");
     if (!m_casesFile.isEmpty()) {
@@ -690,8 +685,15 @@ void DifferentialTest::windowMatchesModel()
             qPrintable(m_casesFile + QStringLiteral(": ") + cases.errorString()));
     }
 
+    // Inputs that nearly all end in an error would compare little of the calculations themselves.
+    QVERIFY2(cases - stopped >= cases / 4, "too few cases reach their result line");
+
+    if (!canStartModcalc()) {
+        qInfo("the program's batch is not run here: the emulator cannot start it");
+        return;
+    }
     QProcess program;
-    program.start(QStringLiteral(MODCALC_BINARY), {"--calc", "-"});
+    startModcalc(program, {"--calc", "-"});
     QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
     program.write(batch);
     program.closeWriteChannel();
@@ -701,8 +703,6 @@ void DifferentialTest::windowMatchesModel()
         qPrintable(QStringLiteral("modcalc --calc - (seed %1)\n").arg(m_seed)
             + describeDifference(batchExpected, printed, "window", "command line batch")));
     QCOMPARE(program.exitCode(), stopped > 0 ? 1 : 0);
-    // Inputs that nearly all end in an error would compare little of the calculations themselves.
-    QVERIFY2(cases - stopped >= cases / 4, "too few cases reach their result line");
 }
 
 QTEST_MAIN(DifferentialTest)

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "numbertext.h"
+#include "testenvironment.h"
 
 namespace {
 
@@ -103,13 +104,7 @@ private:
 
 void NumberTextTest::initTestCase()
 {
-    const QByteArray fromEnvironment = qgetenv("MODCALC_SEED");
-    if (!fromEnvironment.isEmpty()) {
-        bool ok = false;
-        m_seed = fromEnvironment.toULongLong(&ok);
-        QVERIFY2(ok, "MODCALC_SEED must be an unsigned integer");
-    }
-    qInfo("seed %llu (replay with MODCALC_SEED=%llu)", m_seed, m_seed);
+    QVERIFY2(seedFromEnvironment(m_seed), "MODCALC_SEED must be an unsigned integer");
 }
 
 void NumberTextTest::decimalMatchesQt()
