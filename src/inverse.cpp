@@ -22,9 +22,10 @@ std::string row(std::initializer_list<int> columns)
     for (const int column : columns) {
         if (!text.empty())
             text += ',';
-        text += numbertext::decimal(column);
+        numbertext::appendPiece(text, column);
     }
-    return text + '\n';
+    text += '\n';
+    return text;
 }
 
 // The number's coefficient is lifted into range once; it is not reduced further, so negative

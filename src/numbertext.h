@@ -5,6 +5,7 @@
 // same texts that Qt's QString::number and QString::toInt give (a differential test compares the
 // two), so the calculations need no Qt.
 
+#include <charconv>
 #include <concepts>
 #include <cstdint>
 #include <optional>
@@ -51,7 +52,10 @@ template<std::integral T>
 requires(!std::same_as<T, char> && !std::same_as<T, bool>) void appendPiece(
     std::string &to, T number)
 {
-    to += std::to_string(number);
+    // Straight into the line, without a string of its own per number: a table of a thousand rows
+    // is mostly this.
+    char digits[24];
+    to.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
 }
 template<typename... Pieces> std::string concat(const Pieces &...pieces)
 {
