@@ -2,10 +2,13 @@
 // A long session on a shown window: the press of calculate whose trace reaches the 100,000-line
 // bound (primitiv, Euler 400000, Modulu 1000000) on an empty log and on a log that has kept 20
 // such presses, each timed until the layout has settled; and the resident memory after 1 and
-// after 20 such presses, its peak during them (VmHWM), after "c", and per log line.
+// after 20 such presses, its peak during them (VmHWM), after "c", and per log line; and the start
+// of the window on a journal of 2 GB against one of only the lines it shows.
 //
 //   build/ci/bench/bench_longsession            (run with QT_QPA_PLATFORM=offscreen or a display)
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
@@ -17,6 +20,8 @@
 #include <fstream>
 #include <string>
 
+#include "mainwindow.h"
+#include "temporaryhome.h"
 #include "windowdriver.h"
 
 namespace {
@@ -132,6 +137,39 @@ void bytesPerLine(benchmark::State &state)
     }
 }
 
+// A journal that ends with 20,000 lines (as many as the log shows at start), after `hole` bytes
+// of a hole: the history of a long use.
+void writeJournal(const QString &stateHome, qint64 hole)
+{
+    QDir().mkpath(stateHome + QStringLiteral("/modcalc"));
+    QFile file(stateHome + QStringLiteral("/modcalc/log.txt"));
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(hole) || !file.seek(hole))
+        qFatal("cannot write %s", qPrintable(file.fileName()));
+    QByteArray lines;
+    for (int i = 0; i < 20000; ++i)
+        lines += QByteArrayLiteral("1*") + QByteArray::number(i) + " ^ 4 % 1000000 = 1\n";
+    file.write(lines);
+}
+
+// From the window's construction until its log, filled from the journal, is laid out. Argument:
+// 0 for a journal of the 20,000 lines alone, 1 for the same lines at the end of 2 GB.
+void startOnJournal(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            TemporaryHome home;
+            writeJournal(home.stateHome(), state.range(0) != 0 ? 2048LL * 1024 * 1024 : 0);
+            state.ResumeTiming();
+            MainWindow window;
+            window.show();
+            settle(window.findChild<QTextEdit *>(QStringLiteral("output")));
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -152,6 +190,13 @@ int main(int argc, char **argv)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("session/capped press after 20 kept", cappedPressAfter20)
         ->Iterations(3)
+        ->Unit(benchmark::kMillisecond);
+
+    benchmark::RegisterBenchmark("session/start, journal", startOnJournal)
+        ->ArgName("2GB")
+        ->Arg(0)
+        ->Arg(1)
+        ->Iterations(5)
         ->Unit(benchmark::kMillisecond);
 
     benchmark::Initialize(&argc, argv);
