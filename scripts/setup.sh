@@ -12,6 +12,7 @@ packages=(
   libbenchmark-dev                                # Google Benchmark for bench/
   clang-14 libclang-rt-14-dev                     # libFuzzer and its sanitizers for fuzz/
   xvfb xauth x11-utils xdotool imagemagick        # the real-window test and screenshots
+  openbox                                         # a window manager for the desktop window test
   fonts-dejavu-core                               # a font for the offscreen and X11 renderings
   dpkg-dev desktop-file-utils appstream systemd   # .deb packages, validators of the installed files
   python3                                         # the VNC test client

@@ -109,6 +109,12 @@ QCommandLineOption noJournalOption()
                        "($XDG_STATE_HOME/modcalc/log.txt)."));
 }
 
+QCommandLineOption deviceOption()
+{
+    return QCommandLineOption(QStringLiteral("device"),
+        QStringLiteral("Open the hand-held's frameless 320x240 face, also on a desktop."));
+}
+
 bool requested(int argc, const char *const *argv)
 {
     for (int i = 1; i < argc; ++i) {
@@ -139,6 +145,7 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
                        "input)."),
         QStringLiteral("ALGORITHM")));
     parser.addOption(noJournalOption());
+    parser.addOption(deviceOption());
     parser.addPositionalArgument(QStringLiteral("fields"),
         QStringLiteral("The texts of fields 1 to 4; missing fields are empty."),
         QStringLiteral("[F1 [F2 [F3 [F4]]]]"));

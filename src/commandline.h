@@ -21,6 +21,10 @@ inline constexpr int exitUsage = 2; // unknown algorithm, bad option or bad inpu
 // and accepted beside --calc, which never keeps one.
 QCommandLineOption noJournalOption();
 
+// --device: the device's frameless 320x240 face on any platform (the desktop platforms get a
+// scaling window without it). Listed by --help like --no-journal.
+QCommandLineOption deviceOption();
+
 // Whether the arguments ask for the command line (--calc, --help, --version) rather than the
 // window; read before any application object exists, since the window needs a display.
 bool requested(int argc, const char *const *argv);

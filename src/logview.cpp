@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logview.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -8,6 +9,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #ifdef __GLIBC__
@@ -38,7 +41,7 @@ LogView::LogView(QWidget *parent)
             [this, bar] {
                 m_scrollQueued = false;
                 if (m_follow)
-                    bar->setValue(bar->maximum());
+                    bar->setValue(newestLineAtBottom());
             },
             Qt::QueuedConnection);
     });
@@ -199,6 +202,19 @@ void LogView::trim()
 void LogView::followEnd()
 {
     m_follow = true;
-    QScrollBar *bar = verticalScrollBar();
-    bar->setValue(bar->maximum());
+    verticalScrollBar()->setValue(newestLineAtBottom());
+}
+
+int LogView::newestLineAtBottom() const
+{
+    const QScrollBar *bar = verticalScrollBar();
+    // A log that ends with a line break ends with an empty line: the view stops above it, so
+    // that the last printed line sits on the bottom row.
+    const QTextBlock last = document()->lastBlock();
+    if (!last.isValid() || last.length() > 1 || last == document()->firstBlock())
+        return bar->maximum();
+    int empty = int(std::ceil(document()->documentLayout()->blockBoundingRect(last).height()));
+    if (empty <= 0) // not laid out yet
+        empty = fontMetrics().lineSpacing();
+    return std::max(bar->minimum(), bar->maximum() - empty);
 }

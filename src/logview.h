@@ -12,8 +12,9 @@
 //  - undo: the program's own edits stay out of the undo history (it would copy every line, and
 //    its positions go stale once the oldest lines leave); what the user types can be undone
 //    until the next calculation;
-//  - following: after each calculation the newest line is in view, also while the layout of a
-//    long trace goes on in the event loop, until the user scrolls or types;
+//  - following: after each calculation the newest line is in view, on the bottom row (not the
+//    empty line after its line break), also while the layout of a long trace goes on in the
+//    event loop, until the user scrolls or types;
 //  - the journal (journal.h): each calculation's lines are appended to it when the calculation
 //    ends, its last lines fill the log when the window starts, "c" starts a new one, and save()
 //    writes it to a file of the user's choice.
@@ -85,6 +86,8 @@ private:
     void closeEdit(bool toJournal);
     void trim();
     void followEnd();
+    // The scroll position that shows the last printed line on the bottom row.
+    int newestLineAtBottom() const;
 
     std::unique_ptr<Journal> m_journal;
     QTextCursor m_end; // at the end of the document, inside the edit block, while one is open

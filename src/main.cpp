@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <iostream>
 
@@ -13,6 +14,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication::setApplicationName(QStringLiteral("modcalc"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MODCALC_VERSION));
+    // The desktop window's settings: ~/.config/modcalc/modcalc.conf.
+    QCoreApplication::setOrganizationName(QStringLiteral("modcalc"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("modcalc"));
     // The command line runs without a display, so it must not create the GUI application.
     if (commandline::requested(argc, argv)) {
         QCoreApplication app(argc, argv);
@@ -22,12 +26,15 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     const QCommandLineOption noJournal = commandline::noJournalOption();
     parser.addOption(noJournal);
+    const QCommandLineOption device = commandline::deviceOption();
+    parser.addOption(device);
     if (!parser.parse(QCoreApplication::arguments())) {
         std::cerr << "modcalc: " << parser.errorText().toStdString() << " (modcalc --help)\n";
         return commandline::exitUsage;
     }
     MainWindow window(nullptr,
-        parser.isSet(noJournal) ? MainWindow::Journaling::Off : MainWindow::Journaling::Kept);
+        parser.isSet(noJournal) ? MainWindow::Journaling::Off : MainWindow::Journaling::Kept,
+        parser.isSet(device) ? MainWindow::Face::Device : MainWindow::platformFace());
     // SIGTERM (the device's unit stopping), SIGHUP and SIGINT end the event loop as closing the
     // window would: the journal is made durable on the way out and the status is 0.
     QuitSignals quitSignals;

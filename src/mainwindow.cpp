@@ -8,20 +8,26 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QShortcut>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "accessibility.h"
 #include "calculations.h"
 #include "catalogue.h"
+#include "desktopface.h"
+#include "fieldlook.h"
 #include "journal.h"
 #include "logview.h"
+#include "textfit.h"
 
 namespace {
 
@@ -60,14 +66,34 @@ const modcalc::Algorithm &algorithmOf(int code)
 
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent, Journaling journaling)
+MainWindow::Face MainWindow::platformFace()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"))
+        ? Face::Desktop
+        : Face::Device;
+}
+
+MainWindow::MainWindow(QWidget *parent, Journaling journaling, Face face)
     : QMainWindow(parent)
     , ui(new Ui_MainWindow)
     , activeField(nullptr)
     , state(0)
+    , m_face(face)
 {
-    setWindowFlags(Qt::FramelessWindowHint);
+    if (face == Face::Device)
+        setWindowFlags(Qt::FramelessWindowHint);
     ui->setupUi(this);
+    // Before the texts are first fitted: on the desktop they fit the scaled face.
+    if (face == Face::Desktop) {
+        m_desktop = new DesktopWindow(this, ui->centralWidget);
+        connect(m_desktop->scaledFace(), &ScaledFace::rescaled, this, &MainWindow::fitTexts);
+    }
+    const QPalette fieldPalette = fieldlook::palette(palette());
+    for (QLineEdit *field : {ui->lineEdit_1, ui->lineEdit_2, ui->lineEdit_3, ui->lineEdit_4})
+        field->setPalette(fieldPalette);
+    accessibility::describeControls(*ui,
+        face == Face::Desktop ? accessibility::Tooltips::Shown : accessibility::Tooltips::None);
 
     const std::array<QPushButton *, 10> digits = {ui->pushButton_0, ui->pushButton_1,
         ui->pushButton_2, ui->pushButton_3, ui->pushButton_4, ui->pushButton_5, ui->pushButton_6,
@@ -87,7 +113,7 @@ MainWindow::MainWindow(QWidget *parent, Journaling journaling)
     // Whichever way the event loop ends (SIGTERM in main.cpp, the session closing), the journal
     // reaches the disk first.
     if (QCoreApplication *application = QCoreApplication::instance())
-        connect(application, &QCoreApplication::aboutToQuit, ui->output, &LogView::makeDurable);
+        connect(application, &QCoreApplication::aboutToQuit, this, &MainWindow::keepWork);
     // The log shows the journal's last lines, the newest in view.
     if (journaling == Journaling::Kept) {
         auto journal = std::make_unique<Journal>();
@@ -100,6 +126,8 @@ MainWindow::MainWindow(QWidget *parent, Journaling journaling)
     state = 0;
     changeCalcButton(QStringLiteral("inverse"));
     changeLabels();
+    if (m_desktop)
+        m_desktop->restore();
 }
 
 MainWindow::~MainWindow()
@@ -120,16 +148,32 @@ void MainWindow::addNumber()
 
 void MainWindow::TextfieldRotator()
 {
+    moveActiveField(1);
+}
+
+void MainWindow::moveActiveField(int step)
+{
+    const std::array<QLineEdit *, 4> fields
+        = {ui->lineEdit_1, ui->lineEdit_2, ui->lineEdit_3, ui->lineEdit_4};
+    const auto found = std::find(fields.begin(), fields.end(), activeField);
+    const int index = found == fields.end() ? 0 : int(found - fields.begin());
+    const int count = int(fields.size());
+    // Disabling a field that has the focus passes the focus on (focusNextPrevChild): that must
+    // not move the active field a second time.
+    m_movingField = true;
     activeField->setEnabled(false);
-    if (activeField == ui->lineEdit_1)
-        activeField = ui->lineEdit_2;
-    else if (activeField == ui->lineEdit_2)
-        activeField = ui->lineEdit_3;
-    else if (activeField == ui->lineEdit_3)
-        activeField = ui->lineEdit_4;
-    else if (activeField == ui->lineEdit_4)
-        activeField = ui->lineEdit_1;
+    activeField = fields[size_t(((index + step) % count + count) % count)];
     activeField->setEnabled(true);
+    m_movingField = false;
+}
+
+bool MainWindow::focusNextPrevChild(bool next)
+{
+    if (m_movingField)
+        return QMainWindow::focusNextPrevChild(next);
+    moveActiveField(next ? 1 : -1);
+    activeField->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void MainWindow::clearTextField()
@@ -190,14 +234,21 @@ bool MainWindow::typeIntoActiveField(const QKeyEvent *event)
 
 void MainWindow::quit()
 {
-    ui->output->makeDurable();
+    keepWork();
     std::exit(0);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    ui->output->makeDurable();
+    keepWork();
     QMainWindow::closeEvent(event);
+}
+
+void MainWindow::keepWork()
+{
+    ui->output->makeDurable();
+    if (m_desktop)
+        m_desktop->save();
 }
 
 void MainWindow::print(const QString &text)
@@ -239,6 +290,16 @@ void MainWindow::changeState(const QString &key)
 void MainWindow::changeCalcButton(const QString &text)
 {
     ui->calcButton->setText(text);
+    fitTexts();
+}
+
+void MainWindow::fitTexts()
+{
+    textfit::fit(ui->calcButton, ui->calcButton->text());
+    for (QLabel *label : {ui->label_1, ui->label_2, ui->label_3, ui->label_4})
+        textfit::fit(label, label->text());
+    accessibility::describeAlgorithm(*ui, ui->calcButton->text(),
+        m_face == Face::Desktop ? accessibility::Tooltips::Shown : accessibility::Tooltips::None);
 }
 
 void MainWindow::changeLabels()
@@ -249,6 +310,7 @@ void MainWindow::changeLabels()
         labels[i]->setText(qtText(algorithm.captions[i]));
     if (!algorithm.firstFieldPreset.empty())
         ui->lineEdit_1->setText(qtText(algorithm.firstFieldPreset));
+    fitTexts();
 }
 
 void MainWindow::compute()

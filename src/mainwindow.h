@@ -14,6 +14,10 @@
 //    and prints the result line or one "Error: ..." line; the log is the press's trace;
 //  - a physical keyboard types into the active field and calculates (eventFilter on the
 //    buttons, keyPressEvent), but never presses a button.
+// The window has two faces (Face): on the device, the form itself, frameless at 320x240; on a
+// desktop, a framed window that scales the form (desktopface.h). On both, captions and the
+// calculate button's key are fitted to their widgets (textfit.h), the fields are drawn to be read
+// (fieldlook.h) and every control has an accessible name (accessibility.h).
 // The log is a LogView (logview.h), which appends, bounds, follows, journals and saves; the
 // window only wires it: compute() marks the calculation, "c" clears it, "q", closing and
 // SIGTERM (main.cpp) make its journal durable, Ctrl+S saves it.
@@ -30,6 +34,7 @@
 
 #include "press.h"
 
+class DesktopWindow;
 class QCloseEvent;
 class QKeyEvent;
 class QLineEdit;
@@ -43,8 +48,18 @@ public:
     // Whether the log keeps a journal in the state folder (journal.h); --no-journal turns it off.
     enum class Journaling { Kept, Off };
 
-    explicit MainWindow(QWidget *parent = nullptr, Journaling journaling = Journaling::Kept);
+    // Device: the form as it is, frameless at 320x240, for the hand-held's own screen.
+    // Desktop: an ordinary window, titled and framed, whose face scales with it.
+    enum class Face { Device, Desktop };
+    // Desktop on the desktop platforms (xcb, wayland), else Device.
+    static Face platformFace();
+
+    explicit MainWindow(QWidget *parent = nullptr, Journaling journaling = Journaling::Kept,
+        Face face = Face::Device);
     ~MainWindow() override;
+
+    // The desktop face's window (zoom, remembered size); nullptr on the device face.
+    DesktopWindow *desktopWindow() const { return m_desktop; }
 
     // A calculation that prints more trace lines than this is stopped with an error.
     static constexpr int maxTraceLines = modcalc::maxTraceLines;
@@ -68,6 +83,8 @@ public:
     void changeState(const QString &key);
     void changeLabels();
     void changeCalcButton(const QString &text);
+    // Moves the active field by step places (1: as ">" does, -1: back), round the four.
+    void moveActiveField(int step);
 
     // The calculations of calculations.h, printing to the log (mainwindow.cpp forwards them).
     // Elementary arithmetic (arithmetic.cpp)
@@ -108,15 +125,25 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     // The desktop's close button or the session ending: the journal is made durable first.
     void closeEvent(QCloseEvent *event) override;
+    // Tab and Shift+Tab move the active field, as in any form (the log keeps its own Tab).
+    bool focusNextPrevChild(bool next) override;
 
 private:
     bool typeIntoActiveField(const QKeyEvent *event);
     // Ctrl+S: the journal since the last "c" to a file chosen in a dialog.
     void saveLog();
+    // Fits the captions and the calculate button's key to their widgets, and names the fields
+    // and the button after them.
+    void fitTexts();
+    // Before the process ends: the journal durable, the desktop window's size kept.
+    void keepWork();
 
     Ui_MainWindow *ui;
     QLineEdit *activeField;
     int state;
 
     int m_traceLineLimit = maxTraceLines;
+    Face m_face;
+    DesktopWindow *m_desktop = nullptr;
+    bool m_movingField = false; // the active field is being switched
 };

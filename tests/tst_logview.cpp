@@ -87,17 +87,6 @@ void settle(QTextEdit *log)
     QTest::qWait(50);
 }
 
-// The last line of text and the place after it are both inside the visible part of the log.
-bool newestLineVisible(QTextEdit *log)
-{
-    QTextCursor end(log->document());
-    end.movePosition(QTextCursor::End);
-    QTextCursor lastLine = end;
-    lastLine.movePosition(QTextCursor::PreviousBlock);
-    const QRect visible = log->viewport()->rect();
-    return visible.contains(log->cursorRect(end)) && visible.contains(log->cursorRect(lastLine));
-}
-
 std::unique_ptr<Journal> openJournal(const QString &folder)
 {
     auto journal = std::make_unique<Journal>(folder);
@@ -251,6 +240,7 @@ void LogViewTest::newestLineInView_data()
 
     // Into an empty log Qt lays out lazily, in the event loop, after the calculation has ended.
     QTest::newRow("capped trace, fresh log") << 0 << false << 100000;
+    QTest::newRow("fewer lines than rows") << 0 << false << 2;
     QTest::newRow("1000 rows, fresh log") << 0 << false << 1000;
     QTest::newRow("one line after the log was scrolled up by hand") << 3000 << true << 1;
     QTest::newRow("1000 rows after the log was scrolled up by hand") << 3000 << true << 1000;
@@ -272,12 +262,11 @@ void LogViewTest::newestLineInView()
     if (scrolledUp) {
         log.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
         QCOMPARE(log.verticalScrollBar()->value(), 0);
-        QVERIFY(!newestLineVisible(&log));
+        QVERIFY(!newestLineOnBottomRow(&log));
     }
     calculate(log, numberedLines(calculationLines));
     settle(&log);
-    QVERIFY(newestLineVisible(&log));
-    QCOMPARE(log.verticalScrollBar()->value(), log.verticalScrollBar()->maximum());
+    QVERIFY(newestLineOnBottomRow(&log));
 }
 
 void LogViewTest::scrollingByHandStopsFollowing()
@@ -337,7 +326,7 @@ void LogViewTest::startShowsJournalTail()
     QCOMPARE(log.toPlainText(), numberedLines(20000, 5000));
     QVERIFY(!log.document()->isUndoAvailable());
     settle(&log);
-    QVERIFY(newestLineVisible(&log));
+    QVERIFY(newestLineOnBottomRow(&log));
     calculate(log, "1\n");
     QCOMPARE(readAll(dir.path() + "/log.txt"), (numberedLines(25000) + "1\n").toUtf8());
 }

@@ -556,13 +556,14 @@ void WindowTest::newestLineInViewAfterLongCalculation()
     driver.widget<QPushButton>("calcButton")->click();
     QScrollBar *bar = driver.log()->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
-    QCOMPARE(bar->value(), bar->maximum());
+    // The layout of the table goes on in the event loop; the log follows it.
+    QTRY_VERIFY(newestLineOnBottomRow(driver.log()));
     QVERIFY(driver.logText().endsWith("Error: no inverse found in 1000 steps\n"));
 
     // A single print outside a calculation scrolls as well.
     bar->setValue(0);
     driver.window().print("one more\n");
-    QCOMPARE(bar->value(), bar->maximum());
+    QTRY_VERIFY(newestLineOnBottomRow(driver.log()));
 }
 
 // An operation that stops the calculation leaves its earlier lines, one error line and no

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windowdriver.h"
 
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 
 #include "catalogue.h"
 
@@ -87,4 +90,21 @@ void checkStopAndRecovery()
     driver.setFields(nextFields);
     driver.widget<QPushButton>("calcButton")->click();
     QCOMPARE(driver.logText(), log + nextLog);
+}
+
+bool newestLineOnBottomRow(const QTextEdit *log)
+{
+    QTextCursor end(log->document());
+    end.movePosition(QTextCursor::End);
+    QTextCursor last = end;
+    if (end.block().length() == 1 && end.block() != log->document()->firstBlock())
+        last.movePosition(QTextCursor::PreviousCharacter); // the end of the last printed line
+    const QRect visible = log->viewport()->rect();
+    const QRect lastRow = log->cursorRect(last);
+    if (!visible.contains(lastRow))
+        return false;
+    if (log->verticalScrollBar()->maximum() == 0)
+        return true;
+    return visible.bottom() - lastRow.bottom() < lastRow.height()
+        && (last == end || !visible.contains(log->cursorRect(end)));
 }

@@ -48,6 +48,11 @@ private:
 // The catalogue's keys, in the order the next-algorithm button steps through them.
 QStringList catalogueKeys();
 
+// The last printed line of the log is in view on its bottom row: no further row fits below it,
+// and the empty line that its line break opens is out of view (a log with fewer lines than rows
+// shows them all).
+bool newestLineOnBottomRow(const QTextEdit *log);
+
 // The log text of whole lines: each one followed by a line break.
 QString lines(const QStringList &texts);
 

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "accessibility.h"
+
+#include "ui_mainwindow.h"
+
+#include <array>
+
+namespace accessibility {
+
+namespace {
+
+void describe(QWidget *widget, const QString &name, const QString &description, Tooltips tooltips)
+{
+    widget->setAccessibleName(name);
+    widget->setAccessibleDescription(description);
+    if (tooltips == Tooltips::Shown)
+        widget->setToolTip(description);
+}
+
+} // namespace
+
+void describeControls(Ui_MainWindow &ui, Tooltips tooltips)
+{
+    describe(ui.clearButton, QStringLiteral("Clear"),
+        QStringLiteral("Clears the active field and the log"), tooltips);
+    describe(ui.forwardButton, QStringLiteral("Next field"),
+        QStringLiteral("Moves to the next input field (Tab)"), tooltips);
+    describe(ui.nextAlgoButton, QStringLiteral("Next algorithm"),
+        QStringLiteral("Selects the next algorithm"), tooltips);
+    describe(ui.button_quit, QStringLiteral("Quit"), QStringLiteral("Quits modcalc"), tooltips);
+    const std::array<QPushButton *, 10> digits
+        = {ui.pushButton_0, ui.pushButton_1, ui.pushButton_2, ui.pushButton_3, ui.pushButton_4,
+            ui.pushButton_5, ui.pushButton_6, ui.pushButton_7, ui.pushButton_8, ui.pushButton_9};
+    for (QPushButton *digit : digits)
+        describe(digit, digit->text(),
+            QStringLiteral("Types %1 into the active field").arg(digit->text()), tooltips);
+    describe(ui.output, QStringLiteral("Log"),
+        QStringLiteral("The lines of every calculation; Ctrl+S saves them"), tooltips);
+}
+
+void describeAlgorithm(Ui_MainWindow &ui, const QString &key, Tooltips tooltips)
+{
+    describe(ui.calcButton, QStringLiteral("Calculate %1").arg(key),
+        QStringLiteral("Runs %1 on the fields (Return)").arg(key), tooltips);
+    const std::array<std::pair<QLineEdit *, QLabel *>, 4> fields = {{{ui.lineEdit_1, ui.label_1},
+        {ui.lineEdit_2, ui.label_2}, {ui.lineEdit_3, ui.label_3}, {ui.lineEdit_4, ui.label_4}}};
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const auto [field, label] = fields[i];
+        const QString caption = label->text();
+        // "x" marks a field the algorithm does not read.
+        const QString description = caption == QLatin1String("x")
+            ? QStringLiteral("Field %1: not read by %2").arg(i + 1).arg(key)
+            : QStringLiteral("Field %1 of %2: %3").arg(i + 1).arg(key, caption);
+        describe(field, caption, description, tooltips);
+    }
+}
+
+} // namespace accessibility

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// What a screen reader says for each control of the face, and what its tooltip says on the
+// desktop (the device has no pointer to hover with, so it gets no tooltips).
+
+class QString;
+class Ui_MainWindow;
+
+namespace accessibility {
+
+enum class Tooltips { Shown, None };
+
+// Names and describes the buttons whose texts say little ("c", ">", "n", "q") and the digits.
+void describeControls(Ui_MainWindow &ui, Tooltips tooltips);
+
+// Names the calculate button after the algorithm it runs and each field after its caption.
+void describeAlgorithm(Ui_MainWindow &ui, const QString &key, Tooltips tooltips);
+
+} // namespace accessibility

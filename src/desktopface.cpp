@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "desktopface.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QSettings>
+#include <QShortcut>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString geometryKey = QStringLiteral("window/geometry");
+
+int scaled(int length, double scale)
+{
+    return int(std::lround(length * scale));
+}
+
+} // namespace
+
+ScaledFace::ScaledFace(QWidget *face, QWidget *parent)
+    : QWidget(parent)
+    , m_face(face)
+    , m_formFont(face->font())
+{
+    setMinimumSize(formSize);
+    face->setParent(this);
+    for (QWidget *child : face->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        m_placed.push_back({child, child->geometry()});
+    face->setGeometry(QRect(QPoint(0, 0), formSize));
+    face->show();
+}
+
+void ScaledFace::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_scale = std::min(double(width()) / formSize.width(), double(height()) / formSize.height());
+    const QSize faceSize(scaled(formSize.width(), m_scale), scaled(formSize.height(), m_scale));
+    m_face->setGeometry(QRect(
+        QPoint((width() - faceSize.width()) / 2, (height() - faceSize.height()) / 2), faceSize));
+    QFont font = m_formFont;
+    if (m_formFont.pointSizeF() > 0)
+        font.setPointSizeF(m_formFont.pointSizeF() * m_scale);
+    else
+        font.setPixelSize(std::max(1, scaled(m_formFont.pixelSize(), m_scale)));
+    m_face->setFont(font);
+    // Edges, not sizes, are scaled, so that neighbours stay as far apart as in the form.
+    for (const Placed &placed : m_placed) {
+        if (!placed.widget)
+            continue;
+        const QRect &form = placed.geometry;
+        const int left = scaled(form.left(), m_scale);
+        const int top = scaled(form.top(), m_scale);
+        placed.widget->setGeometry(left, top, scaled(form.left() + form.width(), m_scale) - left,
+            scaled(form.top() + form.height(), m_scale) - top);
+    }
+    emit rescaled(m_scale);
+}
+
+DesktopWindow::DesktopWindow(QMainWindow *window, QWidget *face)
+    : QObject(window)
+    , m_window(window)
+    , m_scaled(nullptr)
+{
+    window->takeCentralWidget();
+    m_scaled = new ScaledFace(face);
+    window->setCentralWidget(m_scaled);
+    window->setWindowTitle(QStringLiteral("modcalc"));
+    window->setWindowIcon(QIcon::fromTheme(
+        QStringLiteral("modcalc"), QIcon(QStringLiteral(":/modcalc/modcalc.png"))));
+
+    const auto shortcut = [window, this](const QKeySequence &keys, void (DesktopWindow::*zoom)()) {
+        auto *key = new QShortcut(keys, window);
+        connect(key, &QShortcut::activated, this, zoom);
+    };
+    shortcut(QKeySequence::ZoomIn, &DesktopWindow::zoomIn);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal), &DesktopWindow::zoomIn); // + without Shift
+    shortcut(QKeySequence::ZoomOut, &DesktopWindow::zoomOut);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_0), &DesktopWindow::resetZoom);
+}
+
+double DesktopWindow::defaultZoom(const QScreen *screen)
+{
+    return screen && screen->geometry().height() >= 960 ? 2.0 : 1.0;
+}
+
+void DesktopWindow::restore()
+{
+    const QSettings settings;
+    if (!settings.contains(geometryKey)
+        || !m_window->restoreGeometry(settings.value(geometryKey).toByteArray()))
+        resetZoom();
+}
+
+void DesktopWindow::save() const
+{
+    QSettings settings;
+    settings.setValue(geometryKey, m_window->saveGeometry());
+    settings.sync();
+}
+
+void DesktopWindow::zoomIn()
+{
+    const double now = m_scaled->scale();
+    const auto next = std::find_if(
+        zoomSteps.begin(), zoomSteps.end(), [now](double step) { return step > now + 0.01; });
+    if (next != zoomSteps.end())
+        zoomTo(*next);
+}
+
+void DesktopWindow::zoomOut()
+{
+    const double now = m_scaled->scale();
+    const auto next = std::find_if(
+        zoomSteps.rbegin(), zoomSteps.rend(), [now](double step) { return step < now - 0.01; });
+    if (next != zoomSteps.rend())
+        zoomTo(*next);
+}
+
+void DesktopWindow::resetZoom()
+{
+    const QScreen *screen
+        = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
+    zoomTo(defaultZoom(screen));
+}
+
+void DesktopWindow::zoomTo(double zoom)
+{
+    if (m_window->isMaximized() || m_window->isFullScreen())
+        m_window->showNormal();
+    // The face fills the window: it has no menu, tool or status bar.
+    m_window->resize(
+        scaled(ScaledFace::formSize.width(), zoom), scaled(ScaledFace::formSize.height(), zoom));
+}
