@@ -88,6 +88,9 @@ MainWindow::MainWindow(QWidget *parent, Journaling journaling, Face face)
     if (face == Face::Desktop) {
         m_desktop = new DesktopWindow(this, ui->centralWidget);
         connect(m_desktop->scaledFace(), &ScaledFace::rescaled, this, &MainWindow::fitTexts);
+    } else {
+        // The face fills the window from the start, not only once the window's layout runs.
+        ui->centralWidget->resize(size());
     }
     const QPalette fieldPalette = fieldlook::palette(palette());
     for (QLineEdit *field : {ui->lineEdit_1, ui->lineEdit_2, ui->lineEdit_3, ui->lineEdit_4})

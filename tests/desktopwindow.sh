@@ -54,9 +54,10 @@ managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window i
 # screen WxH: a new Xvfb of that size with openbox managing it; settings start empty.
 screen() {
   stop_screen
-  # Xvfb picks a free display itself and writes its number once it takes connections.
+  # Xvfb picks a free display itself and writes its number once it takes connections; with
+  # -noreset it does not reset when a short-lived client (xprop) leaves as openbox connects.
   rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -noreset -screen 0 "$1x24" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
   xvfb_pid=$!
   poll 100 grep -q . "$work/display" || fail "Xvfb did not start"
   DISPLAY=:$(cat "$work/display")
