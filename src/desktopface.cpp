@@ -2,7 +2,6 @@
 #include "desktopface.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QKeySequence>
 #include <QMainWindow>
@@ -86,9 +85,9 @@ DesktopWindow::DesktopWindow(QMainWindow *window, QWidget *face)
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_0), &DesktopWindow::resetZoom);
 }
 
-double DesktopWindow::defaultZoom(const QScreen *screen)
+double DesktopWindow::defaultZoom(int screenHeight)
 {
-    return screen && screen->geometry().height() >= 960 ? 2.0 : 1.0;
+    return screenHeight >= 960 ? 2.0 : 1.0;
 }
 
 void DesktopWindow::restore()
@@ -126,9 +125,8 @@ void DesktopWindow::zoomOut()
 
 void DesktopWindow::resetZoom()
 {
-    const QScreen *screen
-        = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
-    zoomTo(defaultZoom(screen));
+    const QScreen *screen = m_window->screen();
+    zoomTo(defaultZoom(screen ? screen->geometry().height() : 0));
 }
 
 void DesktopWindow::zoomTo(double zoom)

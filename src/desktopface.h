@@ -21,7 +21,6 @@
 #include <vector>
 
 class QMainWindow;
-class QScreen;
 
 class ScaledFace : public QWidget
 {
@@ -71,7 +70,7 @@ public:
 
     // The zoom a first start opens at (and Ctrl+0 returns to): 2 on a screen at least 960
     // logical pixels high, else 1.
-    static double defaultZoom(const QScreen *screen);
+    static double defaultZoom(int screenHeight);
 
     // The window's size and place from the settings, or the default zoom on a first start.
     void restore();

@@ -175,7 +175,9 @@ bool MainWindow::focusNextPrevChild(bool next)
     if (m_movingField)
         return QMainWindow::focusNextPrevChild(next);
     moveActiveField(next ? 1 : -1);
-    activeField->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    // Typing then appends, as after ">": the focus arrives without selecting the field's text.
+    activeField->setFocus(Qt::OtherFocusReason);
+    activeField->end(false);
     return true;
 }
 

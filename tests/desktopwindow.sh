@@ -197,7 +197,7 @@ zoom ctrl+0
 corner=100
 for shape in 640x480 800x480 640x600; do
   xdotool windowsize "$win" "${shape%x*}" "${shape#*x}"
-  expect_size "$shape" "resized with xdotool"
+  expect_size "$shape" "resizing with xdotool (is the window resizable?)"
   before=$(place)
   xdotool windowmove "$win" "$corner" "$((corner / 2))"
   poll 50 isnt place "$before" || fail "the window did not move from $before"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Runs the real program in a real X server (Xvfb) as a user would: the window must come up
-# 320x240 without decorations, take a calculation keyed in on its own buttons and again on the
+# Runs the real program in a real X server (Xvfb) as a user would, with the device's face
+# (--device; desktopwindow.sh tests the desktop window): the window must come up 320x240 without
+# decorations, take a calculation keyed in on its own buttons and again on the
 # keyboard, and end with exit status 0 when "q" is clicked. With SCREENSHOT=<file.png> it also saves what the screen shows.
 # Usage: realwindow.sh <path to modcalc>
 set -euo pipefail
@@ -41,7 +42,7 @@ fi
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
 [ -e "/tmp/.X11-unix/X$display" ] || fail "Xvfb did not start"
 
-QT_QPA_PLATFORM=xcb "$app" &
+QT_QPA_PLATFORM=xcb "$app" --device &
 app_pid=$!
 
 window=

@@ -30,8 +30,8 @@ public:
     {
         QTest::mouseClick(widget<QWidget>(objectName), Qt::LeftButton);
     }
-    // Keys: each character is typed as it is, except "\b" (Backspace), "\n" (Return) and
-    // "\r" (Enter on the keypad).
+    // Keys: each character is typed as it is, except "\b" (Backspace), "\n" (Return),
+    // "\r" (Enter on the keypad), "\t" (Tab) and "\v" (Shift+Tab).
     void type(const QString &keys)
     {
         for (const QChar c : keys) {
@@ -41,6 +41,10 @@ public:
                 press(Qt::Key_Return);
             else if (c == QLatin1Char('\r'))
                 press(Qt::Key_Enter, Qt::KeypadModifier);
+            else if (c == QLatin1Char('\t'))
+                press(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+            else if (c == QLatin1Char('\v'))
+                press(Qt::Key_Backtab, Qt::ShiftModifier);
             else
                 QTest::keyClick(window().windowHandle(), c.toLatin1());
         }
@@ -138,6 +142,21 @@ void KeyboardTest::typing_data()
         << QStringList {"73", "40", "", ""}
         << lines({"40,73,1,0,0,1,0,0", "40,33,0,1,1,-1,1,33", "33,7,1,-1,-1,2,1,7",
                "7,5,-1,2,5,-9,4,5", "5,2,5,-9,-6,11,1,2", "2,1,-6,11,17,-31,2,1", "Inverse: 17"});
+    // Tab and Shift+Tab move the active field as ">" does, and back.
+    QTest::newRow("Tab to the next field")
+        << empty << QStringList {"pushButton_7"} << "\t40\n"
+        << QStringList {"7", "40", "", ""}
+        << lines({"40,7,1,0,0,1,0,0", "7,5,0,1,1,-5,5,5", "5,2,1,-5,-1,6,1,2", "2,1,-1,6,3,-17,2,1",
+               "Inverse: 23"});
+    QTest::newRow("Tab round the four fields")
+        << empty << QStringList {"pushButton_1"} << "\t2\t3\t4\t5"
+        << QStringList {"15", "2", "3", "4"} << "";
+    QTest::newRow("Shift+Tab back, from field 1 to field 4")
+        << empty << QStringList {"forwardButton"} << "\v8\v9" << QStringList {"8", "", "", "9"}
+        << "";
+    QTest::newRow("Tab with nothing focused")
+        << QStringList {"6", "", "", ""} << QStringList {"(no focus)"} << "\t1"
+        << QStringList {"6", "1", "", ""} << "";
     // The algorithm is switched with the mouse; the keys then fill and calculate it.
     QTest::newRow("Return after n calculates the new algorithm")
         << QStringList {"4", "", "33", ""} << QStringList {"nextAlgoButton", "forwardButton"}
@@ -245,15 +264,16 @@ void KeyboardTest::logKeepsItsKeys()
     w.setFields({"7", "40", "", ""});
     QTest::mouseClick(w.log()->viewport(), Qt::LeftButton);
     QCOMPARE(QApplication::focusWidget(), w.log());
-    w.type("12-3\b\n4\r");
-    QCOMPARE(w.logText(), QStringLiteral("12-\n4\n"));
+    w.type("12-3\b\n4\r\t");
+    QCOMPARE(w.logText(), QStringLiteral("12-\n4\n\t"));
     QCOMPARE(w.fieldTexts(), (QStringList {"7", "40", "", ""}));
+    QVERIFY(w.field(1)->isEnabled()); // Tab stayed in the log
 
     // After a click on a button, the keys go to the active field again.
     w.click("pushButton_0");
     w.type("5");
     QCOMPARE(w.field(1)->text(), QStringLiteral("705"));
-    QCOMPARE(w.logText(), QStringLiteral("12-\n4\n"));
+    QCOMPARE(w.logText(), QStringLiteral("12-\n4\n\t"));
 }
 
 QTEST_MAIN(KeyboardTest)

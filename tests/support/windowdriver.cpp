@@ -8,8 +8,8 @@
 
 #include "catalogue.h"
 
-WindowDriver::WindowDriver()
-    : m_window(std::make_unique<MainWindow>(nullptr))
+WindowDriver::WindowDriver(MainWindow::Face face)
+    : m_window(std::make_unique<MainWindow>(nullptr, MainWindow::Journaling::Kept, face))
 {
 }
 

@@ -19,7 +19,7 @@
 class WindowDriver
 {
 public:
-    WindowDriver();
+    explicit WindowDriver(MainWindow::Face face = MainWindow::Face::Device);
 
     MainWindow &window() { return *m_window; }
     template<typename W> W *widget(const char *objectName) const

@@ -1,0 +1,241 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Reading the face, on the device and on the desktop: every caption and the calculate button's
+// key whole, inside the part of its widget that is on the screen; the numbers in the fields
+// drawn with enough contrast; a name for every control.
+#include <QAccessible>
+#include <QLabel>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
+
+#include "catalogue.h"
+#include "fieldlook.h"
+#include "textfit.h"
+#include "windowdriver.h"
+
+namespace {
+
+using Face = MainWindow::Face;
+
+// A shown window: on the desktop at the given size, so that its face is scaled.
+struct ShownFace : WindowDriver
+{
+    ShownFace(Face face, QSize size)
+        : WindowDriver(face)
+    {
+        if (face == Face::Desktop)
+            window().resize(size);
+        window().show();
+        if (!QTest::qWaitForWindowExposed(&window()))
+            qFatal("window not exposed");
+    }
+    QWidget *face() const { return widget<QWidget>("centralWidget"); }
+};
+
+// The part of a widget's rectangle (in the window) that the screen shows: inside the window and
+// inside the face.
+QRect shownPart(const QWidget *widget, QRect rect, const QWidget *face)
+{
+    const QWidget *window = widget->window();
+    rect.translate(widget->mapTo(window, QPoint(0, 0)));
+    const QRect faceRect(face->mapTo(window, QPoint(0, 0)), face->size());
+    return rect.intersected(faceRect).intersected(window->rect());
+}
+
+// How wide a text may be: a label's from its left edge, a button's centred on its contents.
+int roomFor(const QWidget *widget, const QWidget *face)
+{
+    if (const auto *button = qobject_cast<const QPushButton *>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.features = button->autoDefault() ? QStyleOptionButton::AutoDefaultButton
+                                                : QStyleOptionButton::None;
+        const QRect contents
+            = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        const QRect shown = shownPart(button, contents, face);
+        const QRect whole = contents.translated(button->mapTo(button->window(), QPoint(0, 0)));
+        const double centre = whole.left() + whole.width() / 2.0;
+        return int(2 * std::min(centre - shown.left(), shown.left() + shown.width() - centre));
+    }
+    return shownPart(widget, widget->contentsRect(), face).width();
+}
+
+int advance(const QWidget *widget, const QString &text)
+{
+    return QFontMetrics(widget->font()).horizontalAdvance(text);
+}
+
+QString accessible(QWidget *widget, QAccessible::Text text)
+{
+    QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(widget);
+    return interface ? interface->text(text) : QString();
+}
+
+void addFaceRows(const char *column)
+{
+    QTest::addColumn<Face>("face");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>(column);
+    for (const QString &key : catalogueKeys()) {
+        QTest::addRow("device, %s", qPrintable(key)) << Face::Device << QSize() << key;
+        QTest::addRow("desktop 2x, %s", qPrintable(key)) << Face::Desktop << QSize(640, 480) << key;
+        QTest::addRow("desktop 1.5x, wide, %s", qPrintable(key))
+            << Face::Desktop << QSize(700, 360) << key;
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(MainWindow::Face)
+
+class LegibilityTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void textsFit_data() { addFaceRows("key"); }
+    void textsFit();
+    void deviceTextsKeepTheirPlaces();
+    void fieldsReadable_data();
+    void fieldsReadable();
+    void accessibleNames_data() { addFaceRows("key"); }
+    void accessibleNames();
+};
+
+void LegibilityTest::textsFit()
+{
+    QFETCH(Face, face);
+    QFETCH(QSize, size);
+    QFETCH(QString, key);
+
+    ShownFace shown(face, size);
+    shown.select(key);
+    QWidget *faceWidget = shown.face();
+    auto *button = shown.widget<QPushButton>("calcButton");
+    QCOMPARE(button->text(), key);
+    QList<QWidget *> fitted = {button};
+    for (const char *name : {"label_1", "label_2", "label_3", "label_4"})
+        fitted << shown.widget<QLabel>(name);
+    for (QWidget *widget : fitted) {
+        const QString text = widget == button ? key : static_cast<QLabel *>(widget)->text();
+        const int room = roomFor(widget, faceWidget);
+        QVERIFY2(advance(widget, text) <= room,
+            qPrintable(QStringLiteral("%1 \"%2\" is %3 px wide at %4 pt, the widget shows %5 px")
+                           .arg(widget->objectName(), text)
+                           .arg(advance(widget, text))
+                           .arg(widget->font().pointSizeF())
+                           .arg(room)));
+        // Smaller only when the face's own font does not fit.
+        if (QFontMetrics(faceWidget->font()).horizontalAdvance(text) <= room)
+            QCOMPARE(widget->font(), faceWidget->font());
+        else
+            QVERIFY(widget->font().pointSizeF() < faceWidget->font().pointSizeF());
+        QVERIFY(widget->font().pointSizeF() >= textfit::smallestPointSize);
+    }
+}
+
+// On the device the form is unchanged: the widgets keep the form's places and sizes, the texts
+// their words.
+void LegibilityTest::deviceTextsKeepTheirPlaces()
+{
+    ShownFace shown(Face::Device, QSize());
+    shown.select("RabinDecrypt");
+    QCOMPARE(shown.window().size(), QSize(320, 240));
+    QCOMPARE(shown.widget<QPushButton>("calcButton")->geometry(), QRect(250, 40, 71, 21));
+    QCOMPARE(shown.widget<QLabel>("label_1")->geometry(), QRect(10, 40, 51, 16));
+    QCOMPARE(shown.widget<QLabel>("label_1")->text(), QStringLiteral("Message"));
+    QCOMPARE(shown.widget<QPushButton>("calcButton")->text(), QStringLiteral("RabinDecrypt"));
+}
+
+void LegibilityTest::fieldsReadable_data()
+{
+    QTest::addColumn<Face>("face");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("device") << Face::Device << QSize();
+    QTest::newRow("desktop 2x") << Face::Desktop << QSize(640, 480);
+}
+
+// Every field's numbers, the active one's and the others', at 4.5:1 or better against their
+// ground, as the palette says and as the field is drawn; the active field's ground differs.
+void LegibilityTest::fieldsReadable()
+{
+    QFETCH(Face, face);
+    QFETCH(QSize, size);
+
+    ShownFace shown(face, size);
+    shown.widget<QPushButton>("forwardButton")->click(); // field 2 active
+    shown.setFields({"777", "888", "999", "444"});
+    QVERIFY(shown.field(2)->isEnabled());
+    const QPalette active = shown.field(2)->palette();
+    for (int number = 1; number <= 4; ++number) {
+        QLineEdit *field = shown.field(number);
+        QCOMPARE(field->isEnabled(), number == 2);
+        const QPalette::ColorGroup group
+            = field->isEnabled() ? QPalette::Active : QPalette::Disabled;
+        const QColor text = field->palette().color(group, QPalette::Text);
+        const QColor ground = field->palette().color(group, QPalette::Base);
+        QVERIFY2(fieldlook::contrast(text, ground) >= 4.5,
+            qPrintable(
+                QStringLiteral("field %1: %2 on %3").arg(number).arg(text.name(), ground.name())));
+        if (number != 2)
+            QVERIFY(fieldlook::contrast(ground, active.color(QPalette::Active, QPalette::Base))
+                >= 1.15);
+
+        // As drawn: the darkest pixel of the digits against the ground right of them.
+        const QImage image = field->grab().toImage();
+        const QColor drawnGround = image.pixelColor(image.width() - 6, image.height() / 2);
+        QColor darkest = drawnGround;
+        for (int y = 4; y < image.height() - 4; ++y)
+            for (int x = 4; x < image.width() / 2; ++x)
+                if (image.pixelColor(x, y).lightness() < darkest.lightness())
+                    darkest = image.pixelColor(x, y);
+        QVERIFY2(fieldlook::contrast(darkest, drawnGround) >= 4.5,
+            qPrintable(QStringLiteral("field %1 drawn %2 on %3")
+                           .arg(number)
+                           .arg(darkest.name(), drawnGround.name())));
+    }
+}
+
+void LegibilityTest::accessibleNames()
+{
+    QFETCH(Face, face);
+    QFETCH(QSize, size);
+    QFETCH(QString, key);
+
+    ShownFace shown(face, size);
+    shown.select(key);
+    const bool tooltips = face == Face::Desktop;
+
+    auto *button = shown.widget<QPushButton>("calcButton");
+    QVERIFY(accessible(button, QAccessible::Name).contains(key));
+    for (int number = 1; number <= 4; ++number) {
+        const QString caption
+            = shown.widget<QLabel>(qPrintable(QStringLiteral("label_%1").arg(number)))->text();
+        QCOMPARE(accessible(shown.field(number), QAccessible::Name), caption);
+    }
+    // The buttons whose texts are one sign say what they do.
+    const struct
+    {
+        const char *button;
+        const char *name;
+        const char *says;
+    } commands[] = {{"clearButton", "Clear", "active field and the log"},
+        {"forwardButton", "Next field", "next input field"},
+        {"nextAlgoButton", "Next algorithm", "next algorithm"}, {"button_quit", "Quit", "Quits"}};
+    for (const auto &command : commands) {
+        QWidget *widget = shown.widget<QWidget>(command.button);
+        QCOMPARE(accessible(widget, QAccessible::Name), QString::fromLatin1(command.name));
+        QVERIFY(accessible(widget, QAccessible::Description).contains(command.says));
+        QCOMPARE(widget->toolTip().contains(command.says), tooltips);
+    }
+    for (QWidget *widget : shown.face()->findChildren<QWidget *>()) {
+        if (!qobject_cast<QPushButton *>(widget) && !qobject_cast<QLineEdit *>(widget))
+            continue;
+        QVERIFY2(
+            !accessible(widget, QAccessible::Name).isEmpty(), qPrintable(widget->objectName()));
+        QCOMPARE(widget->toolTip().isEmpty(), !tooltips);
+    }
+}
+
+QTEST_MAIN(LegibilityTest)
+#include "tst_legibility.moc"
