@@ -13,6 +13,13 @@
 #include <algorithm>
 #include <cmath>
 
+// The window's icon is compiled into the static library, whose resources the linker keeps only
+// when something refers to them.
+static void initResources()
+{
+    Q_INIT_RESOURCE(modcalc);
+}
+
 namespace {
 
 const QString geometryKey = QStringLiteral("window/geometry");
@@ -72,6 +79,7 @@ DesktopWindow::DesktopWindow(QMainWindow *window, QWidget *face)
     m_scaled = new ScaledFace(face);
     window->setCentralWidget(m_scaled);
     window->setWindowTitle(QStringLiteral("modcalc"));
+    initResources();
     window->setWindowIcon(QIcon::fromTheme(
         QStringLiteral("modcalc"), QIcon(QStringLiteral(":/modcalc/modcalc.png"))));
 

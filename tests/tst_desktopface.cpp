@@ -105,6 +105,7 @@ void DesktopFaceTest::faceScalesCentred()
     ShownDesktop shown(size);
     QTRY_COMPARE(shown.window().size(), size);
     QCOMPARE(shown.window().windowTitle(), QStringLiteral("modcalc"));
+    QVERIFY(!shown.window().windowIcon().pixmap(32, 32).isNull());
     QVERIFY(!(shown.window().windowFlags() & Qt::FramelessWindowHint));
     QCOMPARE(shown.window().desktopWindow()->scaledFace()->scale(), scale);
     QCOMPARE(QRect(shown.face()->mapTo(&shown.window(), QPoint(0, 0)), shown.face()->size()), face);
