@@ -88,9 +88,9 @@ DesktopWindow::DesktopWindow(QMainWindow *window, QWidget *face)
         connect(key, &QShortcut::activated, this, zoom);
     };
     shortcut(QKeySequence::ZoomIn, &DesktopWindow::zoomIn);
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal), &DesktopWindow::zoomIn); // + without Shift
+    shortcut(QKeySequence(QStringLiteral("Ctrl+=")), &DesktopWindow::zoomIn); // + without Shift
     shortcut(QKeySequence::ZoomOut, &DesktopWindow::zoomOut);
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_0), &DesktopWindow::resetZoom);
+    shortcut(QKeySequence(QStringLiteral("Ctrl+0")), &DesktopWindow::resetZoom);
 }
 
 double DesktopWindow::defaultZoom(int screenHeight)

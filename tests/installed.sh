@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs a modcalc .deb with apt-get, checks what it put on the system (and how much the
 # device's systemd unit is allowed to do) and runs the installed program as a user would: in an X
-# server (the real-window test), on the offscreen and vnc platforms (a VNC client clicks a
+# server (the device face and the desktop window), on the offscreen and vnc platforms (a VNC client clicks a
 # calculation and "q" and takes a picture), and on linuxfb without a framebuffer, where it must
 # fail with the message the README explains. Then removes the package and checks that nothing of
 # it is left. Needs root (or sudo).
@@ -67,6 +67,7 @@ done
 
 echo "== installed program in an X server"
 SCREENSHOT="$pictures/xcb.png" bash "$here/realwindow.sh" /usr/bin/modcalc
+SCREENSHOT_DIR="$pictures" bash "$here/desktopwindow.sh" /usr/bin/modcalc
 
 echo "== installed program, offscreen"
 # Nothing can press "q" on the offscreen platform: the program must come up and keep running

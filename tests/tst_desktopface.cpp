@@ -5,6 +5,9 @@
 #include <QSettings>
 #include <QTest>
 
+#include <cmath>
+#include <memory>
+
 #include "desktopface.h"
 #include "temporaryhome.h"
 #include "windowdriver.h"
