@@ -81,6 +81,9 @@ void CommandLineTest::onePress_data()
     QTest::newRow("missing fields are empty, so 0")
         << QStringList {"--calc", "isPrime"} << "Is Prime: 0\n"
         << "" << 0;
+    QTest::newRow("the window's options are accepted beside --calc")
+        << QStringList {"--device", "--no-journal", "--calc", "isPrime", "7"} << "Is Prime: 1\n"
+        << "" << 0;
     QTest::newRow("spaces around a field")
         << QStringList {"--calc", "isPrime", " 7 "} << "Is Prime: 1\n"
         << "" << 0;
@@ -176,7 +179,9 @@ void CommandLineTest::helpListsEveryAlgorithm()
 {
     const Run run = runInProcess({"--help"});
     QCOMPARE(run.status, 0);
-    QVERIFY(run.out.contains("--calc"));
+    // The window's options are listed with the command line's.
+    for (const char *option : {"--calc", "--no-journal", "--device"})
+        QVERIFY2(run.out.contains(QLatin1String(option)), option);
     const QStringList lines = run.out.split('\n');
     for (const modcalc::Algorithm &algorithm : modcalc::catalogue()) {
         QStringList captions;
