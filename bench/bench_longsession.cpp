@@ -21,20 +21,11 @@
 #include <string>
 
 #include "mainwindow.h"
+#include "procstatus.h"
 #include "temporaryhome.h"
 #include "windowdriver.h"
 
 namespace {
-
-double statusMegabytes(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    const std::string prefix = std::string(field) + ':';
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(prefix, 0) == 0)
-            return std::stod(line.substr(prefix.size())) / 1024.0;
-    return 0;
-}
 
 double residentMegabytes()
 {
