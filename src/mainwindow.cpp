@@ -79,7 +79,6 @@ MainWindow::MainWindow(QWidget *parent, Journaling journaling, Face face)
     , ui(new Ui_MainWindow)
     , activeField(nullptr)
     , state(0)
-    , m_face(face)
 {
     if (face == Face::Device)
         setWindowFlags(Qt::FramelessWindowHint);
@@ -93,10 +92,9 @@ MainWindow::MainWindow(QWidget *parent, Journaling journaling, Face face)
         ui->centralWidget->resize(size());
     }
     const QPalette fieldPalette = fieldlook::palette(palette());
-    for (QLineEdit *field : {ui->lineEdit_1, ui->lineEdit_2, ui->lineEdit_3, ui->lineEdit_4})
+    for (QLineEdit *field : inputFields())
         field->setPalette(fieldPalette);
-    accessibility::describeControls(*ui,
-        face == Face::Desktop ? accessibility::Tooltips::Shown : accessibility::Tooltips::None);
+    accessibility::describeControls(*ui, tooltips());
 
     const std::array<QPushButton *, 10> digits = {ui->pushButton_0, ui->pushButton_1,
         ui->pushButton_2, ui->pushButton_3, ui->pushButton_4, ui->pushButton_5, ui->pushButton_6,
@@ -156,8 +154,7 @@ void MainWindow::TextfieldRotator()
 
 void MainWindow::moveActiveField(int step)
 {
-    const std::array<QLineEdit *, 4> fields
-        = {ui->lineEdit_1, ui->lineEdit_2, ui->lineEdit_3, ui->lineEdit_4};
+    const std::array<QLineEdit *, 4> fields = inputFields();
     const auto found = std::find(fields.begin(), fields.end(), activeField);
     const int index = found == fields.end() ? 0 : int(found - fields.begin());
     const int count = int(fields.size());
@@ -301,17 +298,32 @@ void MainWindow::changeCalcButton(const QString &text)
 void MainWindow::fitTexts()
 {
     textfit::fit(ui->calcButton, ui->calcButton->text());
-    for (QLabel *label : {ui->label_1, ui->label_2, ui->label_3, ui->label_4})
+    for (QLabel *label : captionLabels())
         textfit::fit(label, label->text());
-    accessibility::describeAlgorithm(*ui, ui->calcButton->text(),
-        m_face == Face::Desktop ? accessibility::Tooltips::Shown : accessibility::Tooltips::None);
+    accessibility::describeAlgorithm(*ui, ui->calcButton->text(), tooltips());
+}
+
+std::array<QLineEdit *, 4> MainWindow::inputFields() const
+{
+    return {ui->lineEdit_1, ui->lineEdit_2, ui->lineEdit_3, ui->lineEdit_4};
+}
+
+std::array<QLabel *, 4> MainWindow::captionLabels() const
+{
+    return {ui->label_1, ui->label_2, ui->label_3, ui->label_4};
+}
+
+accessibility::Tooltips MainWindow::tooltips() const
+{
+    // Only the desktop has a pointer to hover with.
+    return m_desktop ? accessibility::Tooltips::Shown : accessibility::Tooltips::None;
 }
 
 void MainWindow::changeLabels()
 {
     const modcalc::Algorithm &algorithm = algorithmOf(state);
-    QLabel *const labels[] = {ui->label_1, ui->label_2, ui->label_3, ui->label_4};
-    for (size_t i = 0; i < 4; ++i)
+    const std::array<QLabel *, 4> labels = captionLabels();
+    for (size_t i = 0; i < labels.size(); ++i)
         labels[i]->setText(qtText(algorithm.captions[i]));
     if (!algorithm.firstFieldPreset.empty())
         ui->lineEdit_1->setText(qtText(algorithm.firstFieldPreset));
@@ -328,9 +340,9 @@ void MainWindow::compute()
 
     LogView::Calculation calculation(*ui->output);
     LogTrace log(*this);
+    const std::array<QLineEdit *, 4> fields = inputFields();
     modcalc::press(algorithm,
-        {plainText(ui->lineEdit_1), plainText(ui->lineEdit_2), plainText(ui->lineEdit_3),
-            plainText(ui->lineEdit_4)},
+        {plainText(fields[0]), plainText(fields[1]), plainText(fields[2]), plainText(fields[3])},
         log, {.traceLineLimit = m_traceLineLimit, .logEndsMidLine = !ui->output->atLineStart()});
 }
 

@@ -30,13 +30,16 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 
+#include "accessibility.h"
 #include "press.h"
 
 class DesktopWindow;
 class QCloseEvent;
 class QKeyEvent;
+class QLabel;
 class QLineEdit;
 class Ui_MainWindow;
 
@@ -137,13 +140,17 @@ private:
     void fitTexts();
     // Before the process ends: the journal durable, the desktop window's size kept.
     void keepWork();
+    // Fields 1 to 4 and the captions under them.
+    std::array<QLineEdit *, 4> inputFields() const;
+    std::array<QLabel *, 4> captionLabels() const;
+    // Whether controls show their descriptions as tooltips (on the desktop face).
+    accessibility::Tooltips tooltips() const;
 
     Ui_MainWindow *ui;
     QLineEdit *activeField;
     int state;
 
     int m_traceLineLimit = maxTraceLines;
-    Face m_face;
     DesktopWindow *m_desktop = nullptr;
     bool m_movingField = false; // the active field is being switched
 };
