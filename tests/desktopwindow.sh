@@ -21,6 +21,8 @@ for tool in "${tools[@]}"; do
 done
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# shellcheck source=tests/xvfb.sh
+source "$(dirname "$0")/xvfb.sh"
 
 # Journals, settings and the window manager's home are temporary folders, never the real home.
 work=$(mktemp -d)
@@ -54,14 +56,7 @@ managed() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window i
 # screen WxH: a new Xvfb of that size with openbox managing it; settings start empty.
 screen() {
   stop_screen
-  # Xvfb picks a free display itself and writes its number once it takes connections; with
-  # -noreset it does not reset when a short-lived client (xprop) leaves as openbox connects.
-  rm -f "$work/display"
-  Xvfb -displayfd 3 -noreset -screen 0 "$1x24" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-  xvfb_pid=$!
-  poll 100 grep -q . "$work/display" || fail "Xvfb did not start"
-  DISPLAY=:$(cat "$work/display")
-  export DISPLAY
+  start_xvfb "$1" "$work"
   mkdir -p "$work/wm"
   HOME=$work/wm XDG_CONFIG_HOME=$work/wm/config XDG_CACHE_HOME=$work/wm/cache \
     XDG_DATA_HOME=$work/wm/data openbox --sm-disable >"$work/wm.err" 2>&1 &

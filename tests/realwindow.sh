@@ -14,33 +14,27 @@ done
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-display=
-for n in $(seq 90 150); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=$n; break; fi
-done
-[ -n "$display" ] || fail "no free X display number"
-
 # The journal and any settings go to temporary folders, never to the real home.
 XDG_STATE_HOME=$(mktemp -d)
 XDG_CONFIG_HOME=$(mktemp -d)
 export XDG_STATE_HOME XDG_CONFIG_HOME
-Xvfb ":$display" -screen 0 400x300x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
+server=$(mktemp -d)
+xvfb_pid=
 app_pid=
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  kill "$xvfb_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
-  rm -rf "$XDG_STATE_HOME" "$XDG_CONFIG_HOME"
+  rm -rf "$XDG_STATE_HOME" "$XDG_CONFIG_HOME" "$server"
 }
 trap cleanup EXIT
-export DISPLAY=":$display"
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   XDG_RUNTIME_DIR=$(mktemp -d)
   export XDG_RUNTIME_DIR
 fi
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-[ -e "/tmp/.X11-unix/X$display" ] || fail "Xvfb did not start"
+# shellcheck source=tests/xvfb.sh
+source "$(dirname "$0")/xvfb.sh"
+start_xvfb 400x300 "$server"
 
 QT_QPA_PLATFORM=xcb "$app" --device &
 app_pid=$!
