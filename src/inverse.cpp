@@ -2,7 +2,7 @@
 // Modular inverse by the extended Euclidean algorithm, printed as a table of division steps.
 #include "calculations.h"
 
-#include "calcerror.h"
+#include "calculationstopped.h"
 #include "intmath.h"
 #include "numbertext.h"
 

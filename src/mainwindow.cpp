@@ -86,7 +86,7 @@ MainWindow::MainWindow(QWidget *parent, Journaling journaling, Face face)
     // Before the texts are first fitted: on the desktop they fit the scaled face.
     if (face == Face::Desktop) {
         m_desktop = new DesktopWindow(this, ui->centralWidget);
-        connect(m_desktop->scaledFace(), &ScaledFace::rescaled, this, &MainWindow::fitTexts);
+        connect(m_desktop->scaledForm(), &ScaledForm::rescaled, this, &MainWindow::fitTexts);
     } else {
         // The face fills the window from the start, not only once the window's layout runs.
         ui->centralWidget->resize(size());

@@ -2,7 +2,7 @@
 // Multiplicative order and the smallest primitive element.
 #include "calculations.h"
 
-#include "calcerror.h"
+#include "calculationstopped.h"
 #include "intmath.h"
 
 #include <vector>

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "press.h"
 
-#include "calcerror.h"
+#include "calculationstopped.h"
 #include "numbertext.h"
 
 #include <algorithm>
-#include <exception>
 #include <optional>
 #include <stdexcept>
 
@@ -86,7 +85,7 @@ PressEnd press(
         // The result line itself is not counted against the bound.
         log.line(numbertext::concat(algorithm.resultLabel, result, '\n'));
         return PressEnd::Result;
-    } catch (const std::exception &stop) {
+    } catch (const CalculationStopped &stop) {
         if (trace.midLine())
             log.line("\n");
         log.line(numbertext::concat("Error: ", stop.what(), '\n'));

@@ -3,7 +3,7 @@
 // exponent derived from p, q and the public exponent.
 #include "calculations.h"
 
-#include "calcerror.h"
+#include "calculationstopped.h"
 #include "intmath.h"
 #include "numbertext.h"
 
