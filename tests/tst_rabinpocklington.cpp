@@ -186,26 +186,22 @@ void RabinPocklingtonTest::pocklington_data()
     QTest::newRow("3, 16: power past 64 bits shows the remainder")
         << "3"
         << "16" << lines({"gcd of 1 49 is 1", "16 ^ 48 % 49 = 8", "Pocklingtons Theorem: 0"});
-    // 2 * (13 - 2^31) wraps to 26, so e = 13 (odd) with a huge negative factor: the remainder of
-    // the power carries its minus sign.
-    QTest::newRow("2, 13 - 2^31: negative remainder of a huge power")
-        << "2"
-        << "-2147483635"
-        << lines({"gcd of -17 27 is 1", "-2147483635 ^ 26 % 27 = 13", "Pocklingtons Theorem: 0"});
     QTest::newRow("N near 2^31: Fermat over 2^31 - 2 steps")
         << "1073741789"
         << "2"
         << lines({"gcd of 3 2147483579 is 1", "2 ^ 2147483578 % 2147483579 = 1",
                "1073741789 > 46340.9", "Pocklingtons Theorem: 1"});
-    QTest::newRow("2147483647, 1: N wraps to INT_MIN")
+    // N = prime * factor + 1 beyond 32 bits stops before the conditions: wrapped, 2 * (1 - 2^31)
+    // + 1 would be 3 and certified, and 77261 * 55592 + 1 the Carmichael number 126217.
+    QTest::newRow("2147483647, 1: N is 2^31")
         << "2147483647"
-        << "1" << lines({"gcd of 0 -2147483648 is 2147483648", "Pocklingtons Theorem: 0"});
-    // 2 * (1 - 2^31) wraps to 2: N = 3, the smallest N whose Fermat condition takes the power.
-    QTest::newRow("2, 1 - 2^31: N wraps to 3, Fermat at N - 1 = 2")
+        << "1" << lines({"Error: 2147483647 * 1 + 1 is not a 32-bit integer"});
+    QTest::newRow("2, 1 - 2^31: N would wrap to the prime 3")
         << "2"
-        << "-2147483647"
-        << lines({"gcd of -2147483648 3 is 1", "-2147483647 ^ 2 % 3 = 1", "2 > 1.73205",
-               "Pocklingtons Theorem: 1"});
+        << "-2147483647" << lines({"Error: 2 * -2147483647 + 1 is not a 32-bit integer"});
+    QTest::newRow("77261, 55592: N would wrap to a Carmichael number")
+        << "77261"
+        << "55592" << lines({"Error: 77261 * 55592 + 1 is not a 32-bit integer"});
     QTest::newRow("negative factor: fractional power, N - 1 below 2")
         << "3"
         << "-5" << lines({"gcd of -1 -14 is 1", "-5 ^ -15 % -14 = -5", "Pocklingtons Theorem: 0"});
@@ -524,47 +520,15 @@ void RabinPocklingtonTest::rabinDecrypt_data()
                "iy: 11568750 / 101100001000011001101110", "number: 1000 / 1111101000",
                "front: 31 / 11111", "back: 8 / 1000", "number: 11568750 / 101100001000011001101110",
                "front: 2824 / 101100001000", "back: 1646 / 11001101110", "Rabin DeCrypt: -1"});
-    // n wraps, and q*b*r reaches 2^92: the sign of x and y comes from the exact sum.
-    QTest::newRow("primes near 2^31: products beyond 64 bits")
+    // n = p * q beyond 32 bits stops first of all: roots modulo a wrapped n belong to no key.
+    QTest::newRow("primes near 2^31: n beyond 32 bits")
         << "49"
         << "2147483587"
-        << "2147483579"
-        << lines({"2147483587 * 1342177237 + 2147483579 * -1342177242 = 1",
-               "1*49 ^ 536870897 % 2147483587 = 2147483580", "1*49 ^ 536870895 % 2147483579 = 7",
-               "a 1342177237 / b -1342177242", "r 2147483580 / s 7", "x: 3664 / 111001010000",
-               "ix: 545 / 1000100001", "y: 442 / 110111010", "iy: 3767 / 111010110111",
-               "number: 3664 / 111001010000", "front: 57 / 111001", "back: 16 / 10000",
-               "number: 545 / 1000100001", "front: 17 / 10001", "back: 1 / 1",
-               "number: 3767 / 111010110111", "front: 58 / 111010", "back: 55 / 110111",
-               "Rabin DeCrypt: -1"});
-    // n wraps to -1173542039: x is the negative remainder of a negative sum, lowered by n once
-    // more, and y the positive one; the sign comes from the exact sum, not from its residue.
-    QTest::newRow("50647 * 61631: negative n, mixed signs")
+        << "2147483579" << lines({"Error: 2147483587 * 2147483579 is not a 32-bit integer"});
+    QTest::newRow("50647 * 61631: n just beyond 2^31")
         << "1310440000"
         << "50647"
-        << "61631"
-        << lines({"50647 * 49775 + 61631 * -40904 = 1", "1*1310440000 ^ 12662 % 50647 = 36200",
-               "1*1310440000 ^ 15408 % 61631 = 25431", "a 49775 / b -40904", "r 36200 / s 25431",
-               "x: -1783720477 / " + QString(33, QLatin1Char('1'))
-                   + "0010101101011101001010111100011",
-               "ix: 610178438 / 100100010111101001010110000110",
-               "y: 190961648 / 1011011000011101011111110000",
-               "iy: -1364503687 / " + QString(33, QLatin1Char('1'))
-                   + "0101110101010110101001101111001",
-               "number: -1783720477 / " + QString(33, QLatin1Char('1'))
-                   + "0010101101011101001010111100011",
-               "front: -1783720477 / " + QString(33, QLatin1Char('1'))
-                   + "0010101101011101001010111100011",
-               "back: 0 / 0", "number: 190961648 / 1011011000011101011111110000",
-               "front: 11655 / 10110110000111", "back: 6128 / 1011111110000",
-               "number: 610178438 / 100100010111101001010110000110",
-               "front: 18621 / 100100010111101", "back: 5510 / 1010110000110",
-               "number: -1364503687 / " + QString(33, QLatin1Char('1'))
-                   + "0101110101010110101001101111001",
-               "front: -1364503687 / " + QString(33, QLatin1Char('1'))
-                   + "0101110101010110101001101111001",
-               "back: 0 / 0", "Rabin DeCrypt: -1"});
-    // p = -1: n = -7 is negative, so the negative remainder is lowered further by n.
+        << "61631" << lines({"Error: 50647 * 61631 is not a 32-bit integer"});
     QTest::newRow("p -1: negative n")
         << "2"
         << "-1"
@@ -586,40 +550,11 @@ void RabinPocklingtonTest::rabinDecrypt_data()
         << "23"
         << "-2147483648"
         << "1" << lines({"-2147483648 * 1 + 1 * 2147483649 = 1", "Error: negative exponent"});
-    // p * a = 2^32 and q * b = -(2^32 - 1), r = s = 1: x = q*b*r + p*a*s = 1 takes its sign from
-    // comparing the two exact products, and 2^32 - 1 has nothing in its high half.
-    QTest::newRow("1, 8, 1431655765: products 2^32 and 2^32 - 1")
+    // 8 * 1431655765 = 2^33 - 8 would wrap to -8.
+    QTest::newRow("8, 1431655765: n beyond 32 bits")
         << "1"
         << "8"
-        << "1431655765"
-        << lines({"8 * 536870912 + 1431655765 * -3 = 1", "1*1 ^ 2 % 8 = 1",
-               "1*1 ^ 357913941 % 1431655765 = 1", "a 536870912 / b -3", "r 1 / s 1", "x: 1 / 1",
-               "ix: -1431655769 / " + QString(32, QLatin1Char('1'))
-                   + "10101010101010101010101010100111",
-               "y: 1431655751 / 1010101010101010101010101000111",
-               "iy: 1431655777 / 1010101010101010101010101100001",
-               "number: -1431655769 / " + QString(32, QLatin1Char('1'))
-                   + "10101010101010101010101010100111",
-               "front: -1431655769 / " + QString(32, QLatin1Char('1'))
-                   + "10101010101010101010101010100111",
-               "back: 0 / 0", "Rabin DeCrypt: -1"});
-    QTest::newRow("1, 128, 286331153: products 2^32 and 2^32 - 1")
-        << "1"
-        << "128"
-        << "286331153"
-        << lines({"128 * 33554432 + 286331153 * -15 = 1", "1*1 ^ 32 % 128 = 1",
-               "1*1 ^ 71582788 % 286331153 = 1", "a 33554432 / b -15", "r 1 / s 1", "x: 1 / 1",
-               "ix: -2004318081 / " + QString(32, QLatin1Char('1'))
-                   + "10001000100010001000100001111111",
-               "y: 572662271 / 100010001000100010000111111111",
-               "iy: 1717986945 / 1100110011001100110011010000001",
-               "number: 572662271 / 100010001000100010000111111111",
-               "front: 17476 / 100010001000100", "back: 8703 / 10000111111111",
-               "number: -2004318081 / " + QString(32, QLatin1Char('1'))
-                   + "10001000100010001000100001111111",
-               "front: -2004318081 / " + QString(32, QLatin1Char('1'))
-                   + "10001000100010001000100001111111",
-               "back: 0 / 0", "Rabin DeCrypt: -1"});
+        << "1431655765" << lines({"Error: 8 * 1431655765 is not a 32-bit integer"});
 }
 
 void RabinPocklingtonTest::rabinDecrypt()
@@ -656,9 +591,10 @@ void RabinPocklingtonTest::earlyStop_data()
     QTest::newRow("pocklington, 1 is not prime")
         << "pocklington" << QStringList {"1", "-1"} << lines({"Error: 1 is not prime"})
         << QStringList {"3", "2"} << pocklingtonNext;
-    QTest::newRow("pocklington, prime * factor wraps to -1")
-        << "pocklington" << QStringList {"65537", "65535"} << lines({"Error: division by zero"})
-        << QStringList {"3", "2"} << pocklingtonNext;
+    QTest::newRow("pocklington, prime * factor + 1 beyond 32 bits")
+        << "pocklington" << QStringList {"65537", "65535"}
+        << lines({"Error: 65537 * 65535 + 1 is not a 32-bit integer"}) << QStringList {"3", "2"}
+        << pocklingtonNext;
     QTest::newRow("RabinCrypt, modulus empty")
         << "RabinCrypt" << QStringList {"5", ""} << lines({"Error: division by zero"})
         << QStringList {"5", "77"} << cryptNext;
@@ -673,10 +609,13 @@ void RabinPocklingtonTest::earlyStop_data()
         << "RabinDecrypt" << QStringList {"23", "1", ""}
         << lines({"1 * 1 + 0 * -1 = 1", "1*23 ^ 0 % 1 = 0", "Error: division by zero"})
         << QStringList {"23", "7", "11"} << decryptNext;
-    // 65536 * 65536 would wrap n to 0.
+    QTest::newRow("RabinDecrypt, 256 and 256") << "RabinDecrypt" << QStringList {"23", "256", "256"}
+                                               << lines({"Error: 256 and 256 are not coprime"})
+                                               << QStringList {"23", "7", "11"} << decryptNext;
+    // 65536 * 65536 would wrap n to 0: the product is refused before the coprimality test.
     QTest::newRow("RabinDecrypt, 65536 and 65536")
         << "RabinDecrypt" << QStringList {"23", "65536", "65536"}
-        << lines({"Error: 65536 and 65536 are not coprime"}) << QStringList {"23", "7", "11"}
+        << lines({"Error: 65536 * 65536 is not a 32-bit integer"}) << QStringList {"23", "7", "11"}
         << decryptNext;
     QTest::newRow("RabinDecrypt, no square root")
         << "RabinDecrypt" << QStringList {"2", "7", "11"}
