@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Pocklington's certificate and the Rabin cryptosystem through the window: fields in, whole log
 // text out, plus the mirror test and the front half on their own and a full encrypt/decrypt round
-// trip over small moduli.
+// trip over small moduli. The products of keyed numbers that results depend on (RSA's n and phi,
+// Pocklington's N, Rabin's n) are pressed at the 32-bit bounds through the engine's press()
+// directly, and so is a random search for a false certificate.
 #include <QRegularExpression>
 #include <QTest>
 
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "intmath.h"
+#include "press.h"
 #include "windowdriver.h"
 
 namespace {
@@ -99,6 +102,27 @@ RabinRound encryptAndDecrypt(WindowDriver &driver, int message, int p, int q)
     return round;
 }
 
+// One press through the engine, without a window.
+modcalc::PressOutput pressFields(const QString &key, const QStringList &fields)
+{
+    modcalc::FieldTexts texts;
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        texts[size_t(i)] = fields.at(i).toStdString();
+    return modcalc::pressText(key.toStdString(), texts);
+}
+
+// Primality by trial division, written here on its own: the certificate is checked against it.
+bool primeByTrialDivision(int64_t n)
+{
+    if (n < 2)
+        return false;
+    for (int64_t d = 2; d * d <= n; ++d) {
+        if (n % d == 0)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class RabinPocklingtonTest : public QObject
@@ -128,6 +152,10 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void roundTripRandomKeys();
+
+    void productsAtTheBound_data();
+    void productsAtTheBound();
+    void noFalseCertificate();
 };
 
 void RabinPocklingtonTest::pocklington_data()
@@ -739,6 +767,147 @@ void RabinPocklingtonTest::roundTripRandomKeys()
                        .arg(checkedKeys)
                        .arg(keys)
                        .arg(minimumCheckedKeys)));
+}
+
+// Each product at 2147483647 and -2147483648, one short of them and one past them, keyed with
+// both signs. Past a bound the press prints the refusal and nothing else; inside it goes on
+// with the exact product, which the log shows (the RSA modulus in the last line, Pocklington's N
+// in the gcd line, the first line of a Rabin decryption).
+void RabinPocklingtonTest::productsAtTheBound_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QString>("refusal"); // empty: the press goes on
+    QTest::addColumn<QString>("shown"); // what the log shows when it goes on
+
+    auto refused = [](const char *name, const char *key, const QStringList &fields,
+                       const char *product) {
+        QTest::newRow(name) << key << fields
+                            << QStringLiteral("Error: %1 is not a 32-bit integer").arg(product)
+                            << QString();
+    };
+    auto goesOn
+        = [](const char *name, const char *key, const QStringList &fields, const char *shown) {
+              QTest::newRow(name) << key << fields << QString() << QString::fromLatin1(shown);
+          };
+
+    // RSA: n = p * q first, then phi = (p - 1) * (q - 1); e = 1 always has its inverse.
+    for (const char *key : {"rsa_sign", "rsa_decrypt"}) {
+        const QString k = QString::fromLatin1(key);
+        auto name = [&k](const char *what) { return qPrintable(k + QStringLiteral(": ") + what); };
+        goesOn(name("n 2147483647"), key, {"5", "1", "2147483647", "1"}, "% 2147483647 = 5\n");
+        goesOn(name("n 2147483646"), key, {"5", "2", "1073741823", "1"}, "% 2147483646 = 5\n");
+        refused(name("n 2147483648"), key, {"5", "65536", "32768", "1"}, "65536 * 32768");
+        refused(name("n 2147483648, negative factors"), key, {"5", "-2", "-1073741824", "1"},
+            "-2 * -1073741824");
+        goesOn(name("n -2147483648"), key, {"5", "-65536", "32768", "1"}, "% -2147483648 = 5\n");
+        goesOn(name("n -2147483647"), key, {"5", "1", "-2147483647", "1"}, "% -2147483647 = 5\n");
+        refused(name("n -2147483649"), key, {"5", "3", "-715827883", "1"}, "3 * -715827883");
+        goesOn(name("phi 2147483647"), key, {"5", "0", "-2147483646", "1"},
+            "2147483647,1,1,0,0,1,0,0\n");
+        refused(name("phi 2147483648"), key, {"5", "0", "-2147483647", "1"},
+            "(0 - 1) * (-2147483647 - 1)");
+        refused(name("phi 2^32, n 2147483647"), key, {"5", "-1", "-2147483647", "1"},
+            "(-1 - 1) * (-2147483647 - 1)");
+        goesOn(name("phi -2147483648"), key, {"5", "65537", "-32767", "1"}, "% -2147450879 = 5\n");
+        refused(name("phi -2147483649"), key, {"5", "-2", "715827884", "1"},
+            "(-2 - 1) * (715827884 - 1)");
+        refused(name("phi -2147516415, n -2147483648"), key, {"5", "65536", "-32768", "1"},
+            "(65536 - 1) * (-32768 - 1)");
+    }
+
+    // Pocklington: N = prime * factor + 1, after the prime check.
+    goesOn("pocklington: N 2147483647", "pocklington", {"2", "1073741823"}, " 2147483647 is ");
+    goesOn("pocklington: N 2147483646", "pocklington", {"5", "429496729"}, " 2147483646 is ");
+    refused("pocklington: N 2147483648", "pocklington", {"2147483647", "1"}, "2147483647 * 1 + 1");
+    refused("pocklington: N 2147483649", "pocklington", {"2", "1073741824"}, "2 * 1073741824 + 1");
+    goesOn("pocklington: N -2147483647", "pocklington", {"2", "-1073741824"}, " -2147483647 is ");
+    goesOn("pocklington: N -2147483648", "pocklington", {"3", "-715827883"}, " -2147483648 is ");
+    refused(
+        "pocklington: N -2147483649", "pocklington", {"2", "-1073741825"}, "2 * -1073741825 + 1");
+    QTest::newRow("pocklington: the prime check comes first")
+        << "pocklington" << QStringList {"4", "1073741824"}
+        << QStringLiteral("Error: 4 is not prime") << QString();
+
+    // Rabin: n = p * q, before every other check.
+    goesOn("RabinDecrypt: n 2147483647", "RabinDecrypt", {"23", "1", "2147483647"},
+        "1 * 1 + 2147483647 * 0 = 1\n");
+    goesOn("RabinDecrypt: n 2147483646", "RabinDecrypt", {"23", "2", "1073741823"},
+        "2 * 536870912 + 1073741823 * -1 = 1\n");
+    refused(
+        "RabinDecrypt: n 2147483648", "RabinDecrypt", {"23", "65536", "32768"}, "65536 * 32768");
+    refused("RabinDecrypt: n 2147483649, negative factors", "RabinDecrypt",
+        {"23", "-3", "-715827883"}, "-3 * -715827883");
+    goesOn("RabinDecrypt: n -2147483647", "RabinDecrypt", {"23", "-1", "2147483647"},
+        "-1 * 2147483646 + 2147483647 * 1 = 1\n");
+    goesOn("RabinDecrypt: n -2147483648", "RabinDecrypt", {"23", "-65536", "32768"},
+        "Error: -65536 and 32768 are not coprime\n");
+    refused(
+        "RabinDecrypt: n -2147483649", "RabinDecrypt", {"23", "3", "-715827883"}, "3 * -715827883");
+    refused("RabinDecrypt: n -2147483650, before the division by zero", "RabinDecrypt",
+        {"23", "-1073741825", "2"}, "-1073741825 * 2");
+    // The largest n = p * q of two primes 3 (mod 4) below 2^31: 12345 comes back.
+    goesOn("RabinDecrypt: 46327 * 46351", "RabinDecrypt", {"902655809", "46327", "46351"},
+        "Rabin DeCrypt: 12345\n");
+}
+
+void RabinPocklingtonTest::productsAtTheBound()
+{
+    QFETCH(QString, key);
+    QFETCH(QStringList, fields);
+    QFETCH(QString, refusal);
+    QFETCH(QString, shown);
+    const modcalc::PressOutput press = pressFields(key, fields);
+    const QString log = QString::fromStdString(press.text);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(log, refusal + QLatin1Char('\n'));
+        QVERIFY(press.end == modcalc::PressEnd::Error);
+        return;
+    }
+    QVERIFY2(!log.contains(QLatin1String("is not a 32-bit integer")), qPrintable(log));
+    QVERIFY2(log.contains(shown), qPrintable(log));
+}
+
+// Random fields, many of them with prime * factor + 1 near or past the 32-bit bounds: a press
+// that certifies N must have an N that is prime * factor + 1 exactly and prime, and a prime with
+// a product past the bounds must be refused. Catches any wrap that reaches a certificate.
+void RabinPocklingtonTest::noFalseCertificate()
+{
+    std::mt19937_64 rng(20261216);
+    auto between = [&rng](int64_t low, int64_t high) {
+        return low + int64_t(rng() % uint64_t(high - low + 1));
+    };
+    int certified = 0;
+    int refused = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const int64_t prime = between(0, 3) == 0 ? between(2, 1000) : between(2, INT_MAX);
+        // Factors that put N anywhere up to four times past either bound, and small ones.
+        const int64_t reach = int64_t(4) * (int64_t(INT_MAX) + 1) / prime;
+        const int64_t factor = between(0, 2) == 0
+            ? between(-100, 100)
+            : std::clamp<int64_t>(between(-reach, reach), INT_MIN, INT_MAX);
+        const QString log = QString::fromStdString(pressFields(
+            QStringLiteral("pocklington"), {QString::number(prime), QString::number(factor)})
+                                                       .text);
+        const int64_t n = prime * factor + 1;
+        const bool fits = n >= INT_MIN && n <= INT_MAX;
+        if (log.endsWith(QLatin1String("Pocklingtons Theorem: 1\n"))) {
+            ++certified;
+            QVERIFY2(fits && primeByTrialDivision(n),
+                qPrintable(
+                    QStringLiteral("%1 * %2 + 1 = %3 certified").arg(prime).arg(factor).arg(n)));
+        }
+        if (!fits && primeByTrialDivision(prime)) {
+            ++refused;
+            QCOMPARE(log,
+                QStringLiteral("Error: %1 * %2 + 1 is not a 32-bit integer\n")
+                    .arg(prime)
+                    .arg(factor));
+        }
+    }
+    // The search reaches both outcomes, or it would prove nothing.
+    QVERIFY(certified > 0);
+    QVERIFY(refused > 0);
 }
 
 QTEST_MAIN(RabinPocklingtonTest)
