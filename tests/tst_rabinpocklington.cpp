@@ -780,21 +780,22 @@ void RabinPocklingtonTest::productsAtTheBound_data()
     QTest::addColumn<QString>("refusal"); // empty: the press goes on
     QTest::addColumn<QString>("shown"); // what the log shows when it goes on
 
-    auto refused = [](const char *name, const char *key, const QStringList &fields,
-                       const char *product) {
-        QTest::newRow(name) << key << fields
-                            << QStringLiteral("Error: %1 is not a 32-bit integer").arg(product)
-                            << QString();
-    };
-    auto goesOn
-        = [](const char *name, const char *key, const QStringList &fields, const char *shown) {
-              QTest::newRow(name) << key << fields << QString() << QString::fromLatin1(shown);
+    auto refused
+        = [](const QString &name, const char *key, const QStringList &fields, const char *product) {
+              QTest::newRow(qPrintable(name))
+                  << key << fields
+                  << QStringLiteral("Error: %1 is not a 32-bit integer").arg(product) << QString();
           };
+    auto goesOn = [](const QString &name, const char *key, const QStringList &fields,
+                      const char *shown) {
+        QTest::newRow(qPrintable(name)) << key << fields << QString() << QString::fromLatin1(shown);
+    };
 
     // RSA: n = p * q first, then phi = (p - 1) * (q - 1); e = 1 always has its inverse.
     for (const char *key : {"rsa_sign", "rsa_decrypt"}) {
         const QString k = QString::fromLatin1(key);
-        auto name = [&k](const char *what) { return qPrintable(k + QStringLiteral(": ") + what); };
+        auto name
+            = [&k](const char *what) { return k + QStringLiteral(": ") + QLatin1String(what); };
         goesOn(name("n 2147483647"), key, {"5", "1", "2147483647", "1"}, "% 2147483647 = 5\n");
         goesOn(name("n 2147483646"), key, {"5", "2", "1073741823", "1"}, "% 2147483646 = 5\n");
         refused(name("n 2147483648"), key, {"5", "65536", "32768", "1"}, "65536 * 32768");
