@@ -16,6 +16,14 @@
 //   coprime", and otherwise goes on with the exact pair; roots r and s that do not square to the
 //   cryptogram modulo p and q stop with "no square root of <c> modulo <p or q> found"; x and y are
 //   formed exactly before the remainder by n instead of wrapping at 32 bits.
+// - rsa_sign, rsa_decrypt, pocklington, RabinDecrypt: a product of the keyed numbers that the
+//   result depends on is taken exactly, and one that is no 32-bit integer stops before any line
+//   (pocklington after its prime check) with "<product> is not a 32-bit integer", the product
+//   written with the keyed numbers: "P * Q" for n, then "(P - 1) * (Q - 1)" for phi, and
+//   "P * R + 1" for Pocklington's N. Before, each wrapped around: RSA and Rabin worked with a
+//   modulus of no key that was keyed, and pocklington could certify a composite (77261 and 55592
+//   "certified" the wrapped N = 126217 = 7 * 13 * 19 * 73). The draws put products on both sides
+//   of the 32-bit bounds.
 //
 // The command line must print what the window prints: every case also runs in-process through
 // modcalc --calc, and all of an algorithm's cases once more through the real program's batch mode
@@ -37,9 +45,12 @@
 #include <climits>
 #include <cstdint>
 #include <iterator>
+#include <map>
 #include <numeric>
 #include <random>
 #include <sstream>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "catalogue.h"
@@ -161,10 +172,73 @@ const std::vector<int> &rabinPrimes()
     return list;
 }
 
+bool fitsInt32(int64_t v)
+{
+    return v >= INT_MIN && v <= INT_MAX;
+}
+
+// The 32-bit bounds and the values one and two short of or past each.
+int64_t valueAtTheBound(Draw &d)
+{
+    const int64_t values[]
+        = {int64_t(INT_MAX) - 1, INT_MAX, int64_t(INT_MAX) + 1, int64_t(INT_MAX) + 2,
+            int64_t(INT_MIN) - 2, int64_t(INT_MIN) - 1, INT_MIN, int64_t(INT_MIN) + 1};
+    return values[d.between(0, 7)];
+}
+
+// The divisors of |v| (0 < |v| < 2^32), from one trial division kept per value.
+const std::vector<int64_t> &divisorsOf(int64_t v)
+{
+    static std::map<int64_t, std::vector<int64_t>> known;
+    std::vector<int64_t> &divisors = known[v];
+    if (divisors.empty()) {
+        const int64_t m = v < 0 ? -v : v;
+        for (int64_t k = 1; k * k <= m; ++k) {
+            if (m % k == 0)
+                divisors.insert(divisors.end(), {k, m / k});
+        }
+    }
+    return divisors;
+}
+
+// Two factors whose exact product is target, the first (of either sign) with a magnitude from
+// least to most, and prime when asked. Without such a divisor, the first is drawn from that range
+// anyway and the second makes the product as near to target as it can.
+std::pair<int, int> factorsOf(Draw &d, int64_t target, int least, int most, bool primeFirst)
+{
+    std::vector<int64_t> candidates;
+    for (const int64_t k : divisorsOf(target)) {
+        bool prime = k >= 2;
+        for (int64_t j = 2; prime && j * j <= k; ++j)
+            prime = k % j != 0;
+        if (k >= least && k <= most && (prime || !primeFirst))
+            candidates.push_back(k);
+    }
+    int64_t first = candidates.empty() ? d.between(least, most) : d.pickFrom(candidates);
+    if (!primeFirst && d.chance(50))
+        first = -first;
+    const int64_t second = target / first;
+    return {int(first), int(std::clamp<int64_t>(second, INT_MIN, INT_MAX))};
+}
+
+// The positive inverse of value modulo m > 1, for coprime value and m (extended Euclid).
+int64_t inverseModulo(int64_t value, int64_t m)
+{
+    int64_t r0 = m, r1 = ((value % m) + m) % m, t0 = 0, t1 = 1;
+    while (r1 != 0) {
+        const int64_t k = r0 / r1;
+        std::tie(r0, r1) = std::pair {r1, r0 - k * r1};
+        std::tie(t0, t1) = std::pair {t1, t0 - k * t1};
+    }
+    return ((t0 % m) + m) % m;
+}
+
 // The private exponent that signature and decryption would use, read from the model's own
-// inverse calculation.
+// inverse calculation; 0 when n or phi is no 32-bit integer and nothing is calculated.
 int privateExponent(int publicExponent, int p, int q)
 {
+    if (!fitsInt32(int64_t(p) * q) || !fitsInt32((int64_t(p) - 1) * (int64_t(q) - 1)))
+        return 0;
     const int phi = wrapMul(wrapSub(p, 1), wrapSub(q, 1));
     const QString log = literalLog(QStringLiteral("inverse"), {publicExponent, phi, 0, 0});
     return log.section(QStringLiteral("Inverse: "), -1).trimmed().toInt();
@@ -209,10 +283,28 @@ Fields drawRsaPrivate(Draw &d)
                     f[3] = d.in(1, phi);
                 } while (std::gcd(f[3], phi) != 1);
             }
-        } else { // n and phi wrap around
+        } else if (kind <= 90) { // n or phi far beyond 32 bits, or small again
             f[1] = d.chance(50) ? d.extreme() : d.any();
             f[2] = d.chance(50) ? d.small() : d.any();
             f[3] = d.mixed(100000);
+        } else { // n or phi at a 32-bit bound, one or two short of it, or just past it
+            std::tie(f[1], f[2]) = factorsOf(d, valueAtTheBound(d), 1, 70000, false);
+            if (d.chance(50) && f[1] != INT_MAX && f[2] != INT_MAX) { // phi there instead
+                f[1] += 1;
+                f[2] += 1;
+            }
+            if (d.chance(50))
+                std::swap(f[1], f[2]);
+            const int64_t phi = (int64_t(f[1]) - 1) * (int64_t(f[2]) - 1);
+            f[3] = d.mixed(100000);
+            // Inside the bounds, mostly a public exponent whose private one is small.
+            if (fitsInt32(int64_t(f[1]) * f[2]) && fitsInt32(phi) && phi > 2 && d.chance(80)) {
+                int64_t privateOne = 0;
+                do {
+                    privateOne = d.between(1, std::min<int64_t>(phi - 1, maxLiteralWork));
+                } while (std::gcd(privateOne, phi) != 1);
+                f[3] = int(inverseModulo(privateOne, phi));
+            }
         }
         if (privateExponent(f[3], f[1], f[2]) <= maxLiteralWork)
             return f;
@@ -246,15 +338,23 @@ Fields drawPocklington(Draw &d)
             f = {d.small(), d.small(), 0, 0};
         } else if (kind <= 85) { // N = prime * factor + 1 with a real prime and an even factor
             f = {d.primeIn(primes(), 2, 3000), 2 * d.in(1, 30), 0, 0};
-        } else if (kind <= 97) { // the product wraps
+        } else if (kind <= 90) { // the product leaves 32 bits, or not
             f = d.chance(50) ? Fields {d.chance(50) ? d.extreme() : d.any(), d.in(-4, 4), 0, 0}
                              : Fields {d.in(-4, 4), d.chance(50) ? d.extreme() : d.any(), 0, 0};
+        } else if (kind <= 97) { // N = prime * factor + 1 at a 32-bit bound, inside or past it
+            int64_t n = valueAtTheBound(d);
+            if (d.chance(60)) // where the model's Fermat condition is cheap: N below 2
+                n = n > 0 ? -n : n;
+            std::tie(f[0], f[1]) = factorsOf(d, n - 1, 2, 100000, true);
+            if (!literalIsPrime(f[0]))
+                f[0] = d.primeIn(primes(), 2, 100000);
+            f[1] = int((n - 1) / f[0]);
         } else { // mostly a composite in field 1, whose N the conditions could certify
             f = {d.in(4, 3000), 2 * d.in(1, 30), 0, 0};
         }
         if (!primalityIsCheap(f[0]))
             continue;
-        if (!literalIsPrime(f[0]))
+        if (!literalIsPrime(f[0]) || !fitsInt32(int64_t(f[0]) * f[1] + 1))
             return f; // stops before the conditions
         const int product = wrapMul(f[0], f[1]);
         const int e = product / f[0]; // f[0] is a prime here
@@ -341,7 +441,7 @@ Fields drawRabinDecrypt(Draw &d)
     }
     if (kind <= 80) // p * q may wrap
         return {d.mixed(100000), d.in(-100, 50000), d.in(-100, 50000), 0};
-    if (kind <= 90) { // a square under primes that are 3 mod 4, p * q often beyond 32 bits
+    if (kind <= 84) { // a square under primes that are 3 mod 4, p * q often beyond 32 bits
         int p = 0, q = 0;
         do {
             p = d.pickFrom(primes());
@@ -349,6 +449,10 @@ Fields drawRabinDecrypt(Draw &d)
         } while (p % 4 != 3 || q % 4 != 3);
         const int root = d.in(0, 46340);
         return {root * root, p, q, 0};
+    }
+    if (kind <= 90) { // p * q at a 32-bit bound, inside or just past it
+        const auto [p, q] = factorsOf(d, valueAtTheBound(d), 2200, 1000000, false);
+        return {d.mixed(100000), p, q, 0};
     }
     // A p or q at an end of the range (INT_MAX + 1 wraps): its power has a negative exponent.
     const int wild = d.chance(30) ? INT_MAX : d.chance(30) ? INT_MIN : d.in(INT_MIN, -2);
@@ -580,8 +684,23 @@ void DifferentialTest::modelMatchesWorkedExamples_data()
     row("RabinDecrypt no square root", "RabinDecrypt", {2, 7, 11, 0},
         "7 * 8 + 11 * -5 = 1\n1*2 ^ 2 % 7 = 4\n1*2 ^ 3 % 11 = 8\n"
         "Error: no square root of 2 modulo 11 found\n");
-    row("RabinDecrypt b beyond 32 bits", "RabinDecrypt", {23, -2147483648, -1, 0},
-        "-2147483648 * 1 + -1 * -2147483649 = 1\nError: negative exponent\n");
+    row("RabinDecrypt n beyond 32 bits", "RabinDecrypt", {23, -2147483648, -1, 0},
+        "Error: -2147483648 * -1 is not a 32-bit integer\n");
+    row("RabinDecrypt b beyond 32 bits", "RabinDecrypt", {23, -2147483648, 1, 0},
+        "-2147483648 * 1 + 1 * 2147483649 = 1\nError: negative exponent\n");
+    row("RabinDecrypt n beyond 32 bits before coprimality", "RabinDecrypt", {23, 65536, 65536, 0},
+        "Error: 65536 * 65536 is not a 32-bit integer\n");
+    row("rsa_decrypt n beyond 32 bits", "rsa_decrypt", {16, 65537, 65539, 3},
+        "Error: 65537 * 65539 is not a 32-bit integer\n");
+    row("rsa_sign phi beyond 32 bits", "rsa_sign", {2, -1, -2147483647, 3},
+        "Error: (-1 - 1) * (-2147483647 - 1) is not a 32-bit integer\n");
+    row("rsa_sign n at the lower bound", "rsa_sign", {5, -65536, 32768, 1},
+        "-2147450879,1,1,0,0,1,0,0\n1,-2147450879,0,1,1,0,0,1\n"
+        "Message 5 is signed with 5^1 % -2147483648 = 5\nRSA Signed Message: 5\n");
+    row("pocklington N beyond 32 bits", "pocklington", {77261, 55592, 0, 0},
+        "Error: 77261 * 55592 + 1 is not a 32-bit integer\n");
+    row("pocklington not prime before N", "pocklington", {77262, 55592, 0, 0},
+        "Error: 77262 is not prime\n");
     row("isPrime 1", "isPrime", {1, 0, 0, 0}, "Is Prime: 0\n");
     row("isPrime 91", "isPrime", {91, 0, 0, 0}, "Is Prime: 0\n");
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <utility>
 
 #include "commandline.h"
 #include "guideexamples.h"
@@ -41,13 +42,14 @@ private slots:
     void oneExamplePerAlgorithmInOrder();
     void examplesMatchTheWindow_data();
     void examplesMatchTheWindow();
-    void errorTableLinesComeFromTheWindow_data();
-    void errorTableLinesComeFromTheWindow();
+    void tableLinesComeFromTheWindow_data();
+    void tableLinesComeFromTheWindow();
 
 private:
     QString m_guide;
     QList<GuideExample> m_examples;
     QList<GuideErrorRow> m_errorRows;
+    QList<GuideErrorRow> m_decisionRows;
 };
 
 void GuideTest::initTestCase()
@@ -57,6 +59,7 @@ void GuideTest::initTestCase()
     QStringList errors;
     m_examples = findGuideExamples(m_guide, &errors);
     m_errorRows = findGuideErrorRows(m_guide, &errors);
+    m_decisionRows = findGuideDecisionRows(m_guide, &errors);
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
 }
 
@@ -121,20 +124,23 @@ void GuideTest::examplesMatchTheWindow()
     QCOMPARE(picture.size(), QSize(320, 240));
 }
 
-void GuideTest::errorTableLinesComeFromTheWindow_data()
+void GuideTest::tableLinesComeFromTheWindow_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<GuideExample>("input");
-    for (const GuideErrorRow &row : m_errorRows) {
-        for (const GuideExample &input : row.inputs)
-            QTest::newRow(
-                qPrintable(input.key + QLatin1String(": ") + input.fields.join(QLatin1Char(' '))))
-                << row.line << input;
+    for (const auto &[table, rows] :
+        {std::pair {"error table", &m_errorRows}, std::pair {"decisions", &m_decisionRows}}) {
+        for (const GuideErrorRow &row : *rows) {
+            for (const GuideExample &input : row.inputs)
+                QTest::newRow(qPrintable(QLatin1String(table) + QLatin1String(", ") + input.key
+                    + QLatin1String(": ") + input.fields.join(QLatin1Char(' '))))
+                    << row.line << input;
+        }
     }
 }
 
-// The table's line is the last one that its input leaves in the log.
-void GuideTest::errorTableLinesComeFromTheWindow()
+// A table's line is the last one that its input leaves in the log.
+void GuideTest::tableLinesComeFromTheWindow()
 {
     QFETCH(QString, line);
     QFETCH(GuideExample, input);

@@ -322,10 +322,10 @@ void NumberTheoryTest::rsa_data()
     calculation("sign public exponent 1", "rsa_sign", {"5", "3", "11", "1"},
         {"20,1,1,0,0,1,0,0", "1,0,0,1,1,-20,20,0", "Message 5 is signed with 5^1 % 33 = 5",
             "RSA Signed Message: 5"});
-    // 65537 * 65539 and 65536 * 65538 wrap to 262147 and 131072.
-    calculation("sign n and phi wrap", "rsa_sign", {"4", "65537", "65539", "3"},
-        {"131072,3,1,0,0,1,0,0", "3,2,0,1,1,-43690,43690,2", "2,1,1,-43690,-1,43691,1,1",
-            "Message 4 is signed with 4^43691 % 262147 = 131329", "RSA Signed Message: 131329"});
+    // 65537 * 65539 = 4295229443 is no 32-bit integer: wrapped to 262147 it would sign under a
+    // modulus of no key that was keyed.
+    calculation("sign n beyond 32 bits", "rsa_sign", {"4", "65537", "65539", "3"},
+        {"Error: 65537 * 65539 is not a 32-bit integer"});
     const QStringList table65537 = {
         "2146561536,65537,1,0,0,1,0,0",
         "65537,28175,0,1,1,-32753,32753,28175",

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Pocklington's certificate and the Rabin cryptosystem, each row pressed by the engine alone and
 // then through the window: fields in, whole log text out, plus the mirror test and the front half
-// on their own and a full encrypt/decrypt round trip over small moduli.
+// on their own and a full encrypt/decrypt round trip over small moduli. The products of keyed
+// numbers that results depend on (RSA's n and phi, Pocklington's N, Rabin's n) are pressed at the
+// 32-bit bounds through the engine's press() directly, and so is a random search for a false
+// certificate.
 #include <QRegularExpression>
 #include <QTest>
 
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "intmath.h"
+#include "press.h"
 #include "windowdriver.h"
 
 namespace {
@@ -99,6 +103,27 @@ RabinRound encryptAndDecrypt(WindowDriver &driver, int message, int p, int q)
     return round;
 }
 
+// One press through the engine, without a window.
+modcalc::PressOutput pressFields(const QString &key, const QStringList &fields)
+{
+    modcalc::FieldTexts texts;
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        texts[size_t(i)] = fields.at(i).toStdString();
+    return modcalc::pressText(key.toStdString(), texts);
+}
+
+// Primality by trial division, written here on its own: the certificate is checked against it.
+bool primeByTrialDivision(int64_t n)
+{
+    if (n < 2)
+        return false;
+    for (int64_t d = 2; d * d <= n; ++d) {
+        if (n % d == 0)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class RabinPocklingtonTest : public QObject
@@ -128,6 +153,10 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void roundTripRandomKeys();
+
+    void productsAtTheBound_data();
+    void productsAtTheBound();
+    void noFalseCertificate();
 };
 
 void RabinPocklingtonTest::pocklington_data()
@@ -186,26 +215,22 @@ void RabinPocklingtonTest::pocklington_data()
     QTest::newRow("3, 16: power past 64 bits shows the remainder")
         << "3"
         << "16" << lines({"gcd of 1 49 is 1", "16 ^ 48 % 49 = 8", "Pocklingtons Theorem: 0"});
-    // 2 * (13 - 2^31) wraps to 26, so e = 13 (odd) with a huge negative factor: the remainder of
-    // the power carries its minus sign.
-    QTest::newRow("2, 13 - 2^31: negative remainder of a huge power")
-        << "2"
-        << "-2147483635"
-        << lines({"gcd of -17 27 is 1", "-2147483635 ^ 26 % 27 = 13", "Pocklingtons Theorem: 0"});
     QTest::newRow("N near 2^31: Fermat over 2^31 - 2 steps")
         << "1073741789"
         << "2"
         << lines({"gcd of 3 2147483579 is 1", "2 ^ 2147483578 % 2147483579 = 1",
                "1073741789 > 46340.9", "Pocklingtons Theorem: 1"});
-    QTest::newRow("2147483647, 1: N wraps to INT_MIN")
+    // N = prime * factor + 1 beyond 32 bits stops before the conditions: wrapped, 2 * (1 - 2^31)
+    // + 1 would be 3 and certified, and 77261 * 55592 + 1 the Carmichael number 126217.
+    QTest::newRow("2147483647, 1: N is 2^31")
         << "2147483647"
-        << "1" << lines({"gcd of 0 -2147483648 is 2147483648", "Pocklingtons Theorem: 0"});
-    // 2 * (1 - 2^31) wraps to 2: N = 3, the smallest N whose Fermat condition takes the power.
-    QTest::newRow("2, 1 - 2^31: N wraps to 3, Fermat at N - 1 = 2")
+        << "1" << lines({"Error: 2147483647 * 1 + 1 is not a 32-bit integer"});
+    QTest::newRow("2, 1 - 2^31: N would wrap to the prime 3")
         << "2"
-        << "-2147483647"
-        << lines({"gcd of -2147483648 3 is 1", "-2147483647 ^ 2 % 3 = 1", "2 > 1.73205",
-               "Pocklingtons Theorem: 1"});
+        << "-2147483647" << lines({"Error: 2 * -2147483647 + 1 is not a 32-bit integer"});
+    QTest::newRow("77261, 55592: N would wrap to a Carmichael number")
+        << "77261"
+        << "55592" << lines({"Error: 77261 * 55592 + 1 is not a 32-bit integer"});
     QTest::newRow("negative factor: fractional power, N - 1 below 2")
         << "3"
         << "-5" << lines({"gcd of -1 -14 is 1", "-5 ^ -15 % -14 = -5", "Pocklingtons Theorem: 0"});
@@ -524,47 +549,15 @@ void RabinPocklingtonTest::rabinDecrypt_data()
                "iy: 11568750 / 101100001000011001101110", "number: 1000 / 1111101000",
                "front: 31 / 11111", "back: 8 / 1000", "number: 11568750 / 101100001000011001101110",
                "front: 2824 / 101100001000", "back: 1646 / 11001101110", "Rabin DeCrypt: -1"});
-    // n wraps, and q*b*r reaches 2^92: the sign of x and y comes from the exact sum.
-    QTest::newRow("primes near 2^31: products beyond 64 bits")
+    // n = p * q beyond 32 bits stops first of all: roots modulo a wrapped n belong to no key.
+    QTest::newRow("primes near 2^31: n beyond 32 bits")
         << "49"
         << "2147483587"
-        << "2147483579"
-        << lines({"2147483587 * 1342177237 + 2147483579 * -1342177242 = 1",
-               "1*49 ^ 536870897 % 2147483587 = 2147483580", "1*49 ^ 536870895 % 2147483579 = 7",
-               "a 1342177237 / b -1342177242", "r 2147483580 / s 7", "x: 3664 / 111001010000",
-               "ix: 545 / 1000100001", "y: 442 / 110111010", "iy: 3767 / 111010110111",
-               "number: 3664 / 111001010000", "front: 57 / 111001", "back: 16 / 10000",
-               "number: 545 / 1000100001", "front: 17 / 10001", "back: 1 / 1",
-               "number: 3767 / 111010110111", "front: 58 / 111010", "back: 55 / 110111",
-               "Rabin DeCrypt: -1"});
-    // n wraps to -1173542039: x is the negative remainder of a negative sum, lowered by n once
-    // more, and y the positive one; the sign comes from the exact sum, not from its residue.
-    QTest::newRow("50647 * 61631: negative n, mixed signs")
+        << "2147483579" << lines({"Error: 2147483587 * 2147483579 is not a 32-bit integer"});
+    QTest::newRow("50647 * 61631: n just beyond 2^31")
         << "1310440000"
         << "50647"
-        << "61631"
-        << lines({"50647 * 49775 + 61631 * -40904 = 1", "1*1310440000 ^ 12662 % 50647 = 36200",
-               "1*1310440000 ^ 15408 % 61631 = 25431", "a 49775 / b -40904", "r 36200 / s 25431",
-               "x: -1783720477 / " + QString(33, QLatin1Char('1'))
-                   + "0010101101011101001010111100011",
-               "ix: 610178438 / 100100010111101001010110000110",
-               "y: 190961648 / 1011011000011101011111110000",
-               "iy: -1364503687 / " + QString(33, QLatin1Char('1'))
-                   + "0101110101010110101001101111001",
-               "number: -1783720477 / " + QString(33, QLatin1Char('1'))
-                   + "0010101101011101001010111100011",
-               "front: -1783720477 / " + QString(33, QLatin1Char('1'))
-                   + "0010101101011101001010111100011",
-               "back: 0 / 0", "number: 190961648 / 1011011000011101011111110000",
-               "front: 11655 / 10110110000111", "back: 6128 / 1011111110000",
-               "number: 610178438 / 100100010111101001010110000110",
-               "front: 18621 / 100100010111101", "back: 5510 / 1010110000110",
-               "number: -1364503687 / " + QString(33, QLatin1Char('1'))
-                   + "0101110101010110101001101111001",
-               "front: -1364503687 / " + QString(33, QLatin1Char('1'))
-                   + "0101110101010110101001101111001",
-               "back: 0 / 0", "Rabin DeCrypt: -1"});
-    // p = -1: n = -7 is negative, so the negative remainder is lowered further by n.
+        << "61631" << lines({"Error: 50647 * 61631 is not a 32-bit integer"});
     QTest::newRow("p -1: negative n")
         << "2"
         << "-1"
@@ -586,40 +579,11 @@ void RabinPocklingtonTest::rabinDecrypt_data()
         << "23"
         << "-2147483648"
         << "1" << lines({"-2147483648 * 1 + 1 * 2147483649 = 1", "Error: negative exponent"});
-    // p * a = 2^32 and q * b = -(2^32 - 1), r = s = 1: x = q*b*r + p*a*s = 1 takes its sign from
-    // comparing the two exact products, and 2^32 - 1 has nothing in its high half.
-    QTest::newRow("1, 8, 1431655765: products 2^32 and 2^32 - 1")
+    // 8 * 1431655765 = 2^33 - 8 would wrap to -8.
+    QTest::newRow("8, 1431655765: n beyond 32 bits")
         << "1"
         << "8"
-        << "1431655765"
-        << lines({"8 * 536870912 + 1431655765 * -3 = 1", "1*1 ^ 2 % 8 = 1",
-               "1*1 ^ 357913941 % 1431655765 = 1", "a 536870912 / b -3", "r 1 / s 1", "x: 1 / 1",
-               "ix: -1431655769 / " + QString(32, QLatin1Char('1'))
-                   + "10101010101010101010101010100111",
-               "y: 1431655751 / 1010101010101010101010101000111",
-               "iy: 1431655777 / 1010101010101010101010101100001",
-               "number: -1431655769 / " + QString(32, QLatin1Char('1'))
-                   + "10101010101010101010101010100111",
-               "front: -1431655769 / " + QString(32, QLatin1Char('1'))
-                   + "10101010101010101010101010100111",
-               "back: 0 / 0", "Rabin DeCrypt: -1"});
-    QTest::newRow("1, 128, 286331153: products 2^32 and 2^32 - 1")
-        << "1"
-        << "128"
-        << "286331153"
-        << lines({"128 * 33554432 + 286331153 * -15 = 1", "1*1 ^ 32 % 128 = 1",
-               "1*1 ^ 71582788 % 286331153 = 1", "a 33554432 / b -15", "r 1 / s 1", "x: 1 / 1",
-               "ix: -2004318081 / " + QString(32, QLatin1Char('1'))
-                   + "10001000100010001000100001111111",
-               "y: 572662271 / 100010001000100010000111111111",
-               "iy: 1717986945 / 1100110011001100110011010000001",
-               "number: 572662271 / 100010001000100010000111111111",
-               "front: 17476 / 100010001000100", "back: 8703 / 10000111111111",
-               "number: -2004318081 / " + QString(32, QLatin1Char('1'))
-                   + "10001000100010001000100001111111",
-               "front: -2004318081 / " + QString(32, QLatin1Char('1'))
-                   + "10001000100010001000100001111111",
-               "back: 0 / 0", "Rabin DeCrypt: -1"});
+        << "1431655765" << lines({"Error: 8 * 1431655765 is not a 32-bit integer"});
 }
 
 void RabinPocklingtonTest::rabinDecrypt()
@@ -656,9 +620,10 @@ void RabinPocklingtonTest::earlyStop_data()
     QTest::newRow("pocklington, 1 is not prime")
         << "pocklington" << QStringList {"1", "-1"} << lines({"Error: 1 is not prime"})
         << QStringList {"3", "2"} << pocklingtonNext;
-    QTest::newRow("pocklington, prime * factor wraps to -1")
-        << "pocklington" << QStringList {"65537", "65535"} << lines({"Error: division by zero"})
-        << QStringList {"3", "2"} << pocklingtonNext;
+    QTest::newRow("pocklington, prime * factor + 1 beyond 32 bits")
+        << "pocklington" << QStringList {"65537", "65535"}
+        << lines({"Error: 65537 * 65535 + 1 is not a 32-bit integer"}) << QStringList {"3", "2"}
+        << pocklingtonNext;
     QTest::newRow("RabinCrypt, modulus empty")
         << "RabinCrypt" << QStringList {"5", ""} << lines({"Error: division by zero"})
         << QStringList {"5", "77"} << cryptNext;
@@ -673,10 +638,13 @@ void RabinPocklingtonTest::earlyStop_data()
         << "RabinDecrypt" << QStringList {"23", "1", ""}
         << lines({"1 * 1 + 0 * -1 = 1", "1*23 ^ 0 % 1 = 0", "Error: division by zero"})
         << QStringList {"23", "7", "11"} << decryptNext;
-    // 65536 * 65536 would wrap n to 0.
+    QTest::newRow("RabinDecrypt, 256 and 256") << "RabinDecrypt" << QStringList {"23", "256", "256"}
+                                               << lines({"Error: 256 and 256 are not coprime"})
+                                               << QStringList {"23", "7", "11"} << decryptNext;
+    // 65536 * 65536 would wrap n to 0: the product is refused before the coprimality test.
     QTest::newRow("RabinDecrypt, 65536 and 65536")
         << "RabinDecrypt" << QStringList {"23", "65536", "65536"}
-        << lines({"Error: 65536 and 65536 are not coprime"}) << QStringList {"23", "7", "11"}
+        << lines({"Error: 65536 * 65536 is not a 32-bit integer"}) << QStringList {"23", "7", "11"}
         << decryptNext;
     QTest::newRow("RabinDecrypt, no square root")
         << "RabinDecrypt" << QStringList {"2", "7", "11"}
@@ -800,6 +768,148 @@ void RabinPocklingtonTest::roundTripRandomKeys()
                        .arg(checkedKeys)
                        .arg(keys)
                        .arg(minimumCheckedKeys)));
+}
+
+// Each product at 2147483647 and -2147483648, one short of them and one past them, keyed with
+// both signs. Past a bound the press prints the refusal and nothing else; inside it goes on
+// with the exact product, which the log shows (the RSA modulus in the last line, Pocklington's N
+// in the gcd line, the first line of a Rabin decryption).
+void RabinPocklingtonTest::productsAtTheBound_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QString>("refusal"); // empty: the press goes on
+    QTest::addColumn<QString>("shown"); // what the log shows when it goes on
+
+    auto refused
+        = [](const QString &name, const char *key, const QStringList &fields, const char *product) {
+              QTest::newRow(qPrintable(name))
+                  << key << fields
+                  << QStringLiteral("Error: %1 is not a 32-bit integer").arg(product) << QString();
+          };
+    auto goesOn = [](const QString &name, const char *key, const QStringList &fields,
+                      const char *shown) {
+        QTest::newRow(qPrintable(name)) << key << fields << QString() << QString::fromLatin1(shown);
+    };
+
+    // RSA: n = p * q first, then phi = (p - 1) * (q - 1); e = 1 always has its inverse.
+    for (const char *key : {"rsa_sign", "rsa_decrypt"}) {
+        const QString k = QString::fromLatin1(key);
+        auto name
+            = [&k](const char *what) { return k + QStringLiteral(": ") + QLatin1String(what); };
+        goesOn(name("n 2147483647"), key, {"5", "1", "2147483647", "1"}, "% 2147483647 = 5\n");
+        goesOn(name("n 2147483646"), key, {"5", "2", "1073741823", "1"}, "% 2147483646 = 5\n");
+        refused(name("n 2147483648"), key, {"5", "65536", "32768", "1"}, "65536 * 32768");
+        refused(name("n 2147483648, negative factors"), key, {"5", "-2", "-1073741824", "1"},
+            "-2 * -1073741824");
+        goesOn(name("n -2147483648"), key, {"5", "-65536", "32768", "1"}, "% -2147483648 = 5\n");
+        goesOn(name("n -2147483647"), key, {"5", "1", "-2147483647", "1"}, "% -2147483647 = 5\n");
+        refused(name("n -2147483649"), key, {"5", "3", "-715827883", "1"}, "3 * -715827883");
+        goesOn(name("phi 2147483647"), key, {"5", "0", "-2147483646", "1"},
+            "2147483647,1,1,0,0,1,0,0\n");
+        refused(name("phi 2147483648"), key, {"5", "0", "-2147483647", "1"},
+            "(0 - 1) * (-2147483647 - 1)");
+        refused(name("phi 2^32, n 2147483647"), key, {"5", "-1", "-2147483647", "1"},
+            "(-1 - 1) * (-2147483647 - 1)");
+        goesOn(name("phi -2147483648"), key, {"5", "65537", "-32767", "1"}, "% -2147450879 = 5\n");
+        refused(name("phi -2147483649"), key, {"5", "-2", "715827884", "1"},
+            "(-2 - 1) * (715827884 - 1)");
+        refused(name("phi -2147516415, n -2147483648"), key, {"5", "65536", "-32768", "1"},
+            "(65536 - 1) * (-32768 - 1)");
+    }
+
+    // Pocklington: N = prime * factor + 1, after the prime check.
+    goesOn("pocklington: N 2147483647", "pocklington", {"2", "1073741823"}, " 2147483647 is ");
+    goesOn("pocklington: N 2147483646", "pocklington", {"5", "429496729"}, " 2147483646 is ");
+    refused("pocklington: N 2147483648", "pocklington", {"2147483647", "1"}, "2147483647 * 1 + 1");
+    refused("pocklington: N 2147483649", "pocklington", {"2", "1073741824"}, "2 * 1073741824 + 1");
+    goesOn("pocklington: N -2147483647", "pocklington", {"2", "-1073741824"}, " -2147483647 is ");
+    goesOn("pocklington: N -2147483648", "pocklington", {"3", "-715827883"}, " -2147483648 is ");
+    refused(
+        "pocklington: N -2147483649", "pocklington", {"2", "-1073741825"}, "2 * -1073741825 + 1");
+    QTest::newRow("pocklington: the prime check comes first")
+        << "pocklington" << QStringList {"4", "1073741824"}
+        << QStringLiteral("Error: 4 is not prime") << QString();
+
+    // Rabin: n = p * q, before every other check.
+    goesOn("RabinDecrypt: n 2147483647", "RabinDecrypt", {"23", "1", "2147483647"},
+        "1 * 1 + 2147483647 * 0 = 1\n");
+    goesOn("RabinDecrypt: n 2147483646", "RabinDecrypt", {"23", "2", "1073741823"},
+        "2 * 536870912 + 1073741823 * -1 = 1\n");
+    refused(
+        "RabinDecrypt: n 2147483648", "RabinDecrypt", {"23", "65536", "32768"}, "65536 * 32768");
+    refused("RabinDecrypt: n 2147483649, negative factors", "RabinDecrypt",
+        {"23", "-3", "-715827883"}, "-3 * -715827883");
+    goesOn("RabinDecrypt: n -2147483647", "RabinDecrypt", {"23", "-1", "2147483647"},
+        "-1 * 2147483646 + 2147483647 * 1 = 1\n");
+    goesOn("RabinDecrypt: n -2147483648", "RabinDecrypt", {"23", "-65536", "32768"},
+        "Error: -65536 and 32768 are not coprime\n");
+    refused(
+        "RabinDecrypt: n -2147483649", "RabinDecrypt", {"23", "3", "-715827883"}, "3 * -715827883");
+    refused("RabinDecrypt: n -2147483650, before the division by zero", "RabinDecrypt",
+        {"23", "-1073741825", "2"}, "-1073741825 * 2");
+    // The largest n = p * q of two primes 3 (mod 4) below 2^31: 12345 comes back.
+    goesOn("RabinDecrypt: 46327 * 46351", "RabinDecrypt", {"902655809", "46327", "46351"},
+        "Rabin DeCrypt: 12345\n");
+}
+
+void RabinPocklingtonTest::productsAtTheBound()
+{
+    QFETCH(QString, key);
+    QFETCH(QStringList, fields);
+    QFETCH(QString, refusal);
+    QFETCH(QString, shown);
+    const modcalc::PressOutput press = pressFields(key, fields);
+    const QString log = QString::fromStdString(press.text);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(log, refusal + QLatin1Char('\n'));
+        QVERIFY(press.end == modcalc::PressEnd::Error);
+        return;
+    }
+    QVERIFY2(!log.contains(QLatin1String("is not a 32-bit integer")), qPrintable(log));
+    QVERIFY2(log.contains(shown), qPrintable(log));
+}
+
+// Random fields, many of them with prime * factor + 1 near or past the 32-bit bounds: a press
+// that certifies N must have an N that is prime * factor + 1 exactly and prime, and a prime with
+// a product past the bounds must be refused. Catches any wrap that reaches a certificate.
+void RabinPocklingtonTest::noFalseCertificate()
+{
+    std::mt19937_64 rng(20261216);
+    auto between = [&rng](int64_t low, int64_t high) {
+        return low + int64_t(rng() % uint64_t(high - low + 1));
+    };
+    int certified = 0;
+    int refused = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const int64_t prime = between(0, 3) == 0 ? between(2, 1000) : between(2, INT_MAX);
+        // Factors that put N anywhere up to four times past either bound, and small ones.
+        const int64_t reach = int64_t(4) * (int64_t(INT_MAX) + 1) / prime;
+        const int64_t factor = between(0, 2) == 0
+            ? between(-100, 100)
+            : std::clamp<int64_t>(between(-reach, reach), INT_MIN, INT_MAX);
+        const QString log = QString::fromStdString(pressFields(
+            QStringLiteral("pocklington"), {QString::number(prime), QString::number(factor)})
+                                                       .text);
+        const int64_t n = prime * factor + 1;
+        const bool fits = n >= INT_MIN && n <= INT_MAX;
+        if (log.endsWith(QLatin1String("Pocklingtons Theorem: 1\n"))) {
+            ++certified;
+            QVERIFY2(fits && primeByTrialDivision(n),
+                qPrintable(
+                    QStringLiteral("%1 * %2 + 1 = %3 certified").arg(prime).arg(factor).arg(n)));
+        }
+        if (!fits && primeByTrialDivision(prime)) {
+            ++refused;
+            QCOMPARE(log,
+                QStringLiteral("Error: %1 * %2 + 1 is not a 32-bit integer\n")
+                    .arg(prime)
+                    .arg(factor));
+        }
+    }
+    // The search reaches both outcomes, or it would prove nothing.
+    QVERIFY(certified > 0);
+    QVERIFY(refused > 0);
 }
 
 QTEST_MAIN(RabinPocklingtonTest)

@@ -47,10 +47,29 @@ inline std::string traceTooLong(int lines)
 {
     return "trace longer than " + std::to_string(lines) + " lines";
 }
+inline std::string notInteger(const std::string &what)
+{
+    return what + " is not a 32-bit integer";
+}
 // field counts from 1
 inline std::string fieldNotInteger(int field)
 {
-    return "field " + std::to_string(field) + " is not a 32-bit integer";
+    return notInteger("field " + std::to_string(field));
+}
+// The products of keyed numbers that a result depends on, written with the numbers as keyed:
+// the RSA and Rabin modulus p * q, the RSA totient (p - 1) * (q - 1), Pocklington's
+// N = prime * factor + 1.
+inline std::string modulusNotInteger(int p, int q)
+{
+    return notInteger(std::to_string(p) + " * " + std::to_string(q));
+}
+inline std::string totientNotInteger(int p, int q)
+{
+    return notInteger("(" + std::to_string(p) + " - 1) * (" + std::to_string(q) + " - 1)");
+}
+inline std::string pocklingtonNotInteger(int prime, int factor)
+{
+    return notInteger(std::to_string(prime) + " * " + std::to_string(factor) + " + 1");
 }
 } // namespace stopReason
 

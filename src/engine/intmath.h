@@ -40,6 +40,12 @@ constexpr int32_t wrapShl(int32_t a, int shift)
     return static_cast<int32_t>(static_cast<uint32_t>(a) << shift);
 }
 
+// Whether an exactly computed value is one of the calculator's 32-bit numbers.
+constexpr bool fitsInt32(int64_t v)
+{
+    return v >= INT32_MIN && v <= INT32_MAX;
+}
+
 // --- Truncating division and remainder. A zero divisor stops the calculation.
 constexpr int32_t rem32(int32_t a, int32_t b)
 {

@@ -16,7 +16,9 @@ namespace {
 
 using numbertext::concat;
 
-// N = prime * factor + 1 in 32-bit arithmetic; each condition forms it for itself.
+// N = prime * factor + 1 in 32-bit arithmetic; each condition forms it for itself. Through
+// calculatePocklington it is exact (the product is checked first), but the conditions keep
+// their own 32-bit rules for the callers that test them one by one.
 int32_t pocklingtonN(int prime, int factor)
 {
     return intmath::wrapAdd(intmath::wrapMul(prime, factor), 1);
@@ -26,11 +28,14 @@ int32_t pocklingtonN(int prime, int factor)
 
 // The theorem certifies N only through a prime factor of N - 1: with a composite in its place the
 // three conditions can all hold for a composite N (40 and 3 would "certify" 121), so nothing is
-// tested then.
+// tested then. Nor when N = prime * factor + 1 leaves 32 bits: the wrapped N that the conditions
+// would test is not prime * factor + 1 (77261 and 55592 would "certify" 126217 = 7 * 13 * 19 * 73).
 bool calculatePocklington(Trace &trace, int prime, int factor)
 {
     if (!isPrime(prime))
         throw CalculationStopped(stopReason::notPrime(prime));
+    if (!intmath::fitsInt32(int64_t(prime) * factor + 1))
+        throw CalculationStopped(stopReason::pocklingtonNotInteger(prime, factor));
     return pocklingtonFirstTest(trace, prime, factor) && pocklingtonSecondTest(trace, prime, factor)
         && pocklingtonThirdTest(trace, prime, factor);
 }

@@ -128,12 +128,16 @@ int halfNumber(int value)
     return value >> (bits / 2);
 }
 
-// The Bezout pair of p and q, square roots modulo p and q, the four roots modulo n = p * q by the
-// Chinese remainder theorem, and the first mirrored root among x, y, ix, iy stripped to its front
-// half (-1 when none is mirrored).
+// n = p * q must be a 32-bit integer. Then the Bezout pair of p and q, square roots modulo p and
+// q, the four roots modulo n by the Chinese remainder theorem, and the first mirrored root among
+// x, y, ix, iy stripped to its front half (-1 when none is mirrored).
 int calculateRabinDeCrypt(Trace &trace, int cryptogram, int p, int q)
 {
     using intmath::wrapAdd, intmath::wrapMul, intmath::wrapSub;
+
+    // Before anything else: roots modulo a wrapped n would be roots for no key that was keyed.
+    if (!intmath::fitsInt32(int64_t(p) * q))
+        throw CalculationStopped(stopReason::modulusNotInteger(p, q));
 
     const BezoutPair pair = bezoutPair(p, q);
     // The identity line keeps 32-bit products and sum, like every other 32-bit line.
@@ -150,7 +154,7 @@ int calculateRabinDeCrypt(Trace &trace, int cryptogram, int p, int q)
 
     // x = q*b*r + p*a*s and y = p*a*s - q*b*r exactly (a 32-bit n does not keep the products
     // from needing more), each reduced by n and lifted into range once.
-    const int32_t n = wrapMul(p, q);
+    const int32_t n = wrapMul(p, q); // exact, checked above
     const int64_t pa = int64_t(p) * pair.a;
     const int64_t qb = int64_t(q) * pair.b;
     auto liftIntoRange = [n](int32_t v) { return v < 0 ? wrapAdd(v, n) : v; };

@@ -21,17 +21,22 @@ struct PrivateKey
     int d;
 };
 
-// Signature and decryption share this: n and phi wrap like every 32-bit product, and the
-// inverse prints its table (or its gcd text) before anything else. Without an inverse there is
-// no key, and reporting the message as signed or decrypted would be false.
+// Signature and decryption share this. n and phi are the exact products of the keyed p and q: one
+// that leaves 32 bits stops the calculation before any line, since a wrapped modulus would belong
+// to no key that was keyed. Then the inverse prints its table (or its gcd text). Without an
+// inverse there is no key, and reporting the message as signed or decrypted would be false.
 PrivateKey derivePrivateKey(Trace &trace, int p, int q, int publicExponent)
 {
-    const int n = intmath::wrapMul(p, q);
-    const int phi = intmath::wrapMul(intmath::wrapSub(p, 1), intmath::wrapSub(q, 1));
-    const int d = calculateInverse(trace, publicExponent, phi);
+    const int64_t n = int64_t(p) * q;
+    if (!intmath::fitsInt32(n))
+        throw CalculationStopped(stopReason::modulusNotInteger(p, q));
+    const int64_t phi = (int64_t(p) - 1) * (int64_t(q) - 1);
+    if (!intmath::fitsInt32(phi))
+        throw CalculationStopped(stopReason::totientNotInteger(p, q));
+    const int d = calculateInverse(trace, publicExponent, static_cast<int>(phi));
     if (d == 0)
         throw CalculationStopped(stopReason::noPrivateExponent);
-    return {n, d};
+    return {static_cast<int>(n), d};
 }
 
 // x^exponent reduced by modulus with the truncating remainder (the sign of x^exponent), also

@@ -22,8 +22,6 @@ namespace {
 
 const QString exampleEnd = QStringLiteral("<!-- end of example -->");
 const QString logEnd = QStringLiteral("<!-- end of log -->");
-const QString errorTableBegin = QStringLiteral("<!-- error table -->");
-const QString errorTableEnd = QStringLiteral("<!-- end of error table -->");
 
 // "inverse: 7 40" or "inverse: 7 40 | picture from line 1", as a marker or a table cell holds it.
 bool readInput(const QString &key, const QString &rest, GuideExample *input)
@@ -176,13 +174,18 @@ QString guideRegion(const GuideExample &example, const ExampleRun &run)
               .arg(guidePictureName(example), alt);
 }
 
-QList<GuideErrorRow> findGuideErrorRows(const QString &guide, QStringList *errors)
+namespace {
+
+// The rows of the hand-written table between "<!-- NAME -->" and "<!-- end of NAME -->".
+QList<GuideErrorRow> findTableRows(const QString &guide, const QString &name, QStringList *errors)
 {
-    const qsizetype begin = guide.indexOf(errorTableBegin);
-    const qsizetype end = guide.indexOf(errorTableEnd, std::max<qsizetype>(begin, 0));
+    const QString tableBegin = QStringLiteral("<!-- %1 -->").arg(name);
+    const QString tableEnd = QStringLiteral("<!-- end of %1 -->").arg(name);
+    const qsizetype begin = guide.indexOf(tableBegin);
+    const qsizetype end = guide.indexOf(tableEnd, std::max<qsizetype>(begin, 0));
     if (begin < 0 || end < 0) {
-        errors->append(QStringLiteral("the guide has no error table between %1 and %2")
-                           .arg(errorTableBegin, errorTableEnd));
+        errors->append(QStringLiteral("the guide has no %1 between %2 and %3")
+                           .arg(name, tableBegin, tableEnd));
         return {};
     }
     static const QRegularExpression codeSpan(QStringLiteral("^`([^`]+)`$"));
@@ -204,7 +207,7 @@ QList<GuideErrorRow> findGuideErrorRows(const QString &guide, QStringList *error
         const QRegularExpressionMatch line
             = codeSpan.match(cells.isEmpty() ? QString() : cells.first().trimmed());
         if (!line.hasMatch() || cells.size() < 2) {
-            errors->append(QStringLiteral("error table row without its line: %1").arg(tableLine));
+            errors->append(QStringLiteral("%1 row without its line: %2").arg(name, tableLine));
             continue;
         }
         GuideErrorRow row;
@@ -224,4 +227,16 @@ QList<GuideErrorRow> findGuideErrorRows(const QString &guide, QStringList *error
             rows.append(row);
     }
     return rows;
+}
+
+} // namespace
+
+QList<GuideErrorRow> findGuideErrorRows(const QString &guide, QStringList *errors)
+{
+    return findTableRows(guide, QStringLiteral("error table"), errors);
+}
+
+QList<GuideErrorRow> findGuideDecisionRows(const QString &guide, QStringList *errors)
+{
+    return findTableRows(guide, QStringLiteral("decisions table"), errors);
 }

@@ -21,6 +21,8 @@
 // The table of error lines is written by hand between "<!-- error table -->" and
 // "<!-- end of error table -->": each row starts with the line in a code span and names, in
 // code spans such as `RabinDecrypt: 2 7 11`, inputs that print it; tst_guide keys every one in.
+// The table of decisions at the edges, between "<!-- decisions table -->" and
+// "<!-- end of decisions table -->", is written and checked the same way.
 
 #include <QList>
 #include <QString>
@@ -74,3 +76,6 @@ struct GuideErrorRow
 // The rows of the error table. A missing table, or a row without a line or without an input,
 // goes into errors.
 QList<GuideErrorRow> findGuideErrorRows(const QString &guide, QStringList *errors);
+
+// The rows of the table of decisions at the edges, read like those of the error table.
+QList<GuideErrorRow> findGuideDecisionRows(const QString &guide, QStringList *errors);

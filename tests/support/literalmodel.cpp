@@ -28,6 +28,13 @@ const QString negativeExponent = QStringLiteral("negative exponent");
 // Mended: the step bound is no answer; before, the table ended with a result of 0.
 const QString noInverseInStepBound = QStringLiteral("no inverse found in 1000 steps");
 
+const QString notInteger = QStringLiteral(" is not a 32-bit integer");
+
+bool fitsInt32(int64_t v)
+{
+    return v >= INT32_MIN && v <= INT32_MAX;
+}
+
 __extension__ typedef __int128 Int128; // a 64-bit compiler's 128-bit integer
 
 constexpr int maxTraceLines = 100000;
@@ -280,8 +287,17 @@ public:
     // Signature and decryption: derive n, phi and d, then raise x to d modulo n.
     int64_t rsaPrivate(const char *lead, const char *verb, int x, int p, int q, int publicExponent)
     {
-        const int32_t n = wrapMul(p, q);
-        const int32_t phi = wrapMul(wrapSub(p, 1), wrapSub(q, 1));
+        // Mended: n and phi are the exact products of the keyed numbers, and one that is no
+        // 32-bit integer stops before any line (they used to wrap around).
+        const int64_t exactN = int64_t(p) * int64_t(q);
+        if (!fitsInt32(exactN))
+            throw Stopped {dec(int64_t(p)) + QStringLiteral(" * ") + dec(int64_t(q)) + notInteger};
+        const int64_t exactPhi = (int64_t(p) - 1) * (int64_t(q) - 1);
+        if (!fitsInt32(exactPhi))
+            throw Stopped {QStringLiteral("(") + dec(int64_t(p)) + QStringLiteral(" - 1) * (")
+                + dec(int64_t(q)) + QStringLiteral(" - 1)") + notInteger};
+        const int32_t n = int32_t(exactN);
+        const int32_t phi = int32_t(exactPhi);
         const int d = inverse(publicExponent, phi);
         if (d == 0)
             throw Stopped {QStringLiteral("no private exponent")};
@@ -359,6 +375,11 @@ public:
         // Mended: a number in field 1 that is not prime stops before the conditions.
         if (isPrime(prime) == 0)
             throw Stopped {dec(int64_t(prime)) + QStringLiteral(" is not prime")};
+        // Mended: an N = prime * factor + 1 that is no 32-bit integer stops before the conditions
+        // (they used to test the wrapped N, and could certify a composite).
+        if (!fitsInt32(int64_t(prime) * int64_t(factor) + 1))
+            throw Stopped {dec(int64_t(prime)) + QStringLiteral(" * ") + dec(int64_t(factor))
+                + QStringLiteral(" + 1") + notInteger};
         if (pocklingtonFirst(prime, factor) == 0)
             return 0;
         if (pocklingtonSecond(prime, factor) == 0)
@@ -438,6 +459,9 @@ public:
 
     int rabinDecrypt(int cryptogram, int p, int q)
     {
+        // Mended: an n = p * q that is no 32-bit integer stops first of all (it used to wrap).
+        if (!fitsInt32(int64_t(p) * int64_t(q)))
+            throw Stopped {dec(int64_t(p)) + QStringLiteral(" * ") + dec(int64_t(q)) + notInteger};
         // Bezout search: p*a - q*k = 1 for a = 1..999, k = 1..1000, each run of k ending at the
         // first t <= 0 (or k = 1000), t in 32-bit arithmetic.
         int a = 1;
@@ -490,7 +514,7 @@ public:
 
         // Mended: the roots are combined exactly (the products need up to 95 bits), then
         // reduced by the 32-bit n.
-        const int32_t n = wrapMul(p, q);
+        const int32_t n = wrapMul(p, q); // exact here
         const Int128 pa = Int128(p) * a;
         const Int128 qb = Int128(q) * b;
         auto reduced = [n](Int128 v) {
