@@ -21,16 +21,16 @@ int64_t printThenThrow(modcalc::Trace &trace, const modcalc::Arguments &)
 {
     switch (thrown) {
     case Thrown::Stop:
-        trace.line("a line\n");
+        trace.print("a line\n");
         throw modcalc::CalculationStopped(modcalc::stopReason::divisionByZero);
     case Thrown::StopMidLine:
-        trace.line("half a line");
+        trace.print("half a line");
         throw modcalc::CalculationStopped(modcalc::stopReason::divisionByZero);
     case Thrown::LogicError:
-        trace.line("a line\n");
+        trace.print("a line\n");
         throw std::logic_error("a fault in the calculation");
     case Thrown::OutOfMemory:
-        trace.line("a line\n");
+        trace.print("a line\n");
         throw std::bad_alloc();
     }
     return 0;
@@ -42,7 +42,7 @@ const modcalc::Algorithm throwing {
 class StringTrace final : public modcalc::Trace
 {
 public:
-    void line(std::string_view text) override { printed += text; }
+    void print(std::string_view text) override { printed += text; }
     std::string printed;
 };
 

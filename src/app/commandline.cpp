@@ -187,7 +187,7 @@ public:
         : m_out(out)
     {
     }
-    void line(std::string_view text) override { m_out << text; }
+    void print(std::string_view text) override { m_out << text; }
 
 private:
     std::ostream &m_out;

@@ -49,7 +49,7 @@ public:
         : m_window(window)
     {
     }
-    void line(std::string_view text) override { m_window.print(qtText(text)); }
+    void print(std::string_view text) override { m_window.print(qtText(text)); }
 
 private:
     MainWindow &m_window;
