@@ -95,7 +95,8 @@ int calculateRabinCrypt(Trace &trace, int message, int modulus)
     const int64_t cryptogram = intmath::rem64(square, modulus); // a zero modulus stops here
     trace.print(concat("Number: ", decimalAndBase2(message), '\n'));
     trace.print(concat("Doubled Number: ", decimalAndBase2(doubled), '\n'));
-    trace.print(concat(doubled, '*', doubled, '%', modulus, '=', decimalAndBase2(cryptogram), '\n'));
+    trace.print(
+        concat(doubled, '*', doubled, '%', modulus, '=', decimalAndBase2(cryptogram), '\n'));
     return static_cast<int>(cryptogram);
 }
 
