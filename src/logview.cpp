@@ -118,8 +118,10 @@ void LogView::clearLog()
 
 bool LogView::save(const QString &path, QString *error) const
 {
-    if (m_journal && m_journal->isOpen())
-        return m_journal->saveTo(path, error);
+    if (m_journal && m_journal->isOpen()) {
+        QString note;
+        return m_journal->saveTo(path, error, &note);
+    }
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(toPlainText().toUtf8()) < 0 || !out.commit()) {
         *error = out.errorString();
