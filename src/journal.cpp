@@ -723,3 +723,17 @@ bool writePrivateFile(
     }
     return true;
 }
+
+bool writePrivateFile(const QString &path, const QByteArray &contents, QString *error)
+{
+    return writePrivateFile(
+        path,
+        [&contents](int fd, QString *why) {
+            int writeError = 0;
+            if (writeAll(fd, contents.constData(), contents.size(), &writeError))
+                return true;
+            *why = errnoText(writeError);
+            return false;
+        },
+        error);
+}

@@ -126,3 +126,4 @@ private:
 // temporary file goes and *error says why.
 bool writePrivateFile(
     const QString &path, const std::function<bool(int fd, QString *error)> &write, QString *error);
+bool writePrivateFile(const QString &path, const QByteArray &contents, QString *error);
