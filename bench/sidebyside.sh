@@ -46,8 +46,8 @@ for round in $(seq "$rounds"); do
   done
   # The old log kept every line and hangs past ~600,000 of them (the sixth capped press).
   run "new capped 8" "$work/new/sidebyside" capped 8
-  run "old journal" "$work/old/sidebyside" journal 3
-  run "new journal" "$work/new/sidebyside" journal 3
+  run "old journal 3" "$work/old/sidebyside" journal 3
+  run "new journal 3" "$work/new/sidebyside" journal 3
 done
 rm -f "$no_journal"
 

@@ -114,7 +114,8 @@ void LogView::clearLog()
 bool LogView::save(const QString &path, QString *error, QString *note) const
 {
     QString ignored;
-    return m_session.save(path, toPlainText(), error, note ? note : &ignored);
+    return m_session.save(
+        path, [this] { return toPlainText(); }, error, note ? note : &ignored);
 }
 
 void LogView::makeDurable()

@@ -46,13 +46,13 @@ void SessionLog::clear()
         m_journal->startOver();
 }
 
-bool SessionLog::save(
-    const QString &path, const QString &withoutJournal, QString *error, QString *note) const
+bool SessionLog::save(const QString &path, const std::function<QString()> &withoutJournal,
+    QString *error, QString *note) const
 {
     if (m_journal && m_journal->isOpen())
         return m_journal->saveTo(path, error, note);
     note->clear();
-    return writePrivateFile(path, withoutJournal.toUtf8(), error);
+    return writePrivateFile(path, withoutJournal().toUtf8(), error);
 }
 
 void SessionLog::makeDurable()

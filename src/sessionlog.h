@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "journal.h"
@@ -49,10 +50,10 @@ public:
 
     // "c": a new journal, the previous one kept as a generation.
     void clear();
-    // Writes the journal since the last clear() to path (the given text when there is no
-    // journal), whole or not at all; *note says what it could not include.
-    bool save(
-        const QString &path, const QString &withoutJournal, QString *error, QString *note) const;
+    // Writes the journal since the last clear() to path (the text withoutJournal gives when
+    // there is no journal), whole or not at all; *note says what it could not include.
+    bool save(const QString &path, const std::function<QString()> &withoutJournal, QString *error,
+        QString *note) const;
     // Makes everything journaled so far durable (before the process ends).
     void makeDurable();
 
