@@ -16,8 +16,8 @@
 // own (so that a fresh window starts with an empty log), unless XDG_STATE_HOME is set.
 #include <QAbstractButton>
 #include <QApplication>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QTemporaryDir>
