@@ -84,8 +84,12 @@ differing() { compare -metric AE "$(log_of "$work/$1")" "$(log_of "$work/$2")" n
 file_is() { # FILE TEXT WHAT
   [ "$(cat "$1" 2>/dev/null || echo '<missing>')" = "$2" ] || fail "$3: $1 holds: $(cat "$1" 2>&1)"
 }
-# What a run printed on stderr, but for the vnc platform's own greeting.
-said() { grep -v '^QVncServer created on port' "$work/$1.err" || true; }
+# What a run printed on stderr, but for the vnc platform's own greeting and the note of the
+# sanitizers' leak check that, as PID 1 of a namespace, it cannot stop the other threads.
+said() {
+  grep -Ev '^(QVncServer created on port|==[0-9]+==Running thread [0-9]+ was not suspended)' \
+    "$work/$1.err" || true
+}
 quiet() { [ -z "$(said "$1")" ] || fail "$1 printed: $(said "$1")"; }
 # NAME: the window shows that it keeps no journal (a line in the log, on the device's face too)
 # before a calculation, and the calculation after it; then q.
