@@ -244,7 +244,10 @@ if ! unshare -m true 2>/dev/null || ! unshare --pid --fork true 2>/dev/null; the
 else
   echo "== q, then start again, three times, under a /proc that shows only the own processes"
   rm -rf "$journal"
-  launcher=(unshare -m sh -c 'mount -t proc -o subset=pid,hidepid=invisible proc /proc && exec "$0" "$@"')
+  # As the device's unit restricts it, in a PID namespace of its own (where every start has the
+  # same process ID, 1, as in a container).
+  launcher=(unshare -m --pid --fork --kill-child=SIGKILL
+    sh -c 'mount -t proc -o subset=pid,hidepid=invisible proc /proc && exec "$0" "$@"')
   for session in 1 2 3; do
     start "hidden$session"
     vnc "${calculate[@]}" "${press_q[@]}"
@@ -255,7 +258,7 @@ else
 
   echo "== as PID 1: SIGKILL, then start again, and q"
   rm -rf "$journal"
-  launcher=(unshare --pid --fork --kill-child=SIGKILL)
+  launcher=(unshare --pid --fork --mount-proc --kill-child=SIGKILL)
   start pid1
   vnc "${calculate[@]}"
   kill -KILL "$pid"
