@@ -224,10 +224,12 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
         "Pocket calculator for number theory and textbook public-key cryptography.\n"
         "Without options it opens the window. With --calc it presses calculate once and prints\n"
         "the lines the log would receive: exit status 0 after the result line, 1 after an\n"
-        "Error: line, 2 for an unknown algorithm or bad usage. Every argument after the\n"
-        "algorithm is a field text, taken as the field would hold it (it may start with -).\n"
-        "--calc - reads one press per line from standard input (the algorithm and its fields\n"
-        "separated by blanks) and prints an empty line after each press."));
+        "Error: line, 2 for an unknown algorithm or bad usage, 3 when standard input or\n"
+        "output fails. Every argument after the algorithm is a field text, taken as the field\n"
+        "would hold it (it may start with -).\n"
+        "--calc - reads one press per line of at most 4096 bytes from standard input (the\n"
+        "algorithm and its fields separated by blanks) and prints an empty line after each\n"
+        "press."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     parser.addOption(QCommandLineOption(calcOption,
