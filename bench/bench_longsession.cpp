@@ -21,6 +21,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "mainwindow.h"
 #include "procstatus.h"
 #include "temporaryhome.h"
@@ -185,7 +187,9 @@ void writeJournal(const QString &stateHome, JournalShape shape)
         break;
     }
     }
-    if (!file.flush())
+    // On the disk before the timing: the start reads a journal at rest, not one the kernel is
+    // still writing out.
+    if (!file.flush() || ::fsync(file.handle()) != 0)
         qFatal("cannot write %s", qPrintable(file.fileName()));
 }
 

@@ -89,11 +89,18 @@ bool writeAll(int fd, const char *data, qint64 size, int *error)
 
 // Opens name in the folder without following a symbolic link, and only if it is a regular file
 // (a FIFO or a device would block or swallow the journal). Returns the descriptor, or -1 with
-// *why set.
-int openRegular(int folder, const char *name, int flags, QString *why)
+// *why set; *created says whether it made the file (which the folder's sync then has to keep).
+int openRegular(int folder, const char *name, int flags, QString *why, bool *created = nullptr)
 {
-    const int fd = ::openat(
-        folder, name, flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, privateFile);
+    const int always = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    int fd = ::openat(folder, name, (flags & ~O_CREAT) | always);
+    if (fd < 0 && errno == ENOENT && (flags & O_CREAT)) {
+        fd = ::openat(folder, name, flags | O_EXCL | always, privateFile);
+        if (fd >= 0 && created)
+            *created = true;
+        else if (fd < 0 && errno == EEXIST) // made meanwhile, or a symbolic link
+            fd = ::openat(folder, name, (flags & ~O_CREAT) | always);
+    }
     if (fd < 0) {
         *why = errno == ELOOP ? QStringLiteral("a symbolic link, not a regular file")
                               : errnoText(errno);
@@ -325,12 +332,15 @@ bool Journal::open()
             return fail(QLatin1String("cannot open the folder ") + m_folder, errnoText(errno));
         makePrivate(m_folderFd, privateFolder);
     }
+    m_created = false;
     if (!takeLock() || !openFile())
         return false;
     m_state = State::Kept;
     m_problem.clear();
-    // The lock file and log.txt may be new.
-    syncFolder();
+    // A new lock file or log.txt; an unchanged folder needs no sync, which would wait for all
+    // that is not yet on the disk.
+    if (m_created)
+        syncFolder();
 
     // Written here rather than by append(), which would move a file past the bound aside
     // before tail() has read it.
@@ -348,7 +358,7 @@ bool Journal::takeLock()
 {
     const QString lockPath = pathOf(QStringLiteral("log.lock"));
     QString why;
-    m_lockFd = openRegular(m_folderFd, "log.lock", O_RDWR | O_CREAT, &why);
+    m_lockFd = openRegular(m_folderFd, "log.lock", O_RDWR | O_CREAT, &why, &m_created);
     if (m_lockFd < 0)
         return fail(QLatin1String("cannot lock ") + lockPath, why);
     if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
@@ -373,7 +383,7 @@ bool Journal::takeLock()
 bool Journal::openFile()
 {
     QString why;
-    m_fd = openRegular(m_folderFd, "log.txt", O_RDWR | O_APPEND | O_CREAT, &why);
+    m_fd = openRegular(m_folderFd, "log.txt", O_RDWR | O_APPEND | O_CREAT, &why, &m_created);
     if (m_fd < 0)
         return fail(QLatin1String("cannot open ") + filePath(), why);
     struct stat info

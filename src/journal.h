@@ -117,6 +117,7 @@ private:
     int m_lockFd = -1;
     int m_fd = -1;
     qint64 m_size = 0; // the bytes of log.txt that hold whole calculations
+    bool m_created = false; // open() made a file in the folder
     QByteArray m_unwritten; // whole lines a failed write left, written first next time
     qint64 m_dropped = 0; // bytes of lines m_unwritten had no room for, since the last "c"
 };
