@@ -345,8 +345,9 @@ bool Journal::open()
     // Written here rather than by append(), which would move a file past the bound aside
     // before tail() has read it.
     char last = '\n';
+    // On a full disk it waits in memory like any line.
     if (m_size > 0 && ::pread(m_fd, &last, 1, m_size - 1) == 1 && last != '\n' && !write("\n"))
-        return fail(QLatin1String("cannot write ") + filePath(), m_problem);
+        keepUnwritten("\n");
     m_syncer = std::make_unique<Syncer>();
     m_syncer->setFile(m_fd);
     return true;
