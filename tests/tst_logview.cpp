@@ -14,10 +14,9 @@
 
 #include <memory>
 
-#include <sys/mount.h>
-
 #include "journal.h"
 #include "logview.h"
+#include "smalldisk.h"
 #include "windowdriver.h"
 
 class LogViewTest : public QObject
@@ -417,30 +416,23 @@ void LogViewTest::noticesWhenTheJournalIsOff()
 
 void LogViewTest::noticesWhenTheDiskFillsAndEmpties()
 {
-    QTemporaryDir dir;
-    const QByteArray native = QFile::encodeName(dir.path());
-    if (::mount("tmpfs", native.constData(), "tmpfs", 0, "size=16k") != 0)
+    SmallDisk disk("16k");
+    if (!disk.isMounted())
         QSKIP("mounting a tmpfs needs root");
-    struct Unmount
-    {
-        const QByteArray &path;
-        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
-    } unmount {native};
-
     LogView log;
-    log.setJournal(openJournal(dir.path()));
+    log.setJournal(openJournal(disk.path()));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^modcalc: cannot write "));
     const QString large = QString(32 * 1024, 'x') + '\n';
     calculate(log, large);
     calculate(log, "b\n");
-    QVERIFY(::mount("tmpfs", native.constData(), "tmpfs", MS_REMOUNT, "size=1m") == 0);
+    QVERIFY(disk.grow("1m"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("is written again$"));
     calculate(log, "c\n");
     calculate(log, "d\n");
     QCOMPARE(log.toPlainText(),
         large + "[journal off: No space left on device]\nb\nc\n[journal on again]\nd\n");
     // The notices stay out of the journal, which has every calculation.
-    QCOMPARE(readAll(dir.path() + "/log.txt"), (large + "b\nc\nd\n").toUtf8());
+    QCOMPARE(readAll(disk.path() + "/log.txt"), (large + "b\nc\nd\n").toUtf8());
 }
 
 void LogViewTest::save_data()
