@@ -4,7 +4,11 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <cerrno>
 #include <iostream>
+#include <istream>
+
+#include <fcntl.h>
 
 #include "commandline.h"
 #include "mainwindow.h"
@@ -12,6 +16,8 @@
 
 int main(int argc, char **argv)
 {
+    // Checked before Qt opens descriptors of its own, one of which would take a closed 0.
+    const bool inputClosed = ::fcntl(0, F_GETFD) == -1 && errno == EBADF;
     QCoreApplication::setApplicationName(QStringLiteral("modcalc"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MODCALC_VERSION));
     // The desktop window's settings: ~/.config/modcalc/modcalc.conf.
@@ -20,7 +26,9 @@ int main(int argc, char **argv)
     // The command line runs without a display, so it must not create the GUI application.
     if (commandline::requested(argc, argv)) {
         QCoreApplication app(argc, argv);
-        return commandline::run(QCoreApplication::arguments(), std::cin, std::cout, std::cerr);
+        commandline::InputBuffer standardInput(inputClosed ? -1 : 0);
+        std::istream in(&standardInput);
+        return commandline::run(QCoreApplication::arguments(), in, std::cout, std::cerr);
     }
     QApplication app(argc, argv); // takes Qt's own options (-platform ...) out of the arguments
     QCommandLineParser parser;
