@@ -3,7 +3,8 @@
 // bound (primitiv, Euler 400000, Modulu 1000000) on an empty log and on a log that has kept 20
 // such presses, each timed until the layout has settled; and the resident memory after 1 and
 // after 20 such presses, its peak during them (VmHWM), after "c", and per log line; and the start
-// of the window on a journal of 2 GB against one of only the lines it shows.
+// of the window on journals of every shape (2 GB of lines, one line of 100 MB or 8 MB, junk)
+// against one of only the lines it shows.
 //
 //   build/ci/bench/bench_longsession            (run with QT_QPA_PLATFORM=offscreen or a display)
 #include <QApplication>
@@ -19,6 +20,8 @@
 
 #include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 #include "mainwindow.h"
 #include "procstatus.h"
@@ -128,36 +131,78 @@ void bytesPerLine(benchmark::State &state)
     }
 }
 
-// A journal that ends with 20,000 lines (as many as the log shows at start), after `hole` bytes
-// of a hole: the history of a long use.
-void writeJournal(const QString &stateHome, qint64 hole)
+// The journals a window may start on.
+enum class JournalShape {
+    Lines, // 20,000 lines, as many as the log shows at start
+    AfterHole, // the same lines after a 2 GB hole: the history of a long use
+    ShortLines2GB, // 2 GB of short lines, written out
+    Line100MB, // one line of 100 MB, without a line break
+    Line8MB, // one line of 8 MB, with one
+    Junk100MB, // 100 MB of random bytes
+};
+
+QByteArray shortLines(int count)
+{
+    QByteArray lines;
+    for (int i = 0; i < count; ++i)
+        lines += QByteArrayLiteral("1*") + QByteArray::number(i % 100000) + " ^ 4 % 1000000 = 1\n";
+    return lines;
+}
+
+void writeJournal(const QString &stateHome, JournalShape shape)
 {
     QDir().mkpath(stateHome + QStringLiteral("/modcalc"));
     QFile file(stateHome + QStringLiteral("/modcalc/log.txt"));
-    if (!file.open(QIODevice::WriteOnly) || !file.resize(hole) || !file.seek(hole))
+    if (!file.open(QIODevice::WriteOnly))
         qFatal("cannot write %s", qPrintable(file.fileName()));
-    QByteArray lines;
-    for (int i = 0; i < 20000; ++i)
-        lines += QByteArrayLiteral("1*") + QByteArray::number(i) + " ^ 4 % 1000000 = 1\n";
-    file.write(lines);
+    switch (shape) {
+    case JournalShape::Lines:
+        file.write(shortLines(20000));
+        break;
+    case JournalShape::AfterHole:
+        if (!file.resize(2048LL * 1024 * 1024) || !file.seek(file.size()))
+            qFatal("cannot write %s", qPrintable(file.fileName()));
+        file.write(shortLines(20000));
+        break;
+    case JournalShape::ShortLines2GB: {
+        const QByteArray block = shortLines(40000);
+        for (qint64 written = 0; written < 2048LL * 1024 * 1024; written += block.size())
+            file.write(block);
+        break;
+    }
+    case JournalShape::Line100MB:
+        file.write(QByteArray(100 * 1000 * 1000, '7'));
+        break;
+    case JournalShape::Line8MB:
+        file.write(QByteArray(8 * 1000 * 1000, '7') + '\n');
+        break;
+    case JournalShape::Junk100MB: {
+        QByteArray junk(100 * 1000 * 1000, Qt::Uninitialized);
+        quint64 x = 88172645463325252ULL;
+        for (char &byte : junk) {
+            x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+            byte = char(x >> 56);
+        }
+        file.write(junk);
+        break;
+    }
+    }
+    // On the disk before the timing: the start reads a journal at rest, not one the kernel is
+    // still writing out.
+    if (!file.flush() || ::fsync(file.handle()) != 0)
+        qFatal("cannot write %s", qPrintable(file.fileName()));
 }
 
 // From the window's construction until its log, filled from the journal, is laid out. Argument:
-// 0 for a journal of the 20,000 lines alone, 1 for the same lines at the end of 2 GB.
+// the journal's shape (JournalShape).
 void startOnJournal(benchmark::State &state)
 {
+    TemporaryHome home;
+    writeJournal(home.stateHome(), JournalShape(state.range(0)));
     for (auto _ : state) {
-        state.PauseTiming();
-        {
-            TemporaryHome home;
-            writeJournal(home.stateHome(), state.range(0) != 0 ? 2048LL * 1024 * 1024 : 0);
-            state.ResumeTiming();
-            MainWindow window;
-            window.show();
-            settle(window.findChild<QTextEdit *>(QStringLiteral("output")));
-            state.PauseTiming();
-        }
-        state.ResumeTiming();
+        MainWindow window;
+        window.show();
+        settle(window.findChild<QTextEdit *>(QStringLiteral("output")));
     }
 }
 
@@ -183,10 +228,11 @@ int main(int argc, char **argv)
         ->Iterations(3)
         ->Unit(benchmark::kMillisecond);
 
+    // 0: 20,000 lines; 1: the same after a 2 GB hole; 2: 2 GB of short lines; 3: one 100 MB
+    // line; 4: one 8 MB line; 5: 100 MB of random bytes.
     benchmark::RegisterBenchmark("session/start, journal", startOnJournal)
-        ->ArgName("2GB")
-        ->Arg(0)
-        ->Arg(1)
+        ->ArgName("shape")
+        ->DenseRange(0, 5)
         ->Iterations(5)
         ->Unit(benchmark::kMillisecond);
 

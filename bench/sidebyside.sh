@@ -46,6 +46,8 @@ for round in $(seq "$rounds"); do
   done
   # The old log kept every line and hangs past ~600,000 of them (the sixth capped press).
   run "new capped 8" "$work/new/sidebyside" capped 8
+  run "old journal 3" "$work/old/sidebyside" journal 3
+  run "new journal 3" "$work/new/sidebyside" journal 3
 done
 rm -f "$no_journal"
 
@@ -81,6 +83,10 @@ row("  the last three presses (ms)", "last3_wall_ms", "last3_cpu_ms")
 row("  the last 20 (trims among them) / first 3", "half_ratio_wall", "half_ratio_cpu", ratio=False)
 o, n, f = (med(f"{s} kept", "half_max_wall_ms") for s in ("old", "new", "off"))
 print(f"{'  the slowest of the last 20 (ms)':44} {o:7.2f} {'':8} {n:7.2f} {'':8} {'':12} {f:7.2f}")
+print("a capped press in a fresh window: from the click until the journal holds it / until the log shows it (ms)")
+for side, label in (("old", old), ("new", "this")):
+    jm, sm = med(f"{side} journal", "journaled_ms"), med(f"{side} journal", "shown_ms")
+    print(f"  {label:42} {jm:8.1f} / {sm:8.1f}  ({jm / sm:4.2f} of the wait)")
 print("capped presses (primitiv 400000 1000000), 8 in a row, 300 ms after each, this checkout:")
 for figure, label in (("first_wall_ms", "first, empty log (ms)"),
                       ("later_median_wall_ms", "later, log kept, median (ms)"),

@@ -3,9 +3,13 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <istream>
+
+#include <fcntl.h>
 
 #include "commandline.h"
 #include "mainwindow.h"
@@ -41,6 +45,8 @@ void hintAtPlatforms(QtMsgType type, const QMessageLogContext &context, const QS
 
 int main(int argc, char **argv)
 {
+    // Checked before Qt opens descriptors of its own, one of which would take a closed 0.
+    const bool inputClosed = ::fcntl(0, F_GETFD) == -1 && errno == EBADF;
     QCoreApplication::setApplicationName(QStringLiteral("modcalc"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MODCALC_VERSION));
     // The desktop window's settings: ~/.config/modcalc/modcalc.conf.
@@ -52,7 +58,9 @@ int main(int argc, char **argv)
     // also answers arguments that do not parse, with a message.
     if (!request.window) {
         QCoreApplication app(argc, argv);
-        return commandline::run(QCoreApplication::arguments(), std::cin, std::cout, std::cerr);
+        commandline::InputBuffer standardInput(inputClosed ? -1 : 0);
+        std::istream in(&standardInput);
+        return commandline::run(QCoreApplication::arguments(), in, std::cout, std::cerr);
     }
     qtHandler = qInstallMessageHandler(hintAtPlatforms);
     QApplication app(argc, argv);

@@ -5,11 +5,19 @@
 # own temporary XDG_STATE_HOME:
 #  - a calculation is in the journal at once: killed with SIGKILL and started again, the program
 #    shows the same log (the log's part of the pictures is the same) and the file holds the lines;
-#  - "c" keeps the journal as log.1.txt; a small size bound (MODCALC_JOURNAL_MAX_BYTES) rotates;
+#    a capped press (100,001 lines) killed as soon as its calculation is in the file keeps them all;
+#  - the lock dies with the process: "q" or SIGKILL, then a new start keeps the journal, also
+#    under a /proc that shows no other process (a private mount namespace) and as PID 1;
+#  - "c" keeps generations, and "c" on an empty log replaces none; a small size bound
+#    (MODCALC_JOURNAL_MAX_BYTES) rotates into numbered generations;
+#  - the files are 0600 in a 0700 folder under umask 022;
 #  - SIGTERM and "q" end with status 0 and the lines in the file;
 #  - a journal of junk, invalid UTF-8 and no final line break, 2 GB in size, shows its valid tail;
-#  - no journal folder, a full disk, a second window: one line on stderr, a working calculator;
+#  - no journal folder, a symbolic link for log.txt, a second window: one line on stderr, a
+#    working calculator; a disk that fills and is freed again: one line as the journal stops, one
+#    as it goes on, every calculation in the file;
 #  - --no-journal writes nothing.
+# The namespace cases need unshare (root); they are skipped with a message where it is refused.
 # Usage: journalrun.sh <path to modcalc>
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -19,6 +27,7 @@ for tool in python3 convert compare; do
   command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/setup.sh" >&2; exit 1; }
 done
 fail() { echo "FAIL: $*" >&2; exit 1; }
+umask 022
 
 work=$(mktemp -d)
 XDG_STATE_HOME=$work/state
@@ -39,7 +48,8 @@ cleanup() {
 trap cleanup EXIT
 
 # start NAME [ENV=VALUE ... --] [ARGUMENTS...]: modcalc on a free port, stderr in $work/NAME.err;
-# sets port and pid.
+# sets port and pid. The command in the array launcher, if any, starts it.
+launcher=()
 start() {
   local name=$1
   shift
@@ -47,7 +57,7 @@ start() {
   while [ $# -gt 0 ] && [[ $1 == *=* ]]; do environment+=("$1"); shift; done
   if [ "${1:-}" = -- ]; then shift; fi
   port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-  env "${environment[@]}" "$app" -platform "vnc:size=320x240:port=$port" "$@" \
+  env "${environment[@]}" "${launcher[@]}" "$app" -platform "vnc:size=320x240:port=$port" "$@" \
     >/dev/null 2>"$work/$name.err" &
   pid=$!
   pids+=("$pid")
@@ -74,9 +84,22 @@ differing() { compare -metric AE "$(log_of "$work/$1")" "$(log_of "$work/$2")" n
 file_is() { # FILE TEXT WHAT
   [ "$(cat "$1" 2>/dev/null || echo '<missing>')" = "$2" ] || fail "$3: $1 holds: $(cat "$1" 2>&1)"
 }
-# What a run printed on stderr, but for the vnc platform's own greeting.
-said() { grep -v '^QVncServer created on port' "$work/$1.err" || true; }
+# What a run printed on stderr, but for the vnc platform's own greeting and the note of the
+# sanitizers' leak check that, as PID 1 of a namespace, it cannot stop the other threads.
+said() {
+  grep -Ev '^(QVncServer created on port|==[0-9]+==Running thread [0-9]+ was not suspended)' \
+    "$work/$1.err" || true
+}
 quiet() { [ -z "$(said "$1")" ] || fail "$1 printed: $(said "$1")"; }
+# NAME: the window shows that it keeps no journal (a line in the log, on the device's face too)
+# before a calculation, and the calculation after it; then q.
+notice_then_calculate() {
+  vnc --pause 1 --snapshot "$work/$1-notice.ppm" "${calculate[@]}" --snapshot "$work/$1.ppm" \
+    "${press_q[@]}"
+  ends "$pid" 0 "q in $1"
+  [ "$(differing empty.ppm "$1-notice.ppm")" != 0 ] || fail "$1: the log does not say that there is no journal"
+  [ "$(differing "$1-notice.ppm" "$1.ppm")" != 0 ] || fail "$1: no calculation"
+}
 one_line() { # NAME PATTERN: stderr is exactly one line, matching
   [ "$(said "$1" | wc -l)" = 1 ] && said "$1" | grep -Eq "$2" \
     || fail "$1 should print one line like '$2', printed: $(said "$1")"
@@ -99,22 +122,62 @@ vnc --pause 1 --snapshot "$work/again.ppm"
 quiet first
 quiet again
 
-echo "== c keeps the journal as log.1.txt"
-vnc "${press_c[@]}" --snapshot "$work/cleared.ppm" "${press_q[@]}"
+echo "== c keeps generations; c on an empty log replaces none"
+vnc "${press_c[@]}" --snapshot "$work/cleared.ppm" "${press_c[@]}" "${press_c[@]}" "${press_q[@]}"
 ends "$pid" 0 "q after c"
 [ "$(differing empty.ppm cleared.ppm)" = 0 ] || fail "c did not empty the log"
-file_is "$journal/log.1.txt" "$table" "log.1.txt after c"
+file_is "$journal/log.1.txt" "$table" "log.1.txt after c three times"
 file_is "$journal/log.txt" "" "log.txt after c"
+start generations
+vnc "${calculate[@]}" "${press_c[@]}" "${press_q[@]}"
+ends "$pid" 0 "q after a calculation and c"
+file_is "$journal/log.2.txt" "$table" "log.2.txt after the next session's c"
+file_is "$journal/log.1.txt" "$table" "log.1.txt after the next session's c"
 
-echo "== a small size bound rotates the journal"
+echo "== private files under umask 022"
+for file in log.txt log.1.txt log.2.txt log.lock; do
+  [ "$(stat -c %a "$journal/$file")" = 600 ] || fail "$file has mode $(stat -c %a "$journal/$file")"
+done
+[ "$(stat -c %a "$journal")" = 700 ] || fail "the folder has mode $(stat -c %a "$journal")"
+
+echo "== a capped press killed as soon as its calculation is in the file"
 rm -rf "$journal"
-# A calculation is 83 bytes: the second passes the bound, the third starts the new file.
+start capped
+# n nine times to primitiv, c for field 1 (power preset it), 400000 > 1000000, calculate.
+steps=()
+for _ in $(seq 9); do steps+=(--click 300,80); done
+steps+=(--click 295,20 --click 265,85)
+for _ in $(seq 5); do steps+=(--click 25,85); done
+steps+=(--click 260,22 --click 85,85)
+for _ in $(seq 6); do steps+=(--click 25,85); done
+vnc --pause 0.5 "${steps[@]}" --pause 0.3
+file_is "$journal/log.txt" "" "the journal before the capped press"
+python3 "$here/vncclient.py" "$port" --timeout 60 --click 285,50 >/dev/null &
+clicker=$!
+for _ in $(seq 600); do
+  tail -c 100 "$journal/log.txt" 2>/dev/null | grep -q 'Error: trace longer than 100000 lines' && break
+  sleep 0.05
+done
+kill -KILL "$pid"
+ends "$pid" 137 "SIGKILL after a capped press"
+wait "$clicker" || true
+[ "$(wc -l <"$journal/log.txt")" = 100001 ] || fail "the capped press left $(wc -l <"$journal/log.txt") lines"
+[ "$(tail -n 1 "$journal/log.txt")" = "Error: trace longer than 100000 lines" ] || fail "the capped press's last line is missing"
+
+echo "== a small size bound rotates the journal into generations"
+rm -rf "$journal"
+# A calculation is 83 bytes: the second passes the bound, the third starts the new file, the
+# fourth passes it again, the fifth starts the next one.
 start bound MODCALC_JOURNAL_MAX_BYTES=100
-vnc "${calculate[@]}" "${press_calculate[@]}" "${press_calculate[@]}" "${press_q[@]}"
+vnc "${calculate[@]}" "${press_calculate[@]}" "${press_calculate[@]}" "${press_calculate[@]}" \
+  "${press_calculate[@]}" "${press_q[@]}"
 ends "$pid" 0 "q with a small size bound"
-file_is "$journal/log.1.txt" "$table"$'\n'"$table" "the rotated journal"
+file_is "$journal/log.2.txt" "$table"$'\n'"$table" "the older rotated journal"
+file_is "$journal/log.1.txt" "$table"$'\n'"$table" "the newer rotated journal"
 file_is "$journal/log.txt" "$table" "the journal after rotating"
-[ -e "$journal/log.txt.continues" ] || fail "no mark that log.txt goes on from log.1.txt"
+for marker in log.txt.continues log.1.txt.continues; do
+  [ -e "$journal/$marker" ] || fail "no $marker: the session's generations are not chained"
+done
 
 echo "== SIGTERM"
 rm -rf "$journal"
@@ -149,20 +212,16 @@ rm -rf "$journal"
 mkdir -p "$XDG_STATE_HOME"
 echo file >"$journal"
 start nofolder
-vnc "${calculate[@]}" --snapshot "$work/nofolder.ppm" "${press_q[@]}"
-ends "$pid" 0 "q without a journal folder"
-[ "$(differing calculated.ppm nofolder.ppm)" = 0 ] || fail "no calculation without a journal folder"
+notice_then_calculate nofolder
 one_line nofolder "^modcalc: cannot create the folder .*; this window keeps no journal$"
 
-echo "== a full disk"
+echo "== log.txt a symbolic link"
 rm -rf "$journal"
 mkdir -p "$journal"
 ln -s /dev/full "$journal/log.txt"
-start full
-vnc "${calculate[@]}" --snapshot "$work/full.ppm" "${press_calculate[@]}" "${press_q[@]}"
-ends "$pid" 0 "q on a full disk"
-[ "$(differing calculated.ppm full.ppm)" = 0 ] || fail "no calculation on a full disk"
-one_line full "^modcalc: cannot write .*log.txt \(No space left on device\); this window keeps no journal$"
+start symlink
+notice_then_calculate symlink
+one_line symlink "^modcalc: cannot open .*log.txt \(a symbolic link, not a regular file\); this window keeps no journal$"
 
 echo "== a second window"
 rm -rf "$journal"
@@ -170,9 +229,7 @@ start one
 first_port=$port first_pid=$pid
 vnc --pause 0.5
 start two
-vnc "${calculate[@]}" --snapshot "$work/two.ppm" "${press_q[@]}"
-ends "$pid" 0 "q in the second window"
-[ "$(differing calculated.ppm two.ppm)" = 0 ] || fail "no calculation in the second window"
+notice_then_calculate two
 one_line two "is in use by another modcalc \(process $first_pid\); this window keeps no journal$"
 file_is "$journal/log.txt" "" "the first window's journal after the second one calculated"
 port=$first_port
@@ -180,6 +237,64 @@ vnc "${calculate[@]}" "${press_q[@]}"
 ends "$first_pid" 0 "q in the first window"
 file_is "$journal/log.txt" "$table" "the first window's journal"
 quiet one
+
+if ! unshare -m true 2>/dev/null || ! unshare --pid --fork true 2>/dev/null; then
+  echo "SKIP: unshare is refused here (it needs root): the lock under a restricted /proc and as" \
+       "PID 1, and a disk that fills, are not tested"
+else
+  echo "== q, then start again, three times, under a /proc that shows only the own processes"
+  rm -rf "$journal"
+  # As the device's unit restricts it, in a PID namespace of its own (where every start has the
+  # same process ID, 1, as in a container).
+  launcher=(unshare -m --pid --fork --kill-child=SIGKILL
+    sh -c 'mount -t proc -o subset=pid,hidepid=invisible proc /proc && exec "$0" "$@"')
+  for session in 1 2 3; do
+    start "hidden$session"
+    vnc "${calculate[@]}" "${press_q[@]}"
+    ends "$pid" 0 "q in session $session under a restricted /proc"
+    quiet "hidden$session"
+  done
+  file_is "$journal/log.txt" "$table"$'\n'"$table"$'\n'"$table" "three sessions under a restricted /proc"
+
+  echo "== as PID 1: SIGKILL, then start again, and q"
+  rm -rf "$journal"
+  launcher=(unshare --pid --fork --mount-proc --kill-child=SIGKILL)
+  start pid1
+  vnc "${calculate[@]}"
+  kill -KILL "$pid"
+  ends "$pid" 137 "SIGKILL of PID 1"
+  # The kernel ends the program itself an instant later.
+  for _ in $(seq 50); do flock -n "$journal/log.lock" true && break; sleep 0.1; done
+  for session in 2 3; do
+    start "pid1again$session"
+    vnc "${calculate[@]}" "${press_q[@]}"
+    ends "$pid" 0 "q as PID 1"
+    quiet "pid1again$session"
+  done
+  file_is "$journal/log.txt" "$table"$'\n'"$table"$'\n'"$table" "three sessions as PID 1"
+
+  echo "== a disk that fills and is freed again"
+  rm -rf "$journal"
+  mkdir -p "$journal"
+  # A 16 KiB tmpfs in a mount namespace of the program's own: the lock takes a page, the filler
+  # the other three.
+  launcher=(unshare -m sh -c 'mount -t tmpfs -o size=16k tmpfs "$MODCALC_TEST_JOURNAL" &&
+    head -c 12288 /dev/zero >"$MODCALC_TEST_JOURNAL/filler"; exec "$0" "$@"')
+  start full MODCALC_TEST_JOURNAL="$journal" --
+  vnc "${calculate[@]}" "${press_calculate[@]}"
+  [ "$(said full | wc -l)" = 1 ] && said full | grep -Eq "^modcalc: cannot write .*log.txt \(No space left on device\); the journal tries again at the next calculation$" \
+    || fail "a full disk should say that the journal stopped, said: $(said full)"
+  nsenter --target "$pid" --mount rm "$journal/filler"
+  vnc "${press_calculate[@]}"
+  # The two calculations the full disk refused come first.
+  [ "$(nsenter --target "$pid" --mount cat "$journal/log.txt")" = "$table"$'\n'"$table"$'\n'"$table" ] \
+    || fail "after the disk was freed the journal holds: $(nsenter --target "$pid" --mount cat "$journal/log.txt")"
+  vnc "${press_q[@]}"
+  ends "$pid" 0 "q after the disk was freed"
+  said full | sed -n 2p | grep -Eq "^modcalc: .*log.txt is written again$" \
+    || fail "the journal did not say that it goes on: $(said full)"
+  launcher=()
+fi
 
 echo "== --no-journal"
 rm -rf "$journal"
@@ -189,5 +304,6 @@ ends "$pid" 0 "q with --no-journal"
 [ ! -e "$journal" ] || fail "--no-journal made $(ls "$journal")"
 quiet nojournal
 
-echo "journal: kept through SIGKILL, SIGTERM and q, rotated by c and by size; junk, no folder," \
-     "a full disk, a second window and --no-journal leave a working calculator"
+echo "journal: kept through SIGKILL, SIGTERM and q, also under a restricted /proc and as PID 1;" \
+     "generations by c and by size; private files; junk, no folder, a symbolic link, a second" \
+     "window and --no-journal leave a working calculator; a full disk is survived"

@@ -61,8 +61,12 @@ private slots:
     void helpListsEveryAlgorithm();
     void request_data();
     void request();
+    void untrustedTextShownEscaped_data();
+    void untrustedTextShownEscaped();
     void realProgramWithoutDisplay_data();
     void realProgramWithoutDisplay();
+    void inputOutputFailures_data();
+    void inputOutputFailures();
 };
 
 // Columns: the arguments after the program name, what goes to standard output, a text that the
@@ -179,6 +183,21 @@ void CommandLineTest::batch_data()
     QTest::newRow("no input") << ""
                               << ""
                               << "" << 0;
+    // The limit is 4096 bytes; a longer line is reported, never held whole, and the batch goes on.
+    QTest::newRow("a line of 4096 bytes is read") << "isPrime" + QString(4088, ' ') + "7\n"
+                                                  << "Is Prime: 1\n\n"
+                                                  << "" << 0;
+    QTest::newRow("a longer line is reported and skipped")
+        << "isPrime 7\nisPrime" + QString(4089, ' ') + "7\ngcd 12 18\n"
+        << "Is Prime: 1\n\n6\n\n"
+        << "line 2: longer than 4096 bytes" << 2;
+    QTest::newRow("a longer last line without a line break")
+        << "isPrime 7\n" + QString(100000, 'x') << "Is Prime: 1\n\n"
+        << "line 2: longer than 4096 bytes" << 2;
+    QTest::newRow("a key with a NUL in it is shown with it")
+        << QString("isPrime") + QChar(0) + " 7\n"
+        << ""
+        << "line 1: unknown algorithm \"isPrime\\x00\"" << 2;
 }
 
 void CommandLineTest::batch()
@@ -272,6 +291,27 @@ void CommandLineTest::request()
         QVERIFY(commandline::strayFieldsMessage(strayFields).contains(QLatin1String("--calc")));
 }
 
+void CommandLineTest::untrustedTextShownEscaped_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::newRow("printable ASCII as it is") << QByteArray("isPrime 7") << QByteArray("isPrime 7");
+    QTest::newRow("an escape sequence") << QByteArray("\x1b[2Jx") << QByteArray("\\x1b[2Jx");
+    QTest::newRow("NUL, tab, DEL") << QByteArray("a\0\t\x7f", 4) << QByteArray("a\\x00\\x09\\x7f");
+    QTest::newRow("backslash and quote") << QByteArray("\\\"") << QByteArray("\\\\\\\"");
+    QTest::newRow("bytes past ASCII (a C1 control in UTF-8)")
+        << QByteArray("\xc2\x9b") << QByteArray("\\xc2\\x9b");
+    QTest::newRow("64 bytes in full") << QByteArray(64, 'a') << QByteArray(64, 'a');
+    QTest::newRow("cut after 64 bytes") << QByteArray(1000000, 'a') << QByteArray(64, 'a') + "...";
+}
+
+void CommandLineTest::untrustedTextShownEscaped()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, shown);
+    QCOMPARE(QByteArray::fromStdString(commandline::shown(text.toStdString())), shown);
+}
+
 // The real program, with no display and no platform chosen: it must not need either.
 void CommandLineTest::realProgramWithoutDisplay_data()
 {
@@ -326,6 +366,39 @@ void CommandLineTest::realProgramWithoutDisplay()
     QCOMPARE(program.exitCode(), status);
     // Messages only where something needs saying: not after lines printed with status 0 or 1.
     QCOMPARE(err.isEmpty(), status == 1 || (status == 0 && !out.isEmpty()));
+}
+
+// Standard input or output that fails: one message and status 3, not a silent success.
+void CommandLineTest::inputOutputFailures_data()
+{
+    QTest::addColumn<QString>("command"); // for sh, with $0 the program
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a press to a full disk")
+        << "\"$0\" --calc inverse 7 40 >/dev/full"
+        << "modcalc: cannot write standard output (No space left on device)\n";
+    QTest::newRow("a batch to a full disk")
+        << "yes isPrime 7 | head -n 100000 | \"$0\" --calc - >/dev/full"
+        << "modcalc: cannot write standard output (No space left on device)\n";
+    QTest::newRow("standard input closed")
+        << "\"$0\" --calc - <&- >/dev/null"
+        << "modcalc: cannot read standard input (Bad file descriptor)\n";
+    QTest::newRow("standard input a folder")
+        << "\"$0\" --calc - </ >/dev/null"
+        << "modcalc: cannot read standard input (Is a directory)\n";
+}
+
+void CommandLineTest::inputOutputFailures()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, message);
+    if (!canStartModcalc())
+        QSKIP("the emulator running this suite cannot start the program");
+    QProcess program;
+    program.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command, modcalcBinary()});
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(QString::fromUtf8(program.readAllStandardError()), message);
+    QCOMPARE(program.exitCode(), commandline::exitInputOutput);
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

@@ -9,13 +9,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "journal.h"
+#include "smalldisk.h"
 
 class JournalTest : public QObject
 {
@@ -28,14 +31,19 @@ private slots:
     void tail_data();
     void tail();
     void tailReadsOnlyTheEnd();
-    void startOverKeepsOneGeneration();
-    void sizeBoundRotatesAndSaveTakesBoth();
+    void startOverKeepsGenerations();
+    void sizeBound_data();
+    void sizeBound();
+    void rotationKeepsTheSessionWithinTheTotalBound();
     void secondJournalIsLockedOut();
-    void lockOfAGoneProcessIsTaken();
+    void lockOfAnEndedProcessIsTaken_data();
+    void lockOfAnEndedProcessIsTaken();
     void cannotOpen_data();
     void cannotOpen();
-    void fullDisk_data();
-    void fullDisk();
+    void filesArePrivate_data();
+    void filesArePrivate();
+    void fullDiskIsSurvived();
+    void fullDiskKeepsTheNewestLines();
     void saveToBadPath();
 };
 
@@ -88,6 +96,15 @@ private:
     QTemporaryDir m_dir;
     bool m_mounted = false;
 };
+
+QString save(const Journal &journal, const QString &path, QString *note = nullptr)
+{
+    QString error;
+    QString ignored;
+    if (!journal.saveTo(path, &error, note ? note : &ignored))
+        return "<failed: " + error + ">";
+    return QString::fromUtf8(readAll(path));
+}
 
 } // namespace
 
@@ -163,6 +180,23 @@ void JournalTest::tail_data()
     QTest::newRow("binary junk between lines")
         << QByteArray("a\n\x01\x02\x1b[0m\nb\nc\n") << "a\nb\nc\n"
         << QByteArray();
+    // The last C1 control; U+00A0 after it is text.
+    QTest::newRow("U+009F left out") << QByteArray("a\n\xc2\x9f\n\xc2\xa0\n") << "a\n\xc2\xa0\n"
+                                     << QByteArray();
+    // 512 bytes is the longest line shown, and the reader reads the last 3 * 513 bytes.
+    QTest::newRow("a line of 512 bytes shown") << "a\n" + QByteArray(512, 'x') + "\n"
+                                               << "a\n" + QString(512, 'x') + "\n"
+                                               << QByteArray();
+    QTest::newRow("a line of 513 bytes left out") << "a\n" + QByteArray(513, 'y') + "\nb\n"
+                                                  << "a\nb\n"
+                                                  << QByteArray();
+    QTest::newRow("nothing read before the last 3 * 513 bytes")
+        << "a\n" + QByteArray(2000, 'y') + "\nb\n"
+        << "b\n"
+        << QByteArray();
+    QTest::newRow("one line of 10 MB left out") << QByteArray(10'000'000, 'x') + "\nb\n"
+                                                << "b\n"
+                                                << QByteArray();
     QTest::newRow("other scripts and tabs are text")
         << QByteArray("\xcf\x80 \xe2\x89\xa1 3\n\tx\n\xf0\x9f\x98\x80\n")
         << QString::fromUtf8("\xcf\x80 \xe2\x89\xa1 3\n\tx\n\xf0\x9f\x98\x80\n") << QByteArray();
@@ -208,51 +242,96 @@ void JournalTest::tailReadsOnlyTheEnd()
     QCOMPARE(readAll(path), QByteArray());
 }
 
-void JournalTest::startOverKeepsOneGeneration()
+void JournalTest::startOverKeepsGenerations()
 {
     QTemporaryDir dir;
-    Journal journal(dir.path());
-    QVERIFY(journal.open());
-    journal.append("first\n");
-    journal.startOver();
-    journal.append("second\n");
-    journal.startOver();
-    journal.append("third\n");
+    auto journal = std::make_unique<Journal>(dir.path());
+    QVERIFY(journal->open());
+    journal->append("first\n");
+    journal->startOver();
+    journal->append("second\n");
+    journal->startOver();
+    // "c" on an empty log, as on the hand-held before each field: nothing is replaced.
+    journal->startOver();
+    journal->startOver();
+    journal->append("third\n");
+    QCOMPARE(readAll(dir.path() + "/log.2.txt"), QByteArray("first\n"));
     QCOMPARE(readAll(dir.path() + "/log.1.txt"), QByteArray("second\n"));
     QCOMPARE(readAll(dir.path() + "/log.txt"), QByteArray("third\n"));
-    QCOMPARE(journal.tail(10), QStringLiteral("third\n"));
+    QCOMPARE(journal->tail(10), QStringLiteral("third\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
-        QStringList({"log.1.txt", "log.lock", "log.txt"}));
+        QStringList({"log.1.txt", "log.2.txt", "log.lock", "log.txt"}));
+    QCOMPARE(save(*journal, dir.path() + "/saved.txt"), QStringLiteral("third\n"));
 
-    const QString saved = dir.path() + "/saved.txt";
-    QString error;
-    QVERIFY(journal.saveTo(saved, &error));
-    QCOMPARE(readAll(saved), QByteArray("third\n"));
+    // A restart finds the generations and goes on numbering them.
+    journal = std::make_unique<Journal>(dir.path());
+    QVERIFY(journal->open());
+    journal->startOver();
+    QCOMPARE(readAll(dir.path() + "/log.3.txt"), QByteArray("first\n"));
+    QCOMPARE(readAll(dir.path() + "/log.2.txt"), QByteArray("second\n"));
+    QCOMPARE(readAll(dir.path() + "/log.1.txt"), QByteArray("third\n"));
+    QCOMPARE(readAll(dir.path() + "/log.txt"), QByteArray());
 }
 
-void JournalTest::sizeBoundRotatesAndSaveTakesBoth()
+void JournalTest::sizeBound_data()
 {
+    QTest::addColumn<QByteArrayList>("appends");
+    QTest::addColumn<QByteArray>("rotated"); // log.1.txt
+    QTest::addColumn<QByteArray>("current"); // log.txt
+    QTest::newRow("reaching the bound exactly: stays")
+        << QByteArrayList {"123456789\n"} << QByteArray("<missing>") << QByteArray("123456789\n");
+    QTest::newRow("under the bound: stays")
+        << QByteArrayList {"12345\n"} << QByteArray("<missing>") << QByteArray("12345\n");
+    QTest::newRow("past the bound: moved whole, the calculation that passed it included")
+        << QByteArrayList {"12345\n", "67890\n", "abc\n"} << QByteArray("12345\n67890\n")
+        << QByteArray("abc\n");
+}
+
+void JournalTest::sizeBound()
+{
+    QFETCH(QByteArrayList, appends);
+    QFETCH(QByteArray, rotated);
+    QFETCH(QByteArray, current);
     QTemporaryDir dir;
     Journal journal(dir.path(), 10);
     QVERIFY(journal.open());
-    journal.append("12345\n");
-    QCOMPARE(readAll(dir.path() + "/log.txt"), QByteArray("12345\n")); // not past 10 bytes
-    journal.append("67890\n");
-    QCOMPARE(readAll(dir.path() + "/log.1.txt"), QByteArray("12345\n67890\n"));
-    QCOMPARE(readAll(dir.path() + "/log.txt"), QByteArray());
-    journal.append("abc\n");
+    for (const QByteArray &text : appends)
+        journal.append(text);
+    QCOMPARE(readAll(dir.path() + "/log.1.txt"), rotated);
+    QCOMPARE(readAll(dir.path() + "/log.txt"), current);
+    // Saved whole, across the rotation.
+    QCOMPARE(save(journal, dir.path() + "/saved.txt"), QString::fromUtf8(appends.join()));
+}
 
-    // The whole session, across the rotation.
-    const QString saved = dir.path() + "/saved.txt";
-    QString error;
-    QVERIFY(journal.saveTo(saved, &error));
-    QCOMPARE(readAll(saved), QByteArray("12345\n67890\nabc\n"));
-
-    // After "c" the rotated file belongs to the previous session.
+void JournalTest::rotationKeepsTheSessionWithinTheTotalBound()
+{
+    // A bound of 10 bytes: 40 bytes for all files together.
+    QTemporaryDir dir;
+    Journal journal(dir.path(), 10);
+    QVERIFY(journal.open());
+    QCOMPARE(journal.totalBound(), 40);
+    journal.append("0\n");
     journal.startOver();
-    journal.append("new\n");
-    QVERIFY(journal.saveTo(saved, &error));
-    QCOMPARE(readAll(saved), QByteArray("new\n"));
+    const QByteArrayList session {"1111111111\n", "2222222222\n", "3333333333\n"};
+    for (const QByteArray &text : session)
+        journal.append(text);
+    // Each calculation passed the bound and became a generation; the session before "c" is the
+    // oldest one and stays apart from this session.
+    QCOMPARE(readAll(dir.path() + "/log.1.txt"), session[2]);
+    QCOMPARE(readAll(dir.path() + "/log.3.txt"), session[0]);
+    QCOMPARE(readAll(dir.path() + "/log.4.txt"), QByteArray("0\n"));
+    QString note;
+    QCOMPARE(save(journal, dir.path() + "/saved.txt", &note), QString::fromUtf8(session.join()));
+    QCOMPARE(note, QString());
+
+    // Past 40 bytes the oldest go, and the save says that the session's start is missing.
+    journal.append("4444444444\n");
+    QCOMPARE(readAll(dir.path() + "/log.4.txt"), QByteArray("<missing>"));
+    QCOMPARE(readAll(dir.path() + "/log.3.txt"), session[1]);
+    QCOMPARE(save(journal, dir.path() + "/saved.txt", &note),
+        QString::fromUtf8(session[1] + session[2] + "4444444444\n"));
+    QCOMPARE(note,
+        QStringLiteral("The start of this session is missing: the journal keeps at most 0 MiB."));
 }
 
 void JournalTest::secondJournalIsLockedOut()
@@ -269,6 +348,7 @@ void JournalTest::secondJournalIsLockedOut()
             + QString::number(QCoreApplication::applicationPid())
             + "\\); this window keeps no journal$"));
     QVERIFY(!second.open());
+    QCOMPARE(second.problem(), QStringLiteral("in use by another modcalc"));
     second.append("two\n");
     second.startOver();
     QCOMPARE(readAll(dir.path() + "/log.txt"), QByteArray("one\n"));
@@ -278,19 +358,31 @@ void JournalTest::secondJournalIsLockedOut()
     QVERIFY(third.open());
 }
 
-void JournalTest::lockOfAGoneProcessIsTaken()
+void JournalTest::lockOfAnEndedProcessIsTaken_data()
 {
-    // What a killed window leaves: a lock file naming a process that no longer runs.
+    QTest::addColumn<QByteArray>("holder"); // the process ID the lock file names
+    // What a window killed with SIGKILL or ended by "q" leaves: a lock file naming it.
+    QTest::newRow("a process that has ended") << QByteArray();
+    // The number a window had as PID 1 of a container, or that another process has by now.
+    QTest::newRow("a process ID that runs something else") << QByteArray("1\n");
+}
+
+void JournalTest::lockOfAnEndedProcessIsTaken()
+{
+    QFETCH(QByteArray, holder);
     QTemporaryDir dir;
     const pid_t child = ::fork();
     if (child == 0) {
-        QLockFile lock(dir.path() + "/log.lock");
-        ::_exit(lock.tryLock(0) ? 0 : 1);
+        // Ends without a destructor, as a kill would.
+        auto *journal = new Journal(dir.path());
+        ::_exit(journal->open() ? 0 : 1);
     }
     int status = -1;
     QCOMPARE(::waitpid(child, &status, 0), child);
     QCOMPARE(status, 0);
-    QVERIFY(QFile::exists(dir.path() + "/log.lock"));
+    QCOMPARE(readAll(dir.path() + "/log.lock"), QByteArray::number(child) + '\n');
+    if (!holder.isEmpty())
+        writeFile(dir.path() + "/log.lock", holder);
     Journal journal(dir.path());
     QVERIFY(journal.open());
 }
@@ -298,18 +390,41 @@ void JournalTest::lockOfAGoneProcessIsTaken()
 void JournalTest::cannotOpen_data()
 {
     QTest::addColumn<QString>("place"); // what stands where the folder should be
-    QTest::newRow("a file where the folder should be") << "file";
-    QTest::newRow("a file where a parent should be") << "parent file";
-    QTest::newRow("a folder that cannot be written") << "read-only";
-    QTest::newRow("log.txt is a folder") << "folder log";
+    QTest::addColumn<QString>("message");
+    const QString noJournal = QStringLiteral("; this window keeps no journal$");
+    QTest::newRow("a file where the folder should be")
+        << "file"
+        << "^modcalc: cannot create the folder .*/modcalc \\(Not a directory\\)" + noJournal;
+    QTest::newRow("a file where a parent should be")
+        << "parent file"
+        << "^modcalc: cannot create the folder .*/modcalc \\(Not a directory\\)" + noJournal;
+    QTest::newRow("a folder that cannot be written")
+        << "read-only"
+        << "^modcalc: cannot create the folder .*\\(.+\\)" + noJournal;
+    QTest::newRow("log.txt is a folder")
+        << "folder log"
+        << "^modcalc: cannot open .*/log.txt \\(Is a directory\\)" + noJournal;
+    // Followed, it would lead the journal out of the state folder.
+    QTest::newRow("log.txt is a symbolic link")
+        << "symlink log"
+        << "^modcalc: cannot open .*/log.txt \\(a symbolic link, not a regular file\\)" + noJournal;
+    QTest::newRow("log.txt is a FIFO")
+        << "fifo log"
+        << "^modcalc: cannot open .*/log.txt \\(not a regular file\\)" + noJournal;
+    QTest::newRow("log.lock is a symbolic link")
+        << "symlink lock"
+        << "^modcalc: cannot lock .*/log.lock \\(a symbolic link, not a regular file\\)"
+            + noJournal;
 }
 
 void JournalTest::cannotOpen()
 {
     QFETCH(QString, place);
+    QFETCH(QString, message);
     QTemporaryDir dir;
     ReadOnlyFolder readOnly;
     QString folder = dir.path() + "/modcalc";
+    const QString outside = dir.path() + "/outside.txt";
     if (place == "file") {
         writeFile(folder, "x");
     } else if (place == "parent file") {
@@ -319,65 +434,148 @@ void JournalTest::cannotOpen()
         if (readOnly.path().isEmpty())
             QSKIP("no read-only folder can be made here");
         folder = readOnly.path() + "/modcalc";
-    } else {
+    } else if (place == "folder log") {
         QVERIFY(QDir().mkpath(folder + "/log.txt"));
+    } else if (place == "fifo log") {
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::mkfifo(QFile::encodeName(folder + "/log.txt").constData(), 0600), 0);
+    } else {
+        QVERIFY(QDir().mkpath(folder));
+        writeFile(outside, "outside\n");
+        QVERIFY(QFile::link(outside, folder + (place == "symlink log" ? "/log.txt" : "/log.lock")));
     }
 
     Journal journal(folder);
-    QTest::ignoreMessage(QtWarningMsg, noJournal);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(message));
     QVERIFY(!journal.open());
     QVERIFY(!journal.isOpen());
+    QVERIFY(!journal.problem().isEmpty());
     journal.append("lost\n"); // nothing happens, and nothing more is said
     journal.startOver();
     QVERIFY(!journal.makeDurable());
     QCOMPARE(journal.tail(10), QString());
+    if (QFile::exists(outside))
+        QCOMPARE(readAll(outside), QByteArray("outside\n"));
 }
 
-void JournalTest::fullDisk_data()
+void JournalTest::filesArePrivate_data()
 {
-    QTest::addColumn<bool>("tmpfs"); // else log.txt leads to /dev/full
-    QTest::newRow("/dev/full") << false;
-    QTest::newRow("a 64 KiB tmpfs") << true;
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<bool>("oldFiles"); // a folder and log.txt an older version left readable
+    QTest::newRow("umask 022") << 022 << false;
+    QTest::newRow("umask 0, readable files left from before") << 0 << true;
 }
 
-void JournalTest::fullDisk()
+void JournalTest::filesArePrivate()
 {
-    QFETCH(bool, tmpfs);
+    QFETCH(int, mask);
+    QFETCH(bool, oldFiles);
     QTemporaryDir dir;
-    const QByteArray native = QFile::encodeName(dir.path());
-    if (tmpfs) {
-        if (::mount("tmpfs", native.constData(), "tmpfs", 0, "size=64k") != 0)
-            QSKIP("mounting a tmpfs needs root");
-    } else {
-        QVERIFY(QFile::link("/dev/full", dir.path() + "/log.txt"));
-    }
-    struct Unmount
+    const QString folder = dir.path() + "/state/modcalc";
+    const mode_t oldMask = ::umask(mode_t(mask));
+    struct RestoreMask
     {
-        const QByteArray &path;
-        bool mounted;
-        ~Unmount()
-        {
-            if (mounted)
-                ::umount2(path.constData(), MNT_DETACH);
-        }
-    } unmount {native, tmpfs};
-
-    Journal journal(dir.path());
+        mode_t mask;
+        ~RestoreMask() { ::umask(mask); }
+    } restore {oldMask};
+    if (oldFiles) {
+        QVERIFY(QDir().mkpath(folder));
+        writeFile(folder + "/log.txt", "d = 28037\n");
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        QCOMPARE(::chmod(QFile::encodeName(folder + "/log.txt").constData(), 0644), 0);
+    }
+    Journal journal(folder, 10);
     QVERIFY(journal.open());
-    const QByteArray line(99, 'x');
+    journal.append("123456789\n");
+    journal.append("x\n"); // past the bound: log.1.txt and the marker
+    const QString saved = dir.path() + "/saved.txt";
+    QVERIFY(!save(journal, saved).startsWith("<failed"));
+
+    const auto mode = [](const QString &path) {
+        struct stat info
+        {
+        };
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777)
+                                                                       : -1;
+    };
+    QCOMPARE(mode(folder), 0700);
+    if (!oldFiles)
+        QCOMPARE(mode(dir.path() + "/state"), 0700);
+    for (const char *file : {"log.txt", "log.1.txt", "log.txt.continues", "log.lock"})
+        QCOMPARE(mode(folder + "/" + file), 0600);
+    QCOMPARE(mode(saved), 0600);
+}
+
+void JournalTest::fullDiskIsSurvived()
+{
+    SmallDisk disk("64k");
+    if (!disk.isMounted())
+        QSKIP("mounting a tmpfs needs root");
+    Journal journal(disk.path());
+    QVERIFY(journal.open());
+    const QByteArray line = QByteArray(99, 'x') + '\n';
     QTest::ignoreMessage(QtWarningMsg,
         QRegularExpression("^modcalc: cannot write .*log.txt \\(No space left on device\\); "
-                           "this window keeps no journal$"));
-    // More than the disk holds, a calculation at a time, as a long session would.
-    for (int i = 0; i < 1000 && journal.isOpen(); ++i)
-        journal.append(line + '\n');
-    QVERIFY(!journal.isOpen());
-    if (tmpfs) {
-        // Whole lines only: the calculation that did not fit was taken back out.
-        const QByteArray kept = readAll(dir.path() + "/log.txt");
-        QVERIFY(!kept.isEmpty());
-        QCOMPARE(kept.size() % 100, 0);
+                           "the journal tries again at the next calculation$"));
+    // More than the disk holds, a calculation at a time, as a long session would; each
+    // calculation a number of its own.
+    QByteArray all;
+    for (int i = 0; i < 1000 && journal.state() == Journal::State::Kept; ++i) {
+        const QByteArray text = QByteArray::number(i) + ' ' + line;
+        all += text;
+        journal.append(text);
     }
+    QCOMPARE(journal.state(), Journal::State::Stopped);
+    QCOMPARE(journal.problem(), QStringLiteral("No space left on device"));
+    // Whole calculations only: the one that did not fit was taken back out.
+    const QByteArray kept = readAll(disk.path() + "/log.txt");
+    QVERIFY(!kept.isEmpty());
+    QVERIFY(all.startsWith(kept));
+    QVERIFY(kept.endsWith('\n'));
+    QVERIFY(kept.size() < all.size());
+
+    // Still full: the next calculation is kept in memory, and nothing more is said.
+    all += "still full\n";
+    journal.append("still full\n");
+    QCOMPARE(readAll(disk.path() + "/log.txt"), kept);
+
+    // Room again: the next calculation writes what waited first, in order.
+    QVERIFY(disk.grow("1m"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^modcalc: .*log.txt is written again$"));
+    all += "room again\n";
+    journal.append("room again\n");
+    QCOMPARE(journal.state(), Journal::State::Kept);
+    QCOMPARE(journal.problem(), QString());
+    QCOMPARE(readAll(disk.path() + "/log.txt"), all);
+}
+
+void JournalTest::fullDiskKeepsTheNewestLines()
+{
+    SmallDisk disk("16k");
+    if (!disk.isMounted())
+        QSKIP("mounting a tmpfs needs root");
+    Journal journal(disk.path());
+    QVERIFY(journal.open());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^modcalc: cannot write "));
+    journal.append(QByteArray(32 * 1024, 'x') + '\n');
+    QCOMPARE(journal.state(), Journal::State::Stopped);
+    // More than the 16 MiB the journal keeps in memory, a mebibyte at a time: the oldest whole
+    // lines go.
+    const QByteArray mebibyte = QByteArray(1024 * 1024 - 1, 'y') + '\n';
+    for (int i = 0; i < 17; ++i)
+        journal.append(mebibyte);
+    QVERIFY(disk.grow("64m"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("is written again$"));
+    QString note;
+    journal.append("z\n");
+    const QByteArray kept = readAll(disk.path() + "/log.txt");
+    QCOMPARE(kept.size(), 16 * mebibyte.size() + 2);
+    QVERIFY(kept.startsWith(mebibyte));
+    QVERIFY(kept.endsWith(mebibyte + "z\n"));
+    QCOMPARE(save(journal, disk.path() + "/saved.txt", &note), QString::fromUtf8(kept));
+    QCOMPARE(note,
+        QStringLiteral("%1 bytes of lines are missing: the disk was full.")
+            .arg(32 * 1024 + 1 + mebibyte.size()));
 }
 
 void JournalTest::saveToBadPath()
@@ -387,7 +585,8 @@ void JournalTest::saveToBadPath()
     QVERIFY(journal.open());
     journal.append("a\n");
     QString error;
-    QVERIFY(!journal.saveTo(dir.path() + "/no/such/folder/x.txt", &error));
+    QString note;
+    QVERIFY(!journal.saveTo(dir.path() + "/no/such/folder/x.txt", &error, &note));
     QVERIFY(!error.isEmpty());
 }
 

@@ -16,6 +16,7 @@
 
 #include "journal.h"
 #include "logview.h"
+#include "smalldisk.h"
 #include "windowdriver.h"
 
 class LogViewTest : public QObject
@@ -38,6 +39,10 @@ private slots:
     void journalGetsProgramLinesWhenACalculationEnds();
     void startShowsJournalTail();
     void clearStartsNewJournal();
+    void journalBeforeTheView();
+    void noticesWhenTheJournalIsOff_data();
+    void noticesWhenTheJournalIsOff();
+    void noticesWhenTheDiskFillsAndEmpties();
     void save_data();
     void save();
     void ctrlSSavesTheJournal_data();
@@ -342,6 +347,92 @@ void LogViewTest::clearStartsNewJournal()
     calculate(log, "second\n");
     QCOMPARE(readAll(dir.path() + "/log.1.txt"), QByteArray("first\n"));
     QCOMPARE(readAll(dir.path() + "/log.txt"), QByteArray("second\n"));
+}
+
+void LogViewTest::journalBeforeTheView()
+{
+    // A capped press's worth of lines: when the document first changes, the journal already
+    // holds all of them, so a kill during the insertion or the layout loses none.
+    QTemporaryDir dir;
+    LogView log;
+    log.setJournal(openJournal(dir.path()));
+    calculate(log, "before\n");
+    const QString text = numberedLines(100001);
+    QByteArray journaled;
+    connect(log.document(), &QTextDocument::contentsChange, this, [&] {
+        if (journaled.isNull())
+            journaled = readAll(dir.path() + "/log.txt");
+    });
+    log.beginCalculation();
+    for (const QString &line : text.split('\n', Qt::SkipEmptyParts))
+        log.print(line + '\n');
+    QVERIFY(journaled.isNull()); // nothing reaches the view during the calculation
+    log.endCalculation();
+    QCOMPARE(journaled, ("before\n" + text).toUtf8());
+    QCOMPARE(log.toPlainText(), "before\n" + text);
+}
+
+void LogViewTest::noticesWhenTheJournalIsOff_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("notice"); // the log's first line, "" for none
+    QTest::newRow("another window holds the journal") << "lock"
+                                                      << "[journal off: in use by another modcalc]";
+    QTest::newRow("log.txt a symbolic link")
+        << "symlink"
+        << "[journal off: a symbolic link, not a regular file]";
+    QTest::newRow("--no-journal: nothing to say") << "none"
+                                                  << "";
+}
+
+void LogViewTest::noticesWhenTheJournalIsOff()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, notice);
+    QTemporaryDir dir;
+    Journal holder(dir.path());
+    auto journal = std::make_unique<Journal>(dir.path());
+    if (cause == "lock") {
+        QVERIFY(holder.open());
+    } else if (cause == "symlink") {
+        QVERIFY(QFile::link(dir.path() + "/elsewhere.txt", dir.path() + "/log.txt"));
+    } else {
+        journal.reset();
+    }
+    if (journal) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("this window keeps no journal$"));
+        QVERIFY(!journal->open());
+    }
+    LogView log;
+    log.setJournal(std::move(journal));
+    calculate(log, "Is Prime: 1\n");
+    calculate(log, "Is Prime: 0\n");
+    // Said once, on a line of its own, before the calculations.
+    QCOMPARE(log.toPlainText(),
+        (notice.isEmpty() ? QString() : notice + '\n') + "Is Prime: 1\nIs Prime: 0\n");
+    if (cause == "lock")
+        QCOMPARE(readAll(dir.path() + "/log.txt"), QByteArray());
+}
+
+void LogViewTest::noticesWhenTheDiskFillsAndEmpties()
+{
+    SmallDisk disk("16k");
+    if (!disk.isMounted())
+        QSKIP("mounting a tmpfs needs root");
+    LogView log;
+    log.setJournal(openJournal(disk.path()));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^modcalc: cannot write "));
+    const QString large = QString(32 * 1024, 'x') + '\n';
+    calculate(log, large);
+    calculate(log, "b\n");
+    QVERIFY(disk.grow("1m"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("is written again$"));
+    calculate(log, "c\n");
+    calculate(log, "d\n");
+    QCOMPARE(log.toPlainText(),
+        large + "[journal off: No space left on device]\nb\nc\n[journal on again]\nd\n");
+    // The notices stay out of the journal, which has every calculation.
+    QCOMPARE(readAll(disk.path() + "/log.txt"), (large + "b\nc\nd\n").toUtf8());
 }
 
 void LogViewTest::save_data()

@@ -9,12 +9,15 @@
 //   sidebyside kept N       N presses of the 1000-row table, the log kept
 //   sidebyside capped N     N capped presses (a 100,000-line trace), the log kept, 300 ms after
 //   each
+//   sidebyside journal N    N capped presses, each in a fresh window: from the click until the
+//   journal holds the press, and until the log shows it
 //
 // The journal, where the window keeps one, goes to a temporary XDG_STATE_HOME of each window's
 // own (so that a fresh window starts with an empty log), unless XDG_STATE_HOME is set.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QTemporaryDir>
@@ -109,6 +112,33 @@ public:
         child<QAbstractButton>("calcButton")->click();
         settle();
         return {double(timer.nsecsElapsed()) / 1e6, cpuMilliseconds() - cpuBefore};
+    }
+
+    // The press's milliseconds until the journal holds it whole (its last line is the capped
+    // press's error line), checked whenever the document changes and after the click, and
+    // until the layout has settled.
+    std::pair<double, double> pressUntilJournaled()
+    {
+        const QString path = m_state.path() + QStringLiteral("/modcalc/log.txt");
+        QElapsedTimer timer;
+        double journaled = -1;
+        const auto check = [&] {
+            if (journaled >= 0)
+                return;
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly) && file.size() > 64 && file.seek(file.size() - 64)
+                && file.readAll().endsWith("Error: trace longer than 100000 lines\n"))
+                journaled = double(timer.nsecsElapsed()) / 1e6;
+        };
+        const QMetaObject::Connection connection
+            = QObject::connect(m_log->document(), &QTextDocument::contentsChange, check);
+        timer.start();
+        child<QAbstractButton>("calcButton")->click();
+        check();
+        settle();
+        check();
+        QObject::disconnect(connection);
+        return {journaled, double(timer.nsecsElapsed()) / 1e6};
     }
 
     int logLines() const { return m_log->document()->blockCount(); }
@@ -234,6 +264,27 @@ int cappedPresses(int count)
     return 0;
 }
 
+int journaledPresses(int count)
+{
+    std::vector<double> journaled;
+    std::vector<double> shown;
+    // The first window fills the process's caches (fonts, glyphs) and is not counted.
+    for (int i = -1; i < count; ++i) {
+        Driver driver;
+        driver.select("primitiv");
+        driver.setFields(QStringLiteral("400000"), QStringLiteral("1000000"));
+        driver.idle(20);
+        const auto press = driver.pressUntilJournaled();
+        if (i >= 0) {
+            journaled.push_back(press.first);
+            shown.push_back(press.second);
+        }
+    }
+    std::printf("journaled_ms=%.1f shown_ms=%.1f", median(journaled), median(shown));
+    printTimes("journaled_ms_all", journaled);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -258,8 +309,10 @@ int main(int argc, char **argv)
         status = keptPresses(count);
     else if (mode == QLatin1String("capped") && count >= 2)
         status = cappedPresses(count);
+    else if (mode == QLatin1String("journal") && ownStateFolders)
+        status = journaledPresses(count);
     else
-        std::fprintf(stderr, "usage: sidebyside table|primitiv|kept|capped COUNT\n");
+        std::fprintf(stderr, "usage: sidebyside table|primitiv|kept|capped|journal COUNT\n");
     std::printf("\n");
     return status;
 }

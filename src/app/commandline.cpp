@@ -5,11 +5,17 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <cerrno>
+#include <cstring>
 #include <istream>
+#include <limits>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <unistd.h>
 
 #include "press.h"
 
@@ -103,11 +109,12 @@ struct ParsedArguments
             "Without options it opens the window. With --calc it presses calculate once and "
             "prints\n"
             "the lines the log would receive: exit status 0 after the result line, 1 after an\n"
-            "Error: line, 2 for an unknown algorithm or bad usage. Every argument after the\n"
-            "algorithm is a field text, taken as the field would hold it (it may start with -).\n"
-            "--calc - reads one press per line from standard input (the algorithm and its "
-            "fields\n"
-            "separated by blanks) and prints an empty line after each press."));
+            "Error: line, 2 for an unknown algorithm or bad usage, 3 when standard input or\n"
+            "output fails. Every argument after the algorithm is a field text, taken as the field\n"
+            "would hold it (it may start with -).\n"
+            "--calc - reads one press per line of at most 4096 bytes from standard input (the\n"
+            "algorithm and its fields separated by blanks) and prints an empty line after each\n"
+            "press."));
         // Qt's options are single-dash words (-platform), not bundles of letters.
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         QStringList optionArguments = arguments;
@@ -213,7 +220,19 @@ std::string algorithmList()
 
 std::string unknownAlgorithm(std::string_view key)
 {
-    return "unknown algorithm \"" + std::string(key) + "\" (modcalc --help lists them)";
+    return "unknown algorithm \"" + shown(key) + "\" (modcalc --help lists them)";
+}
+
+std::string errnoText(int error)
+{
+    return std::strerror(error);
+}
+
+// After a write to out failed: one line on err and the status that says so.
+int outputFailed(std::ostream &err, int error)
+{
+    err << "modcalc: cannot write standard output (" << errnoText(error) << ")\n";
+    return exitInputOutput;
 }
 
 int statusOf(modcalc::PressEnd end)
@@ -223,44 +242,116 @@ int statusOf(modcalc::PressEnd end)
 
 // One press per line: the algorithm and up to four fields, separated by blanks. A field can hold
 // no blank here; missing fields are empty. Blank lines are skipped. Each press's lines are
-// followed by an empty line. A bad line is reported on the error stream and skipped, and the
-// batch goes on; the status is 2 after any bad line, else 1 after any error line, else 0.
+// followed by an empty line. A bad line (one longer than batchLineLimit included) is reported
+// on the error stream and skipped, and the batch goes on; the status is 2 after any bad line,
+// else 1 after any error line, else 0. A failed read or write ends the batch with status 3.
 int runBatch(std::istream &in, std::ostream &out, std::ostream &err)
 {
     StreamTrace trace(out);
     int status = exitResult;
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        std::vector<std::string> words;
-        size_t at = 0;
-        const std::string_view blanks = " \t\r\v\f";
-        while ((at = line.find_first_not_of(blanks, at)) != std::string::npos) {
-            const size_t end = line.find_first_of(blanks, at);
-            words.push_back(line.substr(at, end == std::string::npos ? end : end - at));
-            at = end;
-        }
-        if (words.empty())
-            continue;
-        const modcalc::Algorithm *algorithm = modcalc::findAlgorithm(words[0]);
-        if (!algorithm || words.size() > 5) {
-            err << "modcalc: line " << number << ": "
-                << (algorithm ? "more than four fields" : unknownAlgorithm(words[0])) << '\n';
+    std::string line(size_t(batchLineLimit) + 1, '\0');
+    for (int number = 1;; ++number) {
+        in.getline(line.data(), batchLineLimit + 1);
+        const auto length = size_t(in.gcount()) - (in.eof() || in.fail() ? 0 : 1);
+        if (in.bad())
+            break;
+        if (in.fail() && !in.eof()) {
+            // More than the limit before the line break: the rest of the line goes unread.
+            in.clear();
+            in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+            if (in.bad())
+                break;
+            err << "modcalc: line " << number << ": longer than " << batchLineLimit << " bytes\n";
             status = exitUsage;
             continue;
         }
-        modcalc::FieldTexts fields;
-        for (size_t i = 1; i < words.size(); ++i)
-            fields[i - 1] = words[i];
-        if (modcalc::press(*algorithm, fields, trace) == modcalc::PressEnd::Error
-            && status == exitResult)
-            status = exitError;
-        out << '\n';
+        if (in.fail() && length == 0)
+            break; // the end of the input
+        const std::string_view text(line.data(), length);
+        std::vector<std::string> words;
+        size_t at = 0;
+        const std::string_view blanks = " \t\r\v\f";
+        while ((at = text.find_first_not_of(blanks, at)) != std::string_view::npos) {
+            const size_t end = text.find_first_of(blanks, at);
+            words.emplace_back(text.substr(at, end == std::string_view::npos ? end : end - at));
+            at = end;
+        }
+        if (!words.empty()) {
+            const modcalc::Algorithm *algorithm = modcalc::findAlgorithm(words[0]);
+            if (!algorithm || words.size() > 5) {
+                err << "modcalc: line " << number << ": "
+                    << (algorithm ? "more than four fields" : unknownAlgorithm(words[0])) << '\n';
+                status = exitUsage;
+            } else {
+                modcalc::FieldTexts fields;
+                for (size_t i = 1; i < words.size(); ++i)
+                    fields[i - 1] = words[i];
+                if (modcalc::press(*algorithm, fields, trace) == modcalc::PressEnd::Error
+                    && status == exitResult)
+                    status = exitError;
+                out << '\n';
+                if (!out)
+                    return outputFailed(err, errno);
+            }
+        }
+        if (in.eof())
+            break;
     }
-    out.flush();
+    if (in.bad()) {
+        const auto *buffer = dynamic_cast<const InputBuffer *>(in.rdbuf());
+        err << "modcalc: cannot read standard input ("
+            << (buffer && buffer->error() ? errnoText(buffer->error()) : "read error") << ")\n";
+        out.flush();
+        return exitInputOutput;
+    }
+    if (!out.flush())
+        return outputFailed(err, errno);
     return status;
 }
 
 } // namespace
+
+InputBuffer::int_type InputBuffer::underflow()
+{
+    if (gptr() < egptr())
+        return traits_type::to_int_type(*gptr());
+    for (;;) {
+        const ssize_t got = ::read(m_fd, m_buffer, sizeof m_buffer);
+        if (got > 0) {
+            setg(m_buffer, m_buffer, m_buffer + got);
+            return traits_type::to_int_type(*gptr());
+        }
+        if (got == 0)
+            return traits_type::eof();
+        if (errno != EINTR) {
+            m_error = errno;
+            // The stream catches it and sets badbit.
+            throw std::runtime_error("read error");
+        }
+    }
+}
+
+std::string shown(std::string_view text, size_t limit)
+{
+    std::string result;
+    for (size_t i = 0; i < text.size() && i < limit; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == '\\' || byte == '"') {
+            result += '\\';
+            result += char(byte);
+        } else if (byte >= 0x20 && byte < 0x7f) {
+            result += char(byte);
+        } else {
+            static constexpr char digits[] = "0123456789abcdef";
+            result += "\\x";
+            result += digits[byte >> 4];
+            result += digits[byte & 15];
+        }
+    }
+    if (text.size() > limit)
+        result += "...";
+    return result;
+}
 
 Request read(const QStringList &arguments)
 {
@@ -289,7 +380,7 @@ QString strayFieldsMessage(const QStringList &strayFields)
     return QStringLiteral("modcalc: \"%1\" ignored: fields are given to --calc, as in "
                           "modcalc --calc inverse 7 40 (modcalc --help); the window starts with "
                           "empty fields")
-        .arg(strayFields.join(QLatin1Char(' ')));
+        .arg(QString::fromStdString(shown(strayFields.join(QLatin1Char(' ')).toStdString())));
 }
 
 int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::ostream &err)
@@ -297,7 +388,7 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
     const ParsedArguments parsed(arguments);
     const QCommandLineParser &parser = parsed.parser;
     if (!parsed.valid) {
-        err << "modcalc: " << parser.errorText().toStdString() << '\n';
+        err << "modcalc: " << shown(parser.errorText().toStdString(), 200) << '\n';
         return exitUsage;
     }
     if (parsed.helpRequested()) {
@@ -315,7 +406,7 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
     }
     if (!parser.positionalArguments().isEmpty()) {
         err << "modcalc: unexpected argument \""
-            << parser.positionalArguments().first().toStdString() << "\" before --calc\n";
+            << shown(parser.positionalArguments().first().toStdString()) << "\" before --calc\n";
         return exitUsage;
     }
 
@@ -334,7 +425,7 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
         return exitUsage;
     }
     if (fieldTexts.size() > 4) {
-        err << "modcalc: " << key << " takes at most four fields\n";
+        err << "modcalc: " << shown(key) << " takes at most four fields\n";
         return exitUsage;
     }
     modcalc::FieldTexts fields;
@@ -342,7 +433,8 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
         fields[size_t(i)] = fieldTexts.at(i).toStdString();
     StreamTrace trace(out);
     const modcalc::PressEnd end = modcalc::press(*algorithm, fields, trace);
-    out.flush();
+    if (!out.flush())
+        return outputFailed(err, errno);
     if (end == modcalc::PressEnd::NoCalculation)
         err << "modcalc: " << key << " has no calculation; nothing printed\n";
     return statusOf(end);

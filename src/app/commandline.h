@@ -9,6 +9,9 @@
 #include <QStringList>
 
 #include <iosfwd>
+#include <streambuf>
+#include <string>
+#include <string_view>
 
 namespace commandline {
 
@@ -16,6 +19,37 @@ namespace commandline {
 inline constexpr int exitResult = 0; // result line (or an algorithm without calculation)
 inline constexpr int exitError = 1; // an "Error: ..." line
 inline constexpr int exitUsage = 2; // unknown algorithm, bad option or bad input line
+inline constexpr int exitInputOutput = 3; // standard input or output failed
+
+// The longest line --calc - reads; a longer one is reported and skipped.
+inline constexpr std::streamsize batchLineLimit = 4096;
+
+// Standard input for --calc -, read straight from a descriptor, so that a read error (a closed
+// descriptor, a folder, EIO) ends the batch with a message instead of passing for the end of
+// the input, as a stdio stream would.
+class InputBuffer final : public std::streambuf
+{
+public:
+    explicit InputBuffer(int fd)
+        : m_fd(fd)
+    {
+    }
+    // The error of the read that failed (0: none).
+    int error() const { return m_error; }
+
+protected:
+    int_type underflow() override;
+
+private:
+    int m_fd;
+    int m_error = 0;
+    char m_buffer[65536];
+};
+
+// Untrusted text as it may be echoed on standard error: control characters, bytes outside
+// printable ASCII, backslashes and quotes escaped (\x1b, \x00, ...), and cut after limit bytes
+// with "...".
+std::string shown(std::string_view text, size_t limit = 64);
 
 // What the arguments ask for. Every option, modcalc's own and Qt's, is declared once, in
 // commandline.cpp, and read the same way whether the window or the command line follows.

@@ -2,14 +2,17 @@
 #include "journal.h"
 
 #include <QDir>
-#include <QLockFile>
-#include <QSaveFile>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string_view>
@@ -17,36 +20,53 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr qint64 mebibyte = 1024 * 1024;
-// How much of the file's end tail() reads at most: far more than the log's 20,000 lines take,
-// little enough to be read at once whatever the file's size.
-constexpr qint64 tailReadLimit = 8 * mebibyte;
+constexpr mode_t privateFile = 0600;
+constexpr mode_t privateFolder = 0700;
 
 QString errnoText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// The folder and its missing parents, as XDG asks: readable by the owner only.
-int makeFolder(const QString &path)
+QByteArray native(const QString &path)
 {
-    const QByteArray native = QFile::encodeName(QDir::cleanPath(path));
+    return QFile::encodeName(path);
+}
+
+// Owner only, whatever the umask made of the mode it was created with (or what an older
+// version left).
+void makePrivate(int fd, mode_t mode)
+{
     struct stat info
     {
     };
-    if (::stat(native.constData(), &info) == 0)
+    if (::fstat(fd, &info) == 0 && (info.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0) {
+        // Another owner's file: the open already succeeded, and permissions are theirs to set.
+    }
+}
+
+// The folder and its missing parents, as XDG asks: readable by the owner only.
+int makeFolder(const QString &path)
+{
+    const QByteArray name = native(QDir::cleanPath(path));
+    struct stat info
+    {
+    };
+    if (::stat(name.constData(), &info) == 0)
         return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
     const int slash = path.lastIndexOf(QLatin1Char('/'));
     if (slash > 0) {
         if (const int error = makeFolder(path.left(slash)))
             return error;
     }
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+    if (::mkdir(name.constData(), privateFolder) != 0 && errno != EEXIST)
         return errno;
     return 0;
 }
@@ -65,6 +85,73 @@ bool writeAll(int fd, const char *data, qint64 size, int *error)
         size -= written;
     }
     return true;
+}
+
+// Opens name in the folder without following a symbolic link, and only if it is a regular file
+// (a FIFO or a device would block or swallow the journal). Returns the descriptor, or -1 with
+// *why set; *created says whether it made the file (which the folder's sync then has to keep).
+int openRegular(int folder, const char *name, int flags, QString *why, bool *created = nullptr)
+{
+    const int always = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    int fd = ::openat(folder, name, (flags & ~O_CREAT) | always);
+    if (fd < 0 && errno == ENOENT && (flags & O_CREAT)) {
+        fd = ::openat(folder, name, flags | O_EXCL | always, privateFile);
+        if (fd >= 0 && created)
+            *created = true;
+        else if (fd < 0 && errno == EEXIST) // made meanwhile, or a symbolic link
+            fd = ::openat(folder, name, (flags & ~O_CREAT) | always);
+    }
+    if (fd < 0) {
+        *why = errno == ELOOP ? QStringLiteral("a symbolic link, not a regular file")
+                              : errnoText(errno);
+        return -1;
+    }
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        *why = QStringLiteral("not a regular file");
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    makePrivate(fd, privateFile);
+    return fd;
+}
+
+qint64 sizeAt(int folder, const QByteArray &name)
+{
+    struct stat info
+    {
+    };
+    return ::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? info.st_size : -1;
+}
+
+bool existsAt(int folder, const QByteArray &name)
+{
+    return sizeAt(folder, name) >= 0;
+}
+
+// log.txt is generation 0, log.K.txt generation K.
+QByteArray generationName(int generation)
+{
+    return generation == 0 ? QByteArray("log.txt")
+                           : "log." + QByteArray::number(generation) + ".txt";
+}
+
+// Says that the generation goes on where the next older one stopped.
+QByteArray markerName(int generation)
+{
+    return generationName(generation) + ".continues";
+}
+
+// The number of generations: log.1.txt, log.2.txt, ... without a gap.
+int generationCount(int folder)
+{
+    int count = 0;
+    while (existsAt(folder, generationName(count + 1)))
+        ++count;
+    return count;
 }
 
 // Whether a line is text the log can show: UTF-8 (no overlong forms, no surrogates, nothing
@@ -189,7 +276,7 @@ qint64 Journal::defaultSizeBound()
 {
     bool ok = false;
     const qint64 bytes = qEnvironmentVariable("MODCALC_JOURNAL_MAX_BYTES").toLongLong(&ok);
-    return ok && bytes > 0 ? bytes : 64 * mebibyte;
+    return ok && bytes > 0 && bytes <= (qint64(1) << 60) ? bytes : 64 * mebibyte;
 }
 
 Journal::Journal(const QString &folder, qint64 sizeBound)
@@ -204,29 +291,32 @@ Journal::~Journal()
         makeDurable();
     m_syncer.reset();
     closeFile();
+    if (m_lockFd >= 0)
+        ::close(m_lockFd); // releases the lock
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
 }
 
-QString Journal::pathOf(const char *name) const
+QString Journal::pathOf(const QString &name) const
 {
-    return m_folder + QLatin1Char('/') + QLatin1String(name);
+    return m_folder + QLatin1Char('/') + name;
 }
 
 QString Journal::filePath() const
 {
-    return pathOf("log.txt");
+    return pathOf(QStringLiteral("log.txt"));
 }
 
-bool Journal::isOpen() const
-{
-    return m_fd >= 0;
-}
-
-bool Journal::fail(const QString &what, const QString &why)
+bool Journal::fail(const QString &what, const QString &why, const QString &problem)
 {
     qWarning("modcalc: %s (%s); this window keeps no journal", qPrintable(what), qPrintable(why));
     m_syncer.reset();
     closeFile();
-    m_lock.reset();
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+    m_lockFd = -1;
+    m_state = State::Off;
+    m_problem = problem.isEmpty() ? why : problem;
     return false;
 }
 
@@ -236,41 +326,67 @@ bool Journal::open()
         return true;
     if (const int error = makeFolder(m_folder))
         return fail(QLatin1String("cannot create the folder ") + m_folder, errnoText(error));
-
-    m_lock = std::make_unique<QLockFile>(pathOf("log.lock"));
-    // A lock is stale only when its process has gone, however long a session lasts.
-    m_lock->setStaleLockTime(0);
-    if (!m_lock->tryLock(0)) {
-        qint64 pid = 0;
-        QString host;
-        QString application;
-        if (m_lock->error() == QLockFile::LockFailedError
-            && m_lock->getLockInfo(&pid, &host, &application))
-            return fail(filePath() + QLatin1String(" is in use by another modcalc"),
-                QLatin1String("process ") + QString::number(pid));
-        return fail(QLatin1String("cannot lock ") + pathOf("log.lock"),
-            m_lock->error() == QLockFile::PermissionError ? errnoText(EACCES)
-                                                          : QStringLiteral("unknown error"));
+    if (m_folderFd < 0) {
+        m_folderFd = ::open(native(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_folderFd < 0)
+            return fail(QLatin1String("cannot open the folder ") + m_folder, errnoText(errno));
+        makePrivate(m_folderFd, privateFolder);
     }
-    if (!openFile())
+    m_created = false;
+    if (!takeLock() || !openFile())
         return false;
+    m_state = State::Kept;
+    m_problem.clear();
+    // A new lock file or log.txt; an unchanged folder needs no sync, which would wait for all
+    // that is not yet on the disk.
+    if (m_created)
+        syncFolder();
 
     // Written here rather than by append(), which would move a file past the bound aside
     // before tail() has read it.
     char last = '\n';
+    // On a full disk it waits in memory like any line.
     if (m_size > 0 && ::pread(m_fd, &last, 1, m_size - 1) == 1 && last != '\n' && !write("\n"))
-        return false;
+        keepUnwritten("\n");
     m_syncer = std::make_unique<Syncer>();
     m_syncer->setFile(m_fd);
     return true;
 }
 
+// The lock lives as long as the descriptor: the kernel releases it when the process ends,
+// whichever way. The file holds the process ID only to name the holder in the message.
+bool Journal::takeLock()
+{
+    const QString lockPath = pathOf(QStringLiteral("log.lock"));
+    QString why;
+    m_lockFd = openRegular(m_folderFd, "log.lock", O_RDWR | O_CREAT, &why, &m_created);
+    if (m_lockFd < 0)
+        return fail(QLatin1String("cannot lock ") + lockPath, why);
+    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        if (error != EWOULDBLOCK)
+            return fail(QLatin1String("cannot lock ") + lockPath, errnoText(error));
+        char holder[32] = {};
+        const ssize_t read = ::pread(m_lockFd, holder, sizeof holder - 1, 0);
+        const long pid = read > 0 ? std::strtol(holder, nullptr, 10) : 0;
+        return fail(filePath() + QLatin1String(" is in use by another modcalc"),
+            pid > 0 ? QLatin1String("process ") + QString::number(pid) : QStringLiteral("locked"),
+            QStringLiteral("in use by another modcalc"));
+    }
+    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+    if (::ftruncate(m_lockFd, 0) != 0
+        || ::pwrite(m_lockFd, pid.constData(), size_t(pid.size()), 0) < 0) {
+        // Only the message of a second window would lack the number.
+    }
+    return true;
+}
+
 bool Journal::openFile()
 {
-    const QByteArray path = QFile::encodeName(filePath());
-    m_fd = ::open(path.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    QString why;
+    m_fd = openRegular(m_folderFd, "log.txt", O_RDWR | O_APPEND | O_CREAT, &why, &m_created);
     if (m_fd < 0)
-        return fail(QLatin1String("cannot open ") + filePath(), errnoText(errno));
+        return fail(QLatin1String("cannot open ") + filePath(), why);
     struct stat info
     {
     };
@@ -288,60 +404,145 @@ void Journal::closeFile()
     m_size = 0;
 }
 
+void Journal::syncFolder() const
+{
+    if (m_folderFd >= 0 && ::fsync(m_folderFd) != 0) {
+        // The files themselves are synced; a folder that cannot be synced is all the kernel
+        // offers here.
+    }
+}
+
 void Journal::append(const QByteArray &utf8)
 {
-    if (!isOpen() || utf8.isEmpty())
+    if (!isOpen() || (utf8.isEmpty() && m_unwritten.isEmpty()))
         return;
     if (m_syncer) {
-        if (const int error = m_syncer->takeError()) {
-            fail(QLatin1String("cannot write ") + filePath(), errnoText(error));
-            return;
-        }
+        if (const int error = m_syncer->takeError())
+            qWarning("modcalc: cannot sync %s (%s)", qPrintable(filePath()),
+                qPrintable(errnoText(error)));
     }
-    if (!write(utf8))
+    QByteArray text = m_unwritten.isEmpty() ? utf8 : m_unwritten + utf8;
+    if (!write(text)) {
+        keepUnwritten(text);
         return;
+    }
+    m_unwritten.clear();
+    if (m_state == State::Stopped) {
+        m_state = State::Kept;
+        m_problem.clear();
+        qWarning("modcalc: %s is written again", qPrintable(filePath()));
+    }
     if (m_syncer)
         m_syncer->markDirty();
     if (m_size > m_sizeBound)
         rotate(true);
 }
 
+// One write of whole lines; a failure takes back whatever part of them reached the file, so
+// that the file never holds half a calculation.
 bool Journal::write(const QByteArray &utf8)
 {
+    struct stat info
+    {
+    };
+    // What an earlier failure could not take back goes first.
+    if (::fstat(m_fd, &info) == 0 && info.st_size != m_size && ::ftruncate(m_fd, m_size) != 0) {
+        stop(errno);
+        return false;
+    }
     int error = 0;
     if (!writeAll(m_fd, utf8.constData(), utf8.size(), &error)) {
-        // A line cut off by a full disk would show half a calculation: take it back out.
         if (::ftruncate(m_fd, m_size) != 0) {
-            // Nothing more to do: the journal goes off below, and tail() leaves torn lines out.
+            // Tried again before the next write.
         }
-        return fail(QLatin1String("cannot write ") + filePath(), errnoText(error));
+        stop(error);
+        return false;
     }
     m_size += utf8.size();
     return true;
 }
 
-void Journal::startOver()
+void Journal::stop(int error)
 {
-    if (isOpen())
-        rotate(false);
+    if (m_state == State::Stopped)
+        return;
+    m_state = State::Stopped;
+    m_problem = errnoText(error);
+    qWarning("modcalc: cannot write %s (%s); the journal tries again at the next calculation",
+        qPrintable(filePath()), qPrintable(m_problem));
 }
 
-// log.txt becomes log.1.txt (replacing it) and a new log.txt starts; continued says whether the
-// new file goes on with the same session (the size bound) or starts a new one ("c").
+// At most unwrittenLimit bytes of whole lines, the newest.
+void Journal::keepUnwritten(const QByteArray &utf8)
+{
+    m_unwritten = utf8;
+    if (m_unwritten.size() <= unwrittenLimit)
+        return;
+    qsizetype cut = m_unwritten.indexOf('\n', m_unwritten.size() - unwrittenLimit - 1);
+    cut = cut < 0 ? m_unwritten.size() : cut + 1;
+    m_dropped += cut;
+    m_unwritten.remove(0, cut);
+}
+
+void Journal::startOver()
+{
+    if (!isOpen())
+        return;
+    // The lines of the session that ends are written first, or they would open the next.
+    if (!m_unwritten.isEmpty())
+        append({});
+    m_unwritten.clear();
+    m_dropped = 0;
+    if (m_size > 0) {
+        rotate(false);
+        return;
+    }
+    // Nothing to keep: the new session starts in the same empty file.
+    if (::unlinkat(m_folderFd, markerName(0).constData(), 0) == 0)
+        syncFolder();
+}
+
+// log.txt becomes log.1.txt, each older generation one number up, and a new log.txt starts;
+// continued says whether the new file goes on with the same session (the size bound) or starts
+// a new one ("c"). A rename that fails stops the rotation before anything is replaced, and the
+// journal goes on in log.txt.
 bool Journal::rotate(bool continued)
 {
     ::fdatasync(m_fd);
-    const QByteArray from = QFile::encodeName(filePath());
-    const QByteArray to = QFile::encodeName(pathOf("log.1.txt"));
-    if (::rename(from.constData(), to.constData()) != 0)
-        return fail(QLatin1String("cannot rename ") + filePath(), errnoText(errno));
-    const QString marker = pathOf("log.txt.continues");
+    int count = generationCount(m_folderFd);
+    while (count >= generationLimit) {
+        ::unlinkat(m_folderFd, generationName(count).constData(), 0);
+        ::unlinkat(m_folderFd, markerName(count).constData(), 0);
+        --count;
+    }
+    ::unlinkat(m_folderFd, markerName(count + 1).constData(), 0); // a stale one
+    for (int generation = count; generation >= 0; --generation) {
+        const QByteArray from = generationName(generation);
+        if (::renameat(m_folderFd, from.constData(), m_folderFd,
+                generationName(generation + 1).constData())
+            != 0) {
+            qWarning("modcalc: cannot rename %s (%s); the journal goes on in %s",
+                qPrintable(pathOf(QString::fromLatin1(from))), qPrintable(errnoText(errno)),
+                qPrintable(filePath()));
+            syncFolder();
+            return false;
+        }
+        if (::renameat(m_folderFd, markerName(generation).constData(), m_folderFd,
+                markerName(generation + 1).constData())
+                != 0
+            && errno == ENOENT) {
+            ::unlinkat(m_folderFd, markerName(generation + 1).constData(), 0);
+        }
+    }
     if (continued) {
-        QFile mark(marker);
-        if (!mark.open(QIODevice::WriteOnly))
-            return fail(QLatin1String("cannot write ") + marker, mark.errorString());
-    } else if (QFile mark(marker); mark.exists() && !mark.remove()) {
-        return fail(QLatin1String("cannot remove ") + marker, mark.errorString());
+        QString why;
+        const int mark
+            = openRegular(m_folderFd, markerName(0).constData(), O_WRONLY | O_CREAT, &why);
+        if (mark < 0)
+            qWarning("modcalc: cannot write %s (%s)",
+                qPrintable(pathOf(QString::fromLatin1(markerName(0)))), qPrintable(why));
+        else
+            ::close(mark);
     }
     const int old = m_fd;
     m_fd = -1;
@@ -352,52 +553,64 @@ bool Journal::rotate(bool continued)
     if (m_syncer)
         m_syncer->setFile(m_fd);
     ::close(old);
+    prune();
     // The renames reach the disk with the folder.
-    const int folder = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    syncFolder();
     return true;
+}
+
+// The oldest generations go while all files together pass the total bound; the newest stays.
+void Journal::prune()
+{
+    int count = generationCount(m_folderFd);
+    qint64 total = m_size;
+    for (int generation = 1; generation <= count; ++generation)
+        total += std::max<qint64>(0, sizeAt(m_folderFd, generationName(generation)));
+    while (count > 1 && total > totalBound()) {
+        total -= std::max<qint64>(0, sizeAt(m_folderFd, generationName(count)));
+        ::unlinkat(m_folderFd, generationName(count).constData(), 0);
+        ::unlinkat(m_folderFd, markerName(count).constData(), 0);
+        --count;
+    }
 }
 
 bool Journal::makeDurable()
 {
     if (!isOpen())
         return false;
-    if (::fdatasync(m_fd) != 0)
-        return fail(QLatin1String("cannot write ") + filePath(), errnoText(errno));
-    return true;
+    if (!m_unwritten.isEmpty())
+        append({});
+    if (::fdatasync(m_fd) != 0) {
+        stop(errno);
+        return false;
+    }
+    return m_state == State::Kept;
 }
 
 QString Journal::tail(int maxLines) const
 {
-    if (maxLines <= 0)
-        return {};
-    const int fd = ::open(QFile::encodeName(filePath()).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (maxLines <= 0 || m_fd < 0)
         return {};
     struct stat info
     {
     };
-    const qint64 size = ::fstat(fd, &info) == 0 ? qint64(info.st_size) : 0;
+    const qint64 size = ::fstat(m_fd, &info) == 0 ? qint64(info.st_size) : 0;
 
     // Chunks from the end backwards, until they hold more line breaks than lines wanted (the
     // first line may be cut), the file's start or the read limit.
-    const qint64 limit = std::min(size, tailReadLimit);
+    const qint64 limit = std::min(size, qint64(maxLines) * (maxLineBytes + 1));
     QByteArray bytes;
     qint64 start = size;
     qint64 breaks = 0;
     while (start > size - limit && breaks <= maxLines) {
         const qint64 chunk = std::min<qint64>(256 * 1024, start - (size - limit));
         QByteArray piece(int(chunk), Qt::Uninitialized);
-        if (::pread(fd, piece.data(), size_t(chunk), start - chunk) != chunk)
+        if (::pread(m_fd, piece.data(), size_t(chunk), start - chunk) != chunk)
             break;
         breaks += piece.count('\n');
         bytes.prepend(piece);
         start -= chunk;
     }
-    ::close(fd);
 
     std::string_view text(bytes.constData(), size_t(bytes.size()));
     if (start > 0) {
@@ -409,7 +622,7 @@ QString Journal::tail(int maxLines) const
     while (!text.empty()) {
         const size_t end = text.find('\n');
         const std::string_view line = text.substr(0, end);
-        if (isTextLine(line))
+        if (line.size() <= size_t(maxLineBytes) && isTextLine(line))
             lines.push_back(line);
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     }
@@ -422,40 +635,116 @@ QString Journal::tail(int maxLines) const
     return QString::fromUtf8(kept);
 }
 
-bool Journal::saveTo(const QString &path, QString *error) const
+bool Journal::saveTo(const QString &path, QString *error, QString *note) const
 {
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) {
-        *error = out.errorString();
-        return false;
-    }
-    QStringList parts;
-    if (QFile::exists(pathOf("log.txt.continues")))
-        parts << pathOf("log.1.txt");
-    parts << filePath();
-    for (const QString &part : parts) {
-        QFile in(part);
-        if (!in.exists())
-            continue;
-        if (!in.open(QIODevice::ReadOnly)) {
-            *error = in.errorString();
-            out.cancelWriting();
-            return false;
+    note->clear();
+    // The session's files, newest first: log.txt, and each older generation it goes on from.
+    std::vector<int> parts;
+    if (m_folderFd >= 0) {
+        parts.push_back(0);
+        while (existsAt(m_folderFd, markerName(parts.back()))) {
+            const int older = parts.back() + 1;
+            if (!existsAt(m_folderFd, generationName(older))) {
+                *note = QStringLiteral(
+                    "The start of this session is missing: the journal keeps at most %1 MiB.")
+                            .arg(totalBound() / mebibyte);
+                break;
+            }
+            parts.push_back(older);
         }
-        while (!in.atEnd()) {
-            const QByteArray chunk = in.read(mebibyte);
-            if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
-                *error = in.errorString();
-                out.cancelWriting();
+    }
+    if (m_dropped > 0) {
+        if (!note->isEmpty())
+            *note += QLatin1Char(' ');
+        *note += QStringLiteral("%1 bytes of lines are missing: the disk was full.").arg(m_dropped);
+    }
+    return writePrivateFile(
+        path,
+        [&](int out, QString *why) {
+            for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+                const QString name = QString::fromLatin1(generationName(*part));
+                QString cause;
+                const int in
+                    = openRegular(m_folderFd, generationName(*part).constData(), O_RDONLY, &cause);
+                if (in < 0) {
+                    *why = pathOf(name) + QLatin1String(": ") + cause;
+                    return false;
+                }
+                QByteArray buffer(int(mebibyte), Qt::Uninitialized);
+                for (;;) {
+                    const ssize_t read = ::read(in, buffer.data(), size_t(buffer.size()));
+                    if (read < 0 && errno == EINTR)
+                        continue;
+                    int writeError = 0;
+                    if (read < 0
+                        || (read > 0 && !writeAll(out, buffer.constData(), read, &writeError))) {
+                        *why = read < 0 ? pathOf(name) + QLatin1String(": ") + errnoText(errno)
+                                        : errnoText(writeError);
+                        ::close(in);
+                        return false;
+                    }
+                    if (read == 0)
+                        break;
+                }
+                ::close(in);
+            }
+            int writeError = 0;
+            if (!writeAll(out, m_unwritten.constData(), m_unwritten.size(), &writeError)) {
+                *why = errnoText(writeError);
                 return false;
             }
-            if (out.write(chunk) != chunk.size())
-                break; // commit() reports the write error
-        }
-    }
-    if (!out.commit()) {
-        *error = out.errorString();
+            return true;
+        },
+        error);
+}
+
+bool writePrivateFile(
+    const QString &path, const std::function<bool(int fd, QString *error)> &write, QString *error)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QByteArray temporary = native(absolute) + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        *error = errnoText(errno);
         return false;
     }
+    makePrivate(fd, privateFile);
+    bool ok = write(fd, error);
+    if (ok && ::fsync(fd) != 0) {
+        *error = errnoText(errno);
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        *error = errnoText(errno);
+        ok = false;
+    }
+    if (ok && ::rename(temporary.constData(), native(absolute).constData()) != 0) {
+        *error = errnoText(errno);
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    const int folder = ::open(
+        native(QFileInfo(absolute).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
     return true;
+}
+
+bool writePrivateFile(const QString &path, const QByteArray &contents, QString *error)
+{
+    return writePrivateFile(
+        path,
+        [&contents](int fd, QString *why) {
+            int writeError = 0;
+            if (writeAll(fd, contents.constData(), contents.size(), &writeError))
+                return true;
+            *why = errnoText(writeError);
+            return false;
+        },
+        error);
 }

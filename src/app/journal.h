@@ -3,27 +3,52 @@
 
 // The journal: every line the program writes to the log, appended to a plain UTF-8 file in the
 // state folder ($XDG_STATE_HOME/modcalc/log.txt), so that a session survives a restart, a crash
-// or a power cut.
+// or a power cut. Plain Qt Core and POSIX, no widgets.
 //  - append() writes a calculation's lines with one write(2) when the calculation ends, so a
 //    killed process loses none of them; a worker thread makes them durable (fdatasync) within
 //    about a second, off the press's path.
-//  - startOver() ("c") keeps the previous file as log.1.txt, one generation; a file that passes
-//    the size bound is moved there the same way, and the marker log.txt.continues records that
-//    the new file goes on where log.1.txt stopped, so that save() writes the whole session.
-//  - A lock file (log.lock) keeps a second window from writing into the same journal.
-//  - Any failure (no folder, no permission, a full disk, the lock held) prints one line on
-//    stderr and turns the journal off for the session; the calculator goes on without it.
+//  - Generations: startOver() ("c") moves a journal that holds anything to log.1.txt, the
+//    older ones one number up (log.2.txt, log.3.txt, ...), and starts an empty log.txt; an
+//    empty journal is never moved, so no "c" replaces a kept generation. A file that passes the
+//    size bound moves the same way, and the marker log.K.txt.continues (log.txt.continues for
+//    the current file) says that the file goes on where the next older one stopped, so that
+//    saveTo() writes the whole session. The oldest generations go once all files together pass
+//    totalBound() (the newest generation always stays) or there are generationLimit of them.
+//  - A lock the kernel releases: flock on log.lock, held through its descriptor, so that it
+//    dies with the process however the process ends (q, SIGKILL, a power cut, PID 1 of a
+//    container), and no process ID has to be believed.
+//  - Private files: the folder is 0700, every file 0600, whatever the umask; a log.txt that is
+//    not a regular file (a symbolic link, a folder, a device) is refused. The folder is synced
+//    after a file is created or renamed in it.
+//  - Failing to open (no folder, no permission, the lock held, not a regular file) prints one
+//    line on stderr and turns the journal off for the session. A failed write (a full disk)
+//    takes back whatever part of the calculation reached the file, keeps the lines in memory
+//    (unwrittenLimit at most, the oldest whole lines go first) and writes them first at the
+//    next calculation: one line on stderr when it stops, one when it goes on.
 
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
-
-class QLockFile;
 
 class Journal
 {
 public:
+    enum class State {
+        Off, // never opened, or could not open: nothing is written this session
+        Kept, // every calculation is written
+        Stopped, // the last write failed; the next calculation tries again
+    };
+
+    // Lines longer than this are junk to the log (the program prints none as long): tail()
+    // leaves them out, so the window never lays one out, and reads at most this many bytes
+    // (plus the line break) per line asked for.
+    static constexpr int maxLineBytes = 512;
+    // What a stopped journal keeps in memory for the next attempt.
+    static constexpr qint64 unwrittenLimit = 16 * 1024 * 1024;
+    static constexpr int generationLimit = 1000;
+
     // $XDG_STATE_HOME/modcalc, or ~/.local/state/modcalc when XDG_STATE_HOME is unset or empty.
     static QString defaultFolder();
     // 64 MiB, or the number of bytes in MODCALC_JOURNAL_MAX_BYTES (tests make it small).
@@ -39,38 +64,67 @@ public:
     // stderr and returns false. A file that does not end with a line break gets one, so that
     // the next calculation starts on a line of its own, as it does in the log.
     bool open();
-    bool isOpen() const;
+    bool isOpen() const { return m_state != State::Off; }
+    State state() const { return m_state; }
+    // Why the journal is off or stopped, in a few words ("in use by another modcalc", "No space
+    // left on device"); empty while it is kept.
+    QString problem() const { return m_problem; }
     QString folder() const { return m_folder; }
     QString filePath() const;
+    // All generations and log.txt together stay within this: four times the size bound.
+    qint64 totalBound() const { return 4 * m_sizeBound; }
 
     // The last lines of log.txt, at most maxLines, each followed by "\n": read from the end of
-    // the file (never more than a few megabytes of it), leaving out any line that is not UTF-8
-    // text (invalid bytes, control characters, the zeros a crash can leave).
+    // the file (at most maxLines * (maxLineBytes + 1) bytes of it), leaving out any line that is
+    // not UTF-8 text (invalid bytes, control characters, the zeros a crash can leave) or is
+    // longer than maxLineBytes.
     QString tail(int maxLines) const;
 
-    // Appends the text at once; it is durable within about a second.
+    // Writes the text at once (with the lines a stopped journal still holds before it); it is
+    // durable within about a second.
     void append(const QByteArray &utf8);
-    // Keeps log.txt as log.1.txt and starts an empty log.txt.
+    // Keeps log.txt as the newest generation, if it holds anything, and starts an empty one.
     void startOver();
     // Writes everything out to the disk now (quit, close, SIGTERM).
     bool makeDurable();
-    // Writes the journal since the last startOver() to path, whole or not at all.
-    bool saveTo(const QString &path, QString *error) const;
+    // Writes the journal since the last startOver() to path (0600), whole or not at all: every
+    // generation the session spans, and the lines a stopped journal holds in memory. *note says
+    // what it could not include (a start of the session that the size bound removed, lines a
+    // full disk made it drop); empty when it is all there.
+    bool saveTo(const QString &path, QString *error, QString *note) const;
 
 private:
     class Syncer;
 
-    bool fail(const QString &what, const QString &why);
+    bool fail(const QString &what, const QString &why, const QString &problem = {});
+    bool takeLock();
     bool openFile();
     bool write(const QByteArray &utf8);
+    void stop(int error);
+    void keepUnwritten(const QByteArray &utf8);
     void closeFile();
     bool rotate(bool continued);
-    QString pathOf(const char *name) const;
+    void prune();
+    void syncFolder() const;
+    QString pathOf(const QString &name) const;
 
     QString m_folder;
     qint64 m_sizeBound;
-    std::unique_ptr<QLockFile> m_lock;
+    State m_state = State::Off;
+    QString m_problem;
     std::unique_ptr<Syncer> m_syncer;
+    int m_folderFd = -1;
+    int m_lockFd = -1;
     int m_fd = -1;
-    qint64 m_size = 0;
+    qint64 m_size = 0; // the bytes of log.txt that hold whole calculations
+    bool m_created = false; // open() made a file in the folder
+    QByteArray m_unwritten; // whole lines a failed write left, written first next time
+    qint64 m_dropped = 0; // bytes of lines m_unwritten had no room for, since the last "c"
 };
+
+// Writes a file of the user's choice privately and whole: a temporary file (0600) beside it that
+// write() fills, synced, then renamed over path, and the folder synced. On failure the
+// temporary file goes and *error says why.
+bool writePrivateFile(
+    const QString &path, const std::function<bool(int fd, QString *error)> &write, QString *error);
+bool writePrivateFile(const QString &path, const QByteArray &contents, QString *error);

@@ -2,7 +2,6 @@
 #include "logview.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCharFormat>
@@ -17,11 +16,9 @@
 #include <malloc.h>
 #endif
 
-#include "journal.h"
-
 namespace {
 
-// Characters gathered before they go into the document during a calculation.
+// The bytes of a calculation's text inserted into the document at a time.
 constexpr int pieceSize = 32768;
 
 } // namespace
@@ -56,50 +53,48 @@ LogView::~LogView() = default;
 
 void LogView::setJournal(std::unique_ptr<Journal> journal)
 {
-    m_journal = std::move(journal);
-    if (!m_journal || !m_journal->isOpen())
-        return;
-    const QString tail = m_journal->tail(keptLines);
-    if (tail.isEmpty())
-        return;
-    openEdit();
-    m_pending = tail;
-    closeEdit(false);
+    const QString tail = m_session.setJournal(std::move(journal));
+    if (!tail.isEmpty()) {
+        openEdit();
+        insert(tail);
+        closeEdit();
+    }
+    showNotice();
 }
 
 void LogView::beginCalculation()
 {
     trim();
     openEdit();
-    m_calculating = true;
+    m_session.beginCalculation();
 }
 
 void LogView::print(const QString &text)
 {
     if (text.isEmpty())
         return;
-    if (m_calculating) {
-        m_pending += text;
-        if (m_pending.size() >= pieceSize)
-            flush();
+    m_session.print(text);
+    if (m_session.isCalculating())
         return;
-    }
     openEdit();
-    m_pending = text;
-    closeEdit(true);
+    insert(text);
+    closeEdit();
+    showNotice();
 }
 
 bool LogView::atLineStart() const
 {
-    if (!m_pending.isEmpty())
-        return m_pending.endsWith(QLatin1Char('\n'));
+    if (m_session.hasGathered())
+        return m_session.gatheredEndsLine();
     return document()->lastBlock().length() == 1; // only the block's end
 }
 
 void LogView::endCalculation()
 {
-    m_calculating = false;
-    closeEdit(true);
+    // In the journal before the document has any of it.
+    insertUtf8(m_session.endCalculation());
+    closeEdit();
+    showNotice();
 }
 
 void LogView::clearLog()
@@ -112,26 +107,34 @@ void LogView::clearLog()
     // "c" returns the log's memory to the device.
     malloc_trim(0);
 #endif
-    if (m_journal)
-        m_journal->startOver();
+    m_session.clear();
+    showNotice();
 }
 
-bool LogView::save(const QString &path, QString *error) const
+bool LogView::save(const QString &path, QString *error, QString *note) const
 {
-    if (m_journal && m_journal->isOpen())
-        return m_journal->saveTo(path, error);
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(toPlainText().toUtf8()) < 0 || !out.commit()) {
-        *error = out.errorString();
-        return false;
-    }
-    return true;
+    QString ignored;
+    return m_session.save(
+        path, [this] { return toPlainText(); }, error, note ? note : &ignored);
 }
 
 void LogView::makeDurable()
 {
-    if (m_journal)
-        m_journal->makeDurable();
+    m_session.makeDurable();
+}
+
+// The journal's going off or on again, on a line of its own at the end of the log, outside
+// the journal.
+void LogView::showNotice()
+{
+    QString notice = m_session.takeNotice();
+    if (notice.isEmpty())
+        return;
+    if (!atLineStart())
+        notice.prepend(QLatin1Char('\n'));
+    openEdit();
+    insert(notice);
+    closeEdit();
 }
 
 // The program's edits: plain text inserted at the end, whatever the user typed or selected in
@@ -148,27 +151,39 @@ void LogView::openEdit()
     m_end.beginEditBlock();
 }
 
-// Gathering the text and inserting it in pieces costs less than an insert per line (each finds
-// its format anew) and holds less than the whole trace at once (5 MB for a capped one).
-void LogView::flush()
+void LogView::insert(const QString &text)
 {
-    if (m_pending.isEmpty())
-        return;
-    m_end.insertText(m_pending, QTextCharFormat());
-    m_journalPending += m_pending.toUtf8();
-    m_pending.clear();
+    m_end.insertText(text, QTextCharFormat());
 }
 
-void LogView::closeEdit(bool toJournal)
+// Inserting in pieces costs less than an insert per line (each finds its format anew) and holds
+// less than the whole trace in UTF-16 at once (10 MB for a capped one). A piece ends after a line
+// break, or else before a UTF-8 continuation byte, so that no character is split.
+void LogView::insertUtf8(const QByteArray &utf8)
 {
-    flush();
+    qsizetype from = 0;
+    while (from < utf8.size()) {
+        qsizetype end = std::min<qsizetype>(utf8.size(), from + pieceSize);
+        if (end < utf8.size()) {
+            const qsizetype lineEnd = utf8.lastIndexOf('\n', end - 1);
+            if (lineEnd >= from) {
+                end = lineEnd + 1;
+            } else {
+                while (end > from + 1 && (static_cast<unsigned char>(utf8.at(end)) & 0xc0) == 0x80)
+                    --end;
+            }
+        }
+        insert(QString::fromUtf8(utf8.constData() + from, int(end - from)));
+        from = end;
+    }
+}
+
+void LogView::closeEdit()
+{
     m_end.endEditBlock();
     m_end = QTextCursor();
     document()->setUndoRedoEnabled(true);
     m_programEdit = false;
-    if (toJournal && m_journal)
-        m_journal->append(m_journalPending);
-    m_journalPending = QByteArray();
     followEnd();
 }
 

@@ -243,9 +243,13 @@ void MainWindow::saveLog()
     if (path.isEmpty())
         return;
     QString error;
-    if (!ui->output->save(path, &error))
+    QString note;
+    if (!ui->output->save(path, &error, &note))
         QMessageBox::warning(this, QStringLiteral("Save the log"),
             QStringLiteral("%1 could not be saved: %2").arg(path, error));
+    else if (!note.isEmpty())
+        QMessageBox::information(this, QStringLiteral("Save the log"),
+            QStringLiteral("%1 is saved without part of the session. %2").arg(path, note));
 }
 
 void MainWindow::stateRotator()

@@ -26,5 +26,10 @@ bool canStartModcalc()
 
 void startModcalc(QProcess &program, const QStringList &arguments)
 {
-    program.start(QStringLiteral(MODCALC_BINARY), arguments);
+    program.start(modcalcBinary(), arguments);
+}
+
+QString modcalcBinary()
+{
+    return QStringLiteral(MODCALC_BINARY);
 }

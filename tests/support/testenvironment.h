@@ -20,3 +20,5 @@ bool canStartModcalc();
 
 // Starts the modcalc program of this build with the given arguments.
 void startModcalc(QProcess &program, const QStringList &arguments);
+// The path of that program.
+QString modcalcBinary();
