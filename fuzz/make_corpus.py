@@ -3,13 +3,18 @@
 """Writes the fuzz corpus seeds: the worked examples keyed in as fuzz_window decodes its bytes.
 
 fuzz_window reads its choices through FuzzedDataProvider: whole numbers from the end of the
-input (one byte each for the small ranges used here), strings from the front. The order in which
-"n" steps through the algorithms comes from the program's own list (modcalc --help). Run from the
+input (one byte each for the small ranges used here), strings from the front. Which number picks
+which action comes from the action mix in the code (the members of ActionMix in
+testkit/randomactions.h, weighted by fuzzinput::actionMix in testkit/fuzzinput.h); the order in
+which "n" steps through the algorithms from the program's own list (modcalc --help). Run from the
 repository root: fuzz/make_corpus.py [MODCALC], MODCALC defaulting to build/dev/src/modcalc.
 """
 import pathlib
+import re
 import subprocess
 import sys
+
+TESTKIT = pathlib.Path(__file__).resolve().parent.parent / "testkit"
 
 # algorithm, field texts
 EXAMPLES = {
@@ -43,6 +48,26 @@ def algorithm_order(modcalc):
     return [line.split()[0] for line in lines if line.startswith("  ")]
 
 
+def action_mix():
+    """The first number that picks each action, and the bytes a position in the log takes."""
+    struct = (TESTKIT / "randomactions.h").read_text()
+    body = re.search(r"struct ActionMix\s*\{(.*?)\};", struct, re.S).group(1)
+    members = re.findall(r"int (\w+) = ", body)
+    header = (TESTKIT / "fuzzinput.h").read_text()
+    values = re.search(r"ActionMix actionMix \{([^}]*)\}", header).group(1).split(",")
+    weights = dict(zip(members, (int(eval(v, {"__builtins__": {}})) for v in values)))
+    first, at = {}, 0
+    for name in members[:-1]:  # the last member is the log position's bound, no action
+        first[name] = at
+        at += weights[name]
+    # FuzzedDataProvider takes a byte at a time until the range is covered.
+    position_bytes = (weights["lastLogPosition"].bit_length() + 7) // 8
+    return first, position_bytes
+
+
+ACTION, POSITION_BYTES = action_mix()
+
+
 class Input:
     def __init__(self):
         self.front = bytearray()  # strings, read from the start
@@ -61,14 +86,14 @@ class Input:
 def key_in(inp, order, key, fields, before_calculate=None):
     mode = order.index(key)
     if mode:
-        inp.action(0)
+        inp.action(ACTION["pickMode"])
         inp.number(mode - 1)  # presses: 1 + byte % the number of algorithms
     for i, text in enumerate(fields):
         if i:
-            inp.action(3)  # ">"
+            inp.action(ACTION["forward"])  # ">"
         if mode >= order.index(PRESETS_FIELD_1) and i == 0:
-            inp.action(4)  # "c": the presses went through the preset of field 1
-        inp.action(6)
+            inp.action(ACTION["clear"])  # "c": the presses went through the preset of field 1
+        inp.action(ACTION["intoField"])
         inp.number(0)  # one piece
         inp.number(1)  # a number
         inp.number(1 if text.startswith("-") else 0)
@@ -78,13 +103,13 @@ def key_in(inp, order, key, fields, before_calculate=None):
             inp.number(int(d))
     if before_calculate:
         before_calculate(inp)
-    inp.action(5)  # calculate
+    inp.action(ACTION["calculate"])
 
 
 def type_into_log(inp):
-    inp.action(7)
-    for b in (0, 0, 0):
-        inp.number(b)  # position 0
+    inp.action(ACTION["intoLog"])
+    for _ in range(POSITION_BYTES):
+        inp.number(0)  # position 0
     inp.front += b"typed\\" + b"x"  # raw text "typed", ended by the escape
     inp.number(0)  # one piece
     inp.number(2)  # raw bytes

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QGuiApplication>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <istream>
 
@@ -13,6 +14,34 @@
 #include "commandline.h"
 #include "mainwindow.h"
 #include "quitsignals.h"
+
+namespace {
+
+QtMessageHandler qtHandler = nullptr;
+
+// Qt ends the program when no platform starts (no display to connect to, no framebuffer); the
+// user then learns which platforms need none.
+void hintAtPlatforms(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtFatalMsg && message.contains(QLatin1String("no Qt platform plugin"))) {
+        std::fputs("modcalc: there is no display to open the window on. Start it from a desktop "
+                   "session, or pick a Qt platform that needs none, for example:\n"
+                   "  modcalc -platform vnc        then connect a VNC viewer to port 5900\n"
+                   "  modcalc -platform linuxfb    straight to the framebuffer of a device's "
+                   "screen\n"
+                   "  modcalc --calc ...           the command line, which needs no display\n",
+            stderr);
+    }
+    if (qtHandler) {
+        qtHandler(type, context, message);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    if (type == QtFatalMsg)
+        std::abort();
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -23,26 +52,24 @@ int main(int argc, char **argv)
     // The desktop window's settings: ~/.config/modcalc/modcalc.conf.
     QCoreApplication::setOrganizationName(QStringLiteral("modcalc"));
     QGuiApplication::setDesktopFileName(QStringLiteral("modcalc"));
-    // The command line runs without a display, so it must not create the GUI application.
-    if (commandline::requested(argc, argv)) {
+    const commandline::Request request
+        = commandline::read(commandline::processArguments(argc, argv));
+    // The command line runs without a display, so it must not create the GUI application. It
+    // also answers arguments that do not parse, with a message.
+    if (!request.window) {
         QCoreApplication app(argc, argv);
         commandline::InputBuffer standardInput(inputClosed ? -1 : 0);
         std::istream in(&standardInput);
         return commandline::run(QCoreApplication::arguments(), in, std::cout, std::cerr);
     }
-    QApplication app(argc, argv); // takes Qt's own options (-platform ...) out of the arguments
-    QCommandLineParser parser;
-    const QCommandLineOption noJournal = commandline::noJournalOption();
-    parser.addOption(noJournal);
-    const QCommandLineOption device = commandline::deviceOption();
-    parser.addOption(device);
-    if (!parser.parse(QCoreApplication::arguments())) {
-        std::cerr << "modcalc: " << parser.errorText().toStdString() << " (modcalc --help)\n";
-        return commandline::exitUsage;
-    }
+    qtHandler = qInstallMessageHandler(hintAtPlatforms);
+    QApplication app(argc, argv);
+    qInstallMessageHandler(qtHandler);
+    if (!request.strayFields.isEmpty())
+        std::cerr << commandline::strayFieldsMessage(request.strayFields).toStdString() << '\n';
     MainWindow window(nullptr,
-        parser.isSet(noJournal) ? MainWindow::Journaling::Off : MainWindow::Journaling::Kept,
-        parser.isSet(device) ? MainWindow::Face::Device : MainWindow::platformFace());
+        request.noJournal ? MainWindow::Journaling::Off : MainWindow::Journaling::Kept,
+        request.device ? MainWindow::Face::Device : MainWindow::platformFace());
     // SIGTERM (the device's unit stopping), SIGHUP and SIGINT end the event loop as closing the
     // window would: the journal is made durable on the way out and the status is 0.
     QuitSignals quitSignals;

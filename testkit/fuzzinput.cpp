@@ -29,9 +29,6 @@ private:
     FuzzedDataProvider m_in;
 };
 
-// One slot of eight for each action, two for digits; typing may aim far beyond the log's end.
-constexpr ActionMix mix {1, 2, 1, 1, 1, 1, 1, 1 << 20};
-
 } // namespace
 
 QString fuzzinput::run(WindowMonkey &monkey, const uint8_t *data, size_t size)
@@ -39,7 +36,7 @@ QString fuzzinput::run(WindowMonkey &monkey, const uint8_t *data, size_t size)
     FuzzedChoices choices(data, size);
     monkey.reset();
     for (int step = 0; step < maxActions && !choices.exhausted(); ++step) {
-        randomAction(monkey, choices, mix);
+        randomAction(monkey, choices, actionMix);
         if (!monkey.violation().isEmpty())
             break;
     }

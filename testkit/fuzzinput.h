@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include "randomactions.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -18,6 +20,11 @@ namespace fuzzinput {
 // (the full bound is covered by the window tests).
 inline constexpr int maxActions = 32;
 inline constexpr int traceLines = 100;
+
+// How often each action is picked from the input's bytes: one slot of eight for each action, two
+// for digits; typing may aim far beyond the log's end. fuzz/make_corpus.py encodes its seeds
+// with these numbers, read from here.
+inline constexpr ActionMix actionMix {1, 2, 1, 1, 1, 1, 1, 1 << 20};
 
 // Runs the actions the bytes encode from a reset window; returns the first broken invariant, or
 // an empty string.

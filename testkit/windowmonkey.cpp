@@ -19,6 +19,7 @@
 #include "catalogue.h"
 #include "logview.h"
 #include "mainwindow.h"
+#include "press.h"
 
 namespace {
 
@@ -243,7 +244,7 @@ QString WindowMonkey::checkCalculation(const Snapshot &before, const QString &af
         return added.isEmpty() ? QString() : QStringLiteral("euler printed something");
     if (!added.endsWith(QLatin1Char('\n')))
         return QStringLiteral("the calculation does not end with a line break");
-    if (added.count(QLatin1Char('\n')) > MainWindow::maxTraceLines + 2)
+    if (added.count(QLatin1Char('\n')) > modcalc::maxTraceLines + 2)
         return QStringLiteral("more trace lines than the bound");
 
     // The last line of the log, and how much of it the calculation printed.

@@ -57,7 +57,10 @@ private slots:
     void onePress();
     void batch_data();
     void batch();
+    void helpListsEveryAlgorithm_data();
     void helpListsEveryAlgorithm();
+    void request_data();
+    void request();
     void untrustedTextShownEscaped_data();
     void untrustedTextShownEscaped();
     void realProgramWithoutDisplay_data();
@@ -87,6 +90,19 @@ void CommandLineTest::onePress_data()
         << "" << 0;
     QTest::newRow("the window's options are accepted beside --calc")
         << QStringList {"--device", "--no-journal", "--calc", "isPrime", "7"} << "Is Prime: 1\n"
+        << "" << 0;
+    QTest::newRow("Qt's options before --calc")
+        << QStringList {"-platform", "offscreen", "--calc", "gcd", "12", "18"} << "6\n"
+        << "" << 0;
+    QTest::newRow("Qt's options among the fields")
+        << QStringList {"--calc", "gcd", "12", "-platform", "offscreen", "18", "-reverse"} << "6\n"
+        << "" << 0;
+    QTest::newRow("Qt's options with = and two dashes")
+        << QStringList {"-style=fusion", "--platform", "offscreen", "--calc=gcd", "12", "18"}
+        << "6\n"
+        << "" << 0;
+    QTest::newRow("a Qt option's value is no option of ours")
+        << QStringList {"-qwindowtitle", "--calc", "--calc", "gcd", "12", "18"} << "6\n"
         << "" << 0;
     QTest::newRow("spaces around a field")
         << QStringList {"--calc", "isPrime", " 7 "} << "Is Prime: 1\n"
@@ -194,9 +210,23 @@ void CommandLineTest::batch()
     compareRun(runInProcess({"--calc", "-"}, input), out, err, status);
 }
 
+void CommandLineTest::helpListsEveryAlgorithm_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("--help") << QStringList {"--help"};
+    QTest::newRow("-h") << QStringList {"-h"};
+    QTest::newRow("after Qt's options") << QStringList {"-platform", "offscreen", "--help"};
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    QTest::newRow("--help-all after Qt's options")
+        << QStringList {"-platform", "offscreen", "--help-all"};
+#endif
+}
+
 void CommandLineTest::helpListsEveryAlgorithm()
 {
-    const Run run = runInProcess({"--help"});
+    QFETCH(QStringList, arguments);
+    const Run run = runInProcess(arguments);
     QCOMPARE(run.status, 0);
     // The window's options are listed with the command line's.
     for (const char *option : {"--calc", "--no-journal", "--device"})
@@ -212,6 +242,53 @@ void CommandLineTest::helpListsEveryAlgorithm()
                      [&listed](const QString &line) { return line.trimmed().startsWith(listed); }),
             qPrintable(listed + "\n---\n" + run.out));
     }
+}
+
+// What the arguments ask of main(): the window (with its options), or the command line.
+void CommandLineTest::request_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<bool>("window");
+    QTest::addColumn<bool>("noJournal");
+    QTest::addColumn<bool>("device");
+    QTest::addColumn<QStringList>("strayFields");
+
+    QTest::newRow("nothing") << QStringList {} << true << true << false << false << QStringList {};
+    QTest::newRow("the window's options") << QStringList {"--no-journal", "--device"} << true
+                                          << true << true << true << QStringList {};
+    QTest::newRow("Qt's options beside them")
+        << QStringList {"-platform", "offscreen", "--device", "-style=fusion", "-reverse"} << true
+        << true << false << true << QStringList {};
+    QTest::newRow("fields without --calc")
+        << QStringList {"7", "40"} << true << true << false << false << QStringList {"7", "40"};
+    QTest::newRow("--calc") << QStringList {"--no-journal", "--calc", "gcd", "1", "2"} << true
+                            << false << true << false << QStringList {};
+    QTest::newRow("--help") << QStringList {"--help"} << true << false << false << false
+                            << QStringList {};
+    QTest::newRow("-v") << QStringList {"-v"} << true << false << false << false << QStringList {};
+    QTest::newRow("unknown option: the command line says so")
+        << QStringList {"--bogus"} << false << false << false << false << QStringList {};
+}
+
+void CommandLineTest::request()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, valid);
+    QFETCH(bool, window);
+    QFETCH(bool, noJournal);
+    QFETCH(bool, device);
+    QFETCH(QStringList, strayFields);
+
+    const commandline::Request request
+        = commandline::read(QStringList {QStringLiteral("modcalc")} + arguments);
+    QCOMPARE(request.valid, valid);
+    QCOMPARE(request.window, window);
+    QCOMPARE(request.noJournal, noJournal);
+    QCOMPARE(request.device, device);
+    QCOMPARE(request.strayFields, strayFields);
+    if (!strayFields.isEmpty())
+        QVERIFY(commandline::strayFieldsMessage(strayFields).contains(QLatin1String("--calc")));
 }
 
 void CommandLineTest::untrustedTextShownEscaped_data()
@@ -245,6 +322,10 @@ void CommandLineTest::realProgramWithoutDisplay_data()
 
     QTest::newRow("result") << QStringList {"--calc", "inverse", "7", "40"} << "" << inverse7mod40
                             << 0;
+    QTest::newRow("Qt's options before --calc")
+        << QStringList {"-platform", "offscreen", "--calc", "gcd", "12", "18"} << ""
+        << "6\n"
+        << 0;
     QTest::newRow("error") << QStringList {"--calc", "power", "5", "3", "-2", "7"} << ""
                            << "Error: negative exponent\n"
                            << 1;
@@ -283,8 +364,8 @@ void CommandLineTest::realProgramWithoutDisplay()
     QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), out);
     const QString err = QString::fromUtf8(program.readAllStandardError());
     QCOMPARE(program.exitCode(), status);
-    // Messages only where something needs saying.
-    QCOMPARE(err.isEmpty(), status == 1 || out == inverse7mod40);
+    // Messages only where something needs saying: not after lines printed with status 0 or 1.
+    QCOMPARE(err.isEmpty(), status == 1 || (status == 0 && !out.isEmpty()));
 }
 
 // Standard input or output that fails: one message and status 3, not a silent success.

@@ -28,13 +28,13 @@ struct ShownDesktop : WindowDriver
         if (!QTest::qWaitForWindowActive(&window()))
             qFatal("window not active");
     }
-    QWidget *face() const { return widget<QWidget>("centralWidget"); }
-    // Clicks whatever is at this point of the 320x240 form, scaled and placed as the face is.
-    void clickAtFormPoint(QPoint form)
+    QWidget *form() const { return widget<QWidget>("centralWidget"); }
+    // Clicks whatever is at this point of the 320x240 form, scaled and placed as the form is.
+    void clickAtFormPoint(QPoint atForm)
     {
-        const double scale = window().desktopWindow()->scaledFace()->scale();
-        const QPoint inFace(int(form.x() * scale), int(form.y() * scale));
-        const QPoint inWindow = face()->mapTo(&window(), inFace);
+        const double scale = window().desktopWindow()->scaledForm()->scale();
+        const QPoint inForm(int(atForm.x() * scale), int(atForm.y() * scale));
+        const QPoint inWindow = form()->mapTo(&window(), inForm);
         QWidget *target = window().childAt(inWindow);
         QVERIFY2(target, "nothing at the point");
         QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&window(), inWindow));
@@ -110,8 +110,8 @@ void DesktopFaceTest::faceScalesCentred()
     QCOMPARE(shown.window().windowTitle(), QStringLiteral("modcalc"));
     QVERIFY(!shown.window().windowIcon().pixmap(32, 32).isNull());
     QVERIFY(!(shown.window().windowFlags() & Qt::FramelessWindowHint));
-    QCOMPARE(shown.window().desktopWindow()->scaledFace()->scale(), scale);
-    QCOMPARE(QRect(shown.face()->mapTo(&shown.window(), QPoint(0, 0)), shown.face()->size()), face);
+    QCOMPARE(shown.window().desktopWindow()->scaledForm()->scale(), scale);
+    QCOMPARE(QRect(shown.form()->mapTo(&shown.window(), QPoint(0, 0)), shown.form()->size()), face);
     const auto scaled = [scale](int length) { return int(std::lround(length * scale)); };
     QCOMPARE(shown.widget<QWidget>("pushButton_7")->geometry(),
         QRect(scaled(130), scaled(110), scaled(161) - scaled(130), scaled(141) - scaled(110)));
@@ -185,7 +185,7 @@ void DesktopFaceTest::sizeKept()
     QVERIFY(QSettings().contains(QStringLiteral("window/geometry")));
     ShownDesktop second;
     QTRY_COMPARE(second.window().size(), QSize(560, 420));
-    QCOMPARE(second.window().desktopWindow()->scaledFace()->scale(), 1.75);
+    QCOMPARE(second.window().desktopWindow()->scaledForm()->scale(), 1.75);
 }
 
 QTEST_MAIN(DesktopFaceTest)

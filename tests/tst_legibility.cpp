@@ -29,7 +29,7 @@ struct ShownFace : WindowDriver
         if (!QTest::qWaitForWindowExposed(&window()))
             qFatal("window not exposed");
     }
-    QWidget *face() const { return widget<QWidget>("centralWidget"); }
+    QWidget *form() const { return widget<QWidget>("centralWidget"); }
 };
 
 // The part of a widget's rectangle (in the window) that the screen shows: inside the window and
@@ -110,7 +110,7 @@ void LegibilityTest::textsFit()
 
     ShownFace shown(face, size);
     shown.select(key);
-    QWidget *faceWidget = shown.face();
+    QWidget *faceWidget = shown.form();
     auto *button = shown.widget<QPushButton>("calcButton");
     QCOMPARE(button->text(), key);
     QList<QWidget *> fitted = {button};
@@ -228,7 +228,7 @@ void LegibilityTest::accessibleNames()
         QVERIFY(accessible(widget, QAccessible::Description).contains(command.says));
         QCOMPARE(widget->toolTip().contains(command.says), tooltips);
     }
-    for (QWidget *widget : shown.face()->findChildren<QWidget *>()) {
+    for (QWidget *widget : shown.form()->findChildren<QWidget *>()) {
         if (!qobject_cast<QPushButton *>(widget) && !qobject_cast<QLineEdit *>(widget))
             continue;
         QVERIFY2(

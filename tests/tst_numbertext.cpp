@@ -117,8 +117,8 @@ void NumberTextTest::decimalMatchesQt()
     }
     for (const int64_t v : values) {
         if (v >= INT_MIN && v <= INT_MAX)
-            QCOMPARE(fromPlain(numbertext::decimal(v)), QString::number(int(v)));
-        QVERIFY2(fromPlain(numbertext::decimal(v)) == QString::number(qint64(v)),
+            QCOMPARE(fromPlain(numbertext::concat(v)), QString::number(int(v)));
+        QVERIFY2(fromPlain(numbertext::concat(v)) == QString::number(qint64(v)),
             qPrintable(QString::number(qint64(v)) + replay()));
     }
 }

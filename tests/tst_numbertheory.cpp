@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// gcd, primality, the traced power, order and primitive element, the inverse table and RSA,
-// driven through the window: pick the algorithm, fill the fields, calculate, read the whole log.
+// gcd, primality, the traced power, order and primitive element, the inverse table and RSA:
+// every row pressed by the engine alone, then driven through the window (pick the algorithm,
+// fill the fields, calculate, read the whole log).
 #include <QRegularExpression>
 #include <QTest>
 
@@ -33,6 +34,7 @@ void checkCalculation()
     QFETCH(QStringList, fields);
     QFETCH(QString, log);
 
+    QCOMPARE(pressedByEngine(key, fields), log);
     WindowDriver driver;
     QCOMPARE(driver.calculate(key, fields), log);
 }

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Pocklington's certificate and the Rabin cryptosystem through the window: fields in, whole log
-// text out, plus the mirror test and the front half on their own and a full encrypt/decrypt round
-// trip over small moduli. The products of keyed numbers that results depend on (RSA's n and phi,
-// Pocklington's N, Rabin's n) are pressed at the 32-bit bounds through the engine's press()
-// directly, and so is a random search for a false certificate.
+// Pocklington's certificate and the Rabin cryptosystem, each row pressed by the engine alone and
+// then through the window: fields in, whole log text out, plus the mirror test and the front half
+// on their own and a full encrypt/decrypt round trip over small moduli. The products of keyed
+// numbers that results depend on (RSA's n and phi, Pocklington's N, Rabin's n) are pressed at the
+// 32-bit bounds through the engine's press() directly, and so is a random search for a false
+// certificate.
 #include <QRegularExpression>
 #include <QTest>
 
@@ -240,10 +241,10 @@ void RabinPocklingtonTest::pocklington()
     QFETCH(QString, prime);
     QFETCH(QString, factor);
     QFETCH(QString, log);
+    const QStringList fields = {prime, factor, QStringLiteral("9"), QStringLiteral("9")};
+    QCOMPARE(pressedByEngine(QStringLiteral("pocklington"), fields), log);
     WindowDriver driver;
-    QCOMPARE(driver.calculate(QStringLiteral("pocklington"),
-                 {prime, factor, QStringLiteral("9"), QStringLiteral("9")}),
-        log);
+    QCOMPARE(driver.calculate(QStringLiteral("pocklington"), fields), log);
 }
 
 // The gcd condition called on its own, with operands that the calculate button no longer passes
@@ -379,10 +380,10 @@ void RabinPocklingtonTest::rabinCrypt()
     QFETCH(QString, message);
     QFETCH(QString, modulus);
     QFETCH(QString, log);
+    const QStringList fields = {message, modulus, QStringLiteral("9"), QStringLiteral("9")};
+    QCOMPARE(pressedByEngine(QStringLiteral("RabinCrypt"), fields), log);
     WindowDriver driver;
-    QCOMPARE(driver.calculate(QStringLiteral("RabinCrypt"),
-                 {message, modulus, QStringLiteral("9"), QStringLiteral("9")}),
-        log);
+    QCOMPARE(driver.calculate(QStringLiteral("RabinCrypt"), fields), log);
 }
 
 void RabinPocklingtonTest::isMirrored_data()
@@ -591,10 +592,10 @@ void RabinPocklingtonTest::rabinDecrypt()
     QFETCH(QString, p);
     QFETCH(QString, q);
     QFETCH(QString, log);
+    const QStringList fields = {cryptogram, p, q, QStringLiteral("9")};
+    QCOMPARE(pressedByEngine(QStringLiteral("RabinDecrypt"), fields), log);
     WindowDriver driver;
-    QCOMPARE(
-        driver.calculate(QStringLiteral("RabinDecrypt"), {cryptogram, p, q, QStringLiteral("9")}),
-        log);
+    QCOMPARE(driver.calculate(QStringLiteral("RabinDecrypt"), fields), log);
 }
 
 // An input without a sound answer (a zero divisor, no prime where one is needed, p and q not

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTextCursor>
 
+#include "press.h"
 #include "windowdriver.h"
 
 class WindowTest : public QObject
@@ -605,11 +606,11 @@ void WindowTest::runawayTraceIsStopped()
     WindowDriver driver;
     const QString log = driver.calculate("primitiv", {"2147483647", "2"});
     const QStringList lines = log.split('\n');
-    QCOMPARE(lines.size(), MainWindow::maxTraceLines + 2); // the error line and the empty tail
+    QCOMPARE(lines.size(), modcalc::maxTraceLines + 2); // the error line and the empty tail
     QCOMPARE(lines.at(2), QStringLiteral("1*3 ^ 1 % 2 = 1"));
-    QCOMPARE(lines.at(MainWindow::maxTraceLines - 1), QStringLiteral("1*199997 ^ 1 % 2 = 1"));
-    QCOMPARE(lines.at(MainWindow::maxTraceLines),
-        QStringLiteral("Error: trace longer than 100000 lines"));
+    QCOMPARE(lines.at(modcalc::maxTraceLines - 1), QStringLiteral("1*199997 ^ 1 % 2 = 1"));
+    QCOMPARE(
+        lines.at(modcalc::maxTraceLines), QStringLiteral("Error: trace longer than 100000 lines"));
 
     QCOMPARE(driver.calculate("isPrime", {"7"}), QStringLiteral("Is Prime: 1\n"));
 }

@@ -7,6 +7,7 @@
 #include <QTextCursor>
 
 #include "catalogue.h"
+#include "press.h"
 
 WindowDriver::WindowDriver(MainWindow::Face face)
     : m_window(std::make_unique<MainWindow>(nullptr, MainWindow::Journaling::Kept, face))
@@ -59,6 +60,14 @@ QStringList catalogueKeys()
     return keys;
 }
 
+QString pressedByEngine(const QString &key, const QStringList &fields)
+{
+    modcalc::FieldTexts texts;
+    for (qsizetype i = 0; i < fields.size() && i < qsizetype(texts.size()); ++i)
+        texts[size_t(i)] = fields.at(i).toStdString();
+    return QString::fromStdString(modcalc::pressText(key.toStdString(), texts).text);
+}
+
 QString lines(const QStringList &texts)
 {
     QString log;
@@ -84,6 +93,13 @@ void checkStopAndRecovery()
     QFETCH(QStringList, nextFields);
     QFETCH(QString, nextLog);
 
+    QCOMPARE(pressedByEngine(key, fields), log);
+    QStringList next = fields; // the fields that nextFields leaves alone keep their texts
+    while (next.size() < nextFields.size())
+        next.append(QString());
+    for (qsizetype i = 0; i < nextFields.size(); ++i)
+        next[i] = nextFields.at(i);
+    QCOMPARE(pressedByEngine(key, next), nextLog);
     WindowDriver driver;
     QCOMPARE(driver.calculate(key, fields), log);
 

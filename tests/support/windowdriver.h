@@ -53,12 +53,17 @@ QStringList catalogueKeys();
 // shows them all).
 bool newestLineOnBottomRow(const QTextEdit *log);
 
+// What one press of the algorithm with this key prints on an empty log, from the engine alone
+// (modcalc::pressText, no window): a table that checks it first tells an engine fault from a
+// wiring fault.
+QString pressedByEngine(const QString &key, const QStringList &fields);
+
 // The log text of whole lines: each one followed by a line break.
 QString lines(const QStringList &texts);
 
 // A table of calculations that stop early, each followed by a good one in the same window.
 // Columns: key, fields, log (what the stopped calculation leaves), nextFields, nextLog.
 void addStopAndRecoveryColumns();
-// Checks the current row: the stopped calculation leaves exactly its log, and the next one adds
-// exactly nextLog behind it.
+// Checks the current row: the stopped calculation leaves exactly its log, from the engine and in
+// the window, and the next one adds exactly nextLog behind it.
 void checkStopAndRecovery();

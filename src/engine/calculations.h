@@ -4,7 +4,7 @@
 // The calculations, one source file per family. Each writes its working to a Trace as it goes
 // and returns its result; the caller prints the result line (press.h). They take and give the
 // calculator's 32-bit numbers, wrap and take remainders through intmath.h, and stop a
-// calculation early by throwing CalculationStopped (calcerror.h). A calculation that calls
+// calculation early by throwing CalculationStopped (calculationstopped.h). A calculation that calls
 // another (signature calls the inverse) writes the other's lines at the point of the call.
 
 #include <cstdint>

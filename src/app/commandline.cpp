@@ -23,7 +23,168 @@ namespace commandline {
 
 namespace {
 
-const QString calcOption = QStringLiteral("calc");
+// Qt's own options, which the application object takes out of the arguments: accepted here so
+// that they work before --calc as before the window, and left out of --help (Qt documents them).
+struct QtOption
+{
+    const char *name;
+    bool takesValue;
+};
+constexpr QtOption qtOptions[] = {
+    {"platform", true},
+    {"platformpluginpath", true},
+    {"platformtheme", true},
+    {"plugin", true},
+    {"qwindowgeometry", true},
+    {"qwindowicon", true},
+    {"qwindowtitle", true},
+    {"session", true},
+    {"display", true},
+    {"geometry", true},
+    {"title", true},
+    {"name", true},
+    {"icon", true},
+    {"dialogs", true},
+    {"style", true},
+    {"stylesheet", true},
+    {"qmljsdebugger", true},
+    {"reverse", false},
+    {"widgetcount", false},
+    {"nograb", false},
+    {"dograb", false},
+    {"sync", false},
+    {"testability", false},
+};
+
+// Every option of the program, declared once: the window's start, --calc and --help read them
+// from here.
+struct Options
+{
+    explicit Options(QCommandLineParser &parser)
+        : help(parser.addHelpOption())
+        , version(parser.addVersionOption())
+        , calc(QStringLiteral("calc"),
+              QStringLiteral("Calculate with ALGORITHM (or - for one press per line of standard "
+                             "input)."),
+              QStringLiteral("ALGORITHM"))
+        , noJournal(QStringLiteral("no-journal"),
+              QStringLiteral("Open the window without keeping its log in the journal "
+                             "($XDG_STATE_HOME/modcalc/log.txt)."))
+        , device(QStringLiteral("device"),
+              QStringLiteral("Open the hand-held's frameless 320x240 face, also on a desktop."))
+    {
+        parser.addOption(calc);
+        parser.addOption(noJournal);
+        parser.addOption(device);
+        for (const QtOption &qt : qtOptions) {
+            QCommandLineOption option(QString::fromLatin1(qt.name));
+            if (qt.takesValue)
+                option.setValueName(QStringLiteral("value"));
+#if QT_VERSION >= QT_VERSION_CHECK(5, 8, 0)
+            option.setFlags(QCommandLineOption::HiddenFromHelp);
+#endif
+            parser.addOption(option);
+        }
+        parser.addPositionalArgument(QStringLiteral("fields"),
+            QStringLiteral("With --calc: the texts of fields 1 to 4; missing fields are empty."),
+            QStringLiteral("[F1 [F2 [F3 [F4]]]]"));
+    }
+
+    QCommandLineOption help;
+    QCommandLineOption version;
+    QCommandLineOption calc;
+    QCommandLineOption noJournal;
+    QCommandLineOption device;
+};
+
+// The arguments read against Options. The field texts follow --calc's algorithm verbatim, so
+// that "-5" is a field, not an option.
+struct ParsedArguments
+{
+    explicit ParsedArguments(const QStringList &arguments)
+        : options(parser)
+    {
+        parser.setApplicationDescription(QStringLiteral(
+            "Pocket calculator for number theory and textbook public-key cryptography.\n"
+            "Without options it opens the window. With --calc it presses calculate once and "
+            "prints\n"
+            "the lines the log would receive: exit status 0 after the result line, 1 after an\n"
+            "Error: line, 2 for an unknown algorithm or bad usage, 3 when standard input or\n"
+            "output fails. Every argument after the algorithm is a field text, taken as the field\n"
+            "would hold it (it may start with -).\n"
+            "--calc - reads one press per line of at most 4096 bytes from standard input (the\n"
+            "algorithm and its fields separated by blanks) and prints an empty line after each\n"
+            "press."));
+        // Qt's options are single-dash words (-platform), not bundles of letters.
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        QStringList optionArguments = arguments;
+        for (qsizetype i = 1; i < arguments.size(); ++i) {
+            const QString &argument = arguments.at(i);
+            const bool calcWithValue = argument.startsWith(QLatin1String("--calc="));
+            if (argument == QLatin1String("--calc") || calcWithValue) {
+                const qsizetype firstField = calcWithValue ? i + 1 : i + 2;
+                optionArguments = arguments.mid(0, firstField);
+                fieldTexts = withoutQtOptions(arguments.mid(firstField));
+                break;
+            }
+            if (qtOptionTakesValue(argument))
+                ++i; // its value may look like anything, --calc included
+        }
+        valid = parser.parse(optionArguments);
+    }
+
+    bool isSet(const QCommandLineOption &option) const { return parser.isSet(option); }
+    bool helpRequested() const
+    {
+        bool helpAll = false;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+        helpAll = parser.isSet(QStringLiteral("help-all")); // Qt 6 adds it with --help
+#endif
+        return isSet(options.help) || helpAll;
+    }
+
+    // The Qt option an argument names (-platform, --platform, -style=fusion), or nullptr.
+    static const QtOption *qtOption(const QString &argument)
+    {
+        if (!argument.startsWith(QLatin1Char('-')))
+            return nullptr;
+        QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+        const qsizetype value = name.indexOf(QLatin1Char('='));
+        if (value >= 0)
+            name.truncate(value);
+        for (const QtOption &qt : qtOptions) {
+            if (name == QLatin1String(qt.name))
+                return &qt;
+        }
+        return nullptr;
+    }
+
+    // Whether the argument is a Qt option whose value is the next argument.
+    static bool qtOptionTakesValue(const QString &argument)
+    {
+        const QtOption *qt = qtOption(argument);
+        return qt && qt->takesValue && !argument.contains(QLatin1Char('='));
+    }
+
+    // The field texts without the Qt options among them: no field text names one, since a
+    // number never starts with a letter.
+    static QStringList withoutQtOptions(const QStringList &texts)
+    {
+        QStringList fields;
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            if (!qtOption(texts.at(i)))
+                fields << texts.at(i);
+            else if (qtOptionTakesValue(texts.at(i)))
+                ++i;
+        }
+        return fields;
+    }
+
+    QCommandLineParser parser;
+    const Options options;
+    QStringList fieldTexts;
+    bool valid = false;
+};
 
 // The standard output (or any stream) as a trace: the press's lines as they come.
 class StreamTrace final : public modcalc::Trace
@@ -33,7 +194,7 @@ public:
         : m_out(out)
     {
     }
-    void line(std::string_view text) override { m_out << text; }
+    void print(std::string_view text) override { m_out << text; }
 
 private:
     std::ostream &m_out;
@@ -192,86 +353,54 @@ std::string shown(std::string_view text, size_t limit)
     return result;
 }
 
-QCommandLineOption noJournalOption()
+Request read(const QStringList &arguments)
 {
-    return QCommandLineOption(QStringLiteral("no-journal"),
-        QStringLiteral("Open the window without keeping its log in the journal "
-                       "($XDG_STATE_HOME/modcalc/log.txt)."));
+    const ParsedArguments parsed(arguments);
+    Request request;
+    request.valid = parsed.valid;
+    request.window = parsed.valid && !parsed.isSet(parsed.options.calc) && !parsed.helpRequested()
+        && !parsed.isSet(parsed.options.version);
+    request.noJournal = parsed.valid && parsed.isSet(parsed.options.noJournal);
+    request.device = parsed.valid && parsed.isSet(parsed.options.device);
+    if (request.window)
+        request.strayFields = parsed.parser.positionalArguments();
+    return request;
 }
 
-QCommandLineOption deviceOption()
+QStringList processArguments(int argc, const char *const *argv)
 {
-    return QCommandLineOption(QStringLiteral("device"),
-        QStringLiteral("Open the hand-held's frameless 320x240 face, also on a desktop."));
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
 }
 
-bool requested(int argc, const char *const *argv)
+QString strayFieldsMessage(const QStringList &strayFields)
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "--calc" || argument.starts_with("--calc=") || argument == "--help"
-            || argument == "-h" || argument == "-?" || argument == "--help-all"
-            || argument == "--version" || argument == "-v")
-            return true;
-    }
-    return false;
+    return QStringLiteral("modcalc: \"%1\" ignored: fields are given to --calc, as in "
+                          "modcalc --calc inverse 7 40 (modcalc --help); the window starts with "
+                          "empty fields")
+        .arg(QString::fromStdString(shown(strayFields.join(QLatin1Char(' ')).toStdString())));
 }
 
 int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::ostream &err)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Pocket calculator for number theory and textbook public-key cryptography.\n"
-        "Without options it opens the window. With --calc it presses calculate once and prints\n"
-        "the lines the log would receive: exit status 0 after the result line, 1 after an\n"
-        "Error: line, 2 for an unknown algorithm or bad usage, 3 when standard input or\n"
-        "output fails. Every argument after the algorithm is a field text, taken as the field\n"
-        "would hold it (it may start with -).\n"
-        "--calc - reads one press per line of at most 4096 bytes from standard input (the\n"
-        "algorithm and its fields separated by blanks) and prints an empty line after each\n"
-        "press."));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
-    parser.addOption(QCommandLineOption(calcOption,
-        QStringLiteral("Calculate with ALGORITHM (or - for one press per line of standard "
-                       "input)."),
-        QStringLiteral("ALGORITHM")));
-    parser.addOption(noJournalOption());
-    parser.addOption(deviceOption());
-    parser.addPositionalArgument(QStringLiteral("fields"),
-        QStringLiteral("The texts of fields 1 to 4; missing fields are empty."),
-        QStringLiteral("[F1 [F2 [F3 [F4]]]]"));
-
-    // The field texts follow the algorithm verbatim, so that "-5" is a field, not an option.
-    QStringList options = arguments;
-    QStringList fieldTexts;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString &argument = arguments.at(i);
-        if (argument == QLatin1String("--calc") || argument.startsWith(QLatin1String("--calc="))) {
-            const qsizetype firstField = argument == QLatin1String("--calc") ? i + 2 : i + 1;
-            options = arguments.mid(0, firstField);
-            fieldTexts = arguments.mid(firstField);
-            break;
-        }
-    }
-    if (!parser.parse(options)) {
+    const ParsedArguments parsed(arguments);
+    const QCommandLineParser &parser = parsed.parser;
+    if (!parsed.valid) {
         err << "modcalc: " << shown(parser.errorText().toStdString(), 200) << '\n';
         return exitUsage;
     }
-    bool helpAll = false;
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-    helpAll = parser.isSet(QStringLiteral("help-all")); // Qt 6 adds it with --help
-#endif
-    if (parser.isSet(help) || helpAll) {
+    if (parsed.helpRequested()) {
         out << parser.helpText().toStdString() << algorithmList();
         return exitResult;
     }
-    if (parser.isSet(version)) {
+    if (parsed.isSet(parsed.options.version)) {
         out << QCoreApplication::applicationName().toStdString() << ' '
             << QCoreApplication::applicationVersion().toStdString() << '\n';
         return exitResult;
     }
-    if (!parser.isSet(calcOption)) {
+    if (!parsed.isSet(parsed.options.calc)) {
         err << "modcalc: nothing to do without --calc (modcalc --help)\n";
         return exitUsage;
     }
@@ -281,7 +410,8 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
         return exitUsage;
     }
 
-    const std::string key = parser.value(calcOption).toStdString();
+    const QStringList &fieldTexts = parsed.fieldTexts;
+    const std::string key = parser.value(parsed.options.calc).toStdString();
     if (key == "-") {
         if (!fieldTexts.isEmpty()) {
             err << "modcalc: --calc - reads its fields from standard input, not arguments\n";

@@ -21,12 +21,14 @@
 #include <string_view>
 
 #include "accessibility.h"
-#include "calculations.h"
 #include "catalogue.h"
 #include "desktopface.h"
 #include "fieldlook.h"
+#include "form.h"
 #include "journal.h"
+#include "logtrace.h"
 #include "logview.h"
+#include "press.h"
 #include "textfit.h"
 
 namespace {
@@ -39,29 +41,6 @@ QString qtText(std::string_view text)
 std::string plainText(const QLineEdit *field)
 {
     return field->text().toUtf8().toStdString();
-}
-
-// The window's trace: every piece of text goes to the log through print().
-class LogTrace final : public modcalc::Trace
-{
-public:
-    explicit LogTrace(MainWindow &window)
-        : m_window(window)
-    {
-    }
-    void line(std::string_view text) override { m_window.print(qtText(text)); }
-
-private:
-    MainWindow &m_window;
-};
-
-// The algorithm of a state code; a code outside the catalogue gets the first algorithm's
-// captions.
-const modcalc::Algorithm &algorithmOf(int code)
-{
-    const auto algorithms = modcalc::catalogue();
-    return (code >= 0 && size_t(code) < algorithms.size()) ? algorithms[size_t(code)]
-                                                           : algorithms.front();
 }
 
 } // namespace
@@ -79,6 +58,7 @@ MainWindow::MainWindow(QWidget *parent, Journaling journaling, Face face)
     , ui(new Ui_MainWindow)
     , activeField(nullptr)
     , state(0)
+    , m_traceLineLimit(modcalc::maxTraceLines)
 {
     if (face == Face::Device)
         setWindowFlags(Qt::FramelessWindowHint);
@@ -86,20 +66,17 @@ MainWindow::MainWindow(QWidget *parent, Journaling journaling, Face face)
     // Before the texts are first fitted: on the desktop they fit the scaled face.
     if (face == Face::Desktop) {
         m_desktop = new DesktopWindow(this, ui->centralWidget);
-        connect(m_desktop->scaledFace(), &ScaledFace::rescaled, this, &MainWindow::fitTexts);
+        connect(m_desktop->scaledForm(), &ScaledForm::rescaled, this, &MainWindow::fitTexts);
     } else {
         // The face fills the window from the start, not only once the window's layout runs.
         ui->centralWidget->resize(size());
     }
     const QPalette fieldPalette = fieldlook::palette(palette());
-    for (QLineEdit *field : inputFields())
+    for (QLineEdit *field : form::fields(*ui))
         field->setPalette(fieldPalette);
     accessibility::describeControls(*ui, tooltips());
 
-    const std::array<QPushButton *, 10> digits = {ui->pushButton_0, ui->pushButton_1,
-        ui->pushButton_2, ui->pushButton_3, ui->pushButton_4, ui->pushButton_5, ui->pushButton_6,
-        ui->pushButton_7, ui->pushButton_8, ui->pushButton_9};
-    for (QPushButton *digit : digits)
+    for (QPushButton *digit : form::digitButtons(*ui))
         connect(digit, &QPushButton::clicked, this, &MainWindow::addNumber);
     connect(ui->nextAlgoButton, &QPushButton::clicked, this, &MainWindow::stateRotator);
     connect(ui->forwardButton, &QPushButton::clicked, this, &MainWindow::TextfieldRotator);
@@ -124,9 +101,7 @@ MainWindow::MainWindow(QWidget *parent, Journaling journaling, Face face)
 
     activeField = ui->lineEdit_1;
     activeField->setEnabled(true);
-    state = 0;
-    changeCalcButton(QStringLiteral("inverse"));
-    changeLabels();
+    selectAlgorithm(0);
     if (m_desktop)
         m_desktop->restore();
 }
@@ -154,7 +129,7 @@ void MainWindow::TextfieldRotator()
 
 void MainWindow::moveActiveField(int step)
 {
-    const std::array<QLineEdit *, 4> fields = inputFields();
+    const std::array<QLineEdit *, 4> fields = form::fields(*ui);
     const auto found = std::find(fields.begin(), fields.end(), activeField);
     const int index = found == fields.end() ? 0 : int(found - fields.begin());
     const int count = int(fields.size());
@@ -279,18 +254,29 @@ void MainWindow::saveLog()
 
 void MainWindow::stateRotator()
 {
-    const auto algorithms = modcalc::catalogue();
-    const size_t next
-        = (state >= 0 && size_t(state) + 1 < algorithms.size()) ? size_t(state) + 1 : 0;
-    changeState(qtText(algorithms[next].key));
+    selectAlgorithm(state + 1);
+}
+
+const modcalc::Algorithm &MainWindow::currentAlgorithm() const
+{
+    return modcalc::catalogue()[size_t(state)];
+}
+
+void MainWindow::selectAlgorithm(int index)
+{
+    // The one place that sets state: it is always an index into the catalogue.
+    const int count = int(modcalc::catalogue().size());
+    state = (index % count + count) % count;
+    changeCalcButton(qtText(currentAlgorithm().key));
+    changeLabels();
 }
 
 void MainWindow::changeState(const QString &key)
 {
     const modcalc::Algorithm *algorithm = modcalc::findAlgorithm(key.toStdString());
-    state = algorithm ? int(algorithm - modcalc::catalogue().data()) : 0;
-    changeCalcButton(key);
-    changeLabels();
+    selectAlgorithm(algorithm ? int(algorithm - modcalc::catalogue().data()) : 0);
+    if (ui->calcButton->text() != key)
+        changeCalcButton(key);
 }
 
 void MainWindow::changeCalcButton(const QString &text)
@@ -302,19 +288,9 @@ void MainWindow::changeCalcButton(const QString &text)
 void MainWindow::fitTexts()
 {
     textfit::fit(ui->calcButton, ui->calcButton->text());
-    for (QLabel *label : captionLabels())
+    for (QLabel *label : form::captions(*ui))
         textfit::fit(label, label->text());
     accessibility::describeAlgorithm(*ui, ui->calcButton->text(), tooltips());
-}
-
-std::array<QLineEdit *, 4> MainWindow::inputFields() const
-{
-    return {ui->lineEdit_1, ui->lineEdit_2, ui->lineEdit_3, ui->lineEdit_4};
-}
-
-std::array<QLabel *, 4> MainWindow::captionLabels() const
-{
-    return {ui->label_1, ui->label_2, ui->label_3, ui->label_4};
 }
 
 accessibility::Tooltips MainWindow::tooltips() const
@@ -325,8 +301,8 @@ accessibility::Tooltips MainWindow::tooltips() const
 
 void MainWindow::changeLabels()
 {
-    const modcalc::Algorithm &algorithm = algorithmOf(state);
-    const std::array<QLabel *, 4> labels = captionLabels();
+    const modcalc::Algorithm &algorithm = currentAlgorithm();
+    const std::array<QLabel *, 4> labels = form::captions(*ui);
     for (size_t i = 0; i < labels.size(); ++i)
         labels[i]->setText(qtText(algorithm.captions[i]));
     if (!algorithm.firstFieldPreset.empty())
@@ -336,117 +312,14 @@ void MainWindow::changeLabels()
 
 void MainWindow::compute()
 {
-    const auto algorithms = modcalc::catalogue();
-    if (state < 0 || size_t(state) >= algorithms.size()
-        || !algorithms[size_t(state)].hasCalculation())
+    const modcalc::Algorithm &algorithm = currentAlgorithm();
+    if (!algorithm.hasCalculation())
         return;
-    const modcalc::Algorithm &algorithm = algorithms[size_t(state)];
 
     LogView::Calculation calculation(*ui->output);
     LogTrace log(*this);
-    const std::array<QLineEdit *, 4> fields = inputFields();
+    const std::array<QLineEdit *, 4> fields = form::fields(*ui);
     modcalc::press(algorithm,
         {plainText(fields[0]), plainText(fields[1]), plainText(fields[2]), plainText(fields[3])},
         log, {.traceLineLimit = m_traceLineLimit, .logEndsMidLine = !ui->output->atLineStart()});
-}
-
-// The calculation members: the plain calculations with the log as their trace.
-
-int64_t MainWindow::gcd(int a, int b)
-{
-    return modcalc::gcd(a, b);
-}
-
-int MainWindow::calculateIsPrime(int n)
-{
-    return modcalc::isPrime(n) ? 1 : 0;
-}
-
-int64_t MainWindow::calculatePower(int factor, int base, int exponent, int modulus)
-{
-    LogTrace log(*this);
-    return modcalc::calculatePower(log, factor, base, exponent, modulus);
-}
-
-int MainWindow::calculateOrder(int element, int modulus, int euler)
-{
-    LogTrace log(*this);
-    return modcalc::calculateOrder(log, element, modulus, euler);
-}
-
-int MainWindow::calculatePrimitivElement(int euler, int modulus)
-{
-    LogTrace log(*this);
-    return modcalc::calculatePrimitivElement(log, euler, modulus);
-}
-
-int MainWindow::calculateInverse(int number, int modulus)
-{
-    LogTrace log(*this);
-    return modcalc::calculateInverse(log, number, modulus);
-}
-
-int64_t MainWindow::calculateRSACrypt(int message, int exponent, int modulus)
-{
-    LogTrace log(*this);
-    return modcalc::calculateRSACrypt(log, message, exponent, modulus);
-}
-
-int64_t MainWindow::calculateRSASign(int message, int p, int q, int publicExponent)
-{
-    LogTrace log(*this);
-    return modcalc::calculateRSASign(log, message, p, q, publicExponent);
-}
-
-int64_t MainWindow::calculateRSADecrypt(int cryptogram, int p, int q, int publicExponent)
-{
-    LogTrace log(*this);
-    return modcalc::calculateRSADecrypt(log, cryptogram, p, q, publicExponent);
-}
-
-int MainWindow::calculatePocklington(int prime, int factor)
-{
-    LogTrace log(*this);
-    return modcalc::calculatePocklington(log, prime, factor) ? 1 : 0;
-}
-
-int MainWindow::PocklingtonFirstTest(int prime, int factor)
-{
-    LogTrace log(*this);
-    return modcalc::pocklingtonFirstTest(log, prime, factor) ? 1 : 0;
-}
-
-int MainWindow::PocklingtonSecondTest(int prime, int factor)
-{
-    LogTrace log(*this);
-    return modcalc::pocklingtonSecondTest(log, prime, factor) ? 1 : 0;
-}
-
-int MainWindow::PocklingtonThirdTest(int prime, int factor)
-{
-    LogTrace log(*this);
-    return modcalc::pocklingtonThirdTest(log, prime, factor) ? 1 : 0;
-}
-
-int MainWindow::calculateRabinCrypt(int message, int modulus)
-{
-    LogTrace log(*this);
-    return modcalc::calculateRabinCrypt(log, message, modulus);
-}
-
-int MainWindow::isMirrored(int value)
-{
-    LogTrace log(*this);
-    return modcalc::isMirrored(log, value) ? 1 : 0;
-}
-
-int MainWindow::halfNumber(int value)
-{
-    return modcalc::halfNumber(value);
-}
-
-int MainWindow::calculateRabinDeCrypt(int cryptogram, int p, int q)
-{
-    LogTrace log(*this);
-    return modcalc::calculateRabinDeCrypt(log, cryptogram, p, q);
 }

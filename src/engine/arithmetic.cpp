@@ -22,7 +22,7 @@ bool isPrime(int n)
 int64_t calculatePower(Trace &trace, int factor, int base, int exponent, int modulus)
 {
     const int64_t result = intmath::powRem(factor, base, exponent, modulus);
-    trace.line(concat(factor, '*', base, " ^ ", exponent, " % ", modulus, " = ", result, '\n'));
+    trace.print(concat(factor, '*', base, " ^ ", exponent, " % ", modulus, " = ", result, '\n'));
     return result;
 }
 

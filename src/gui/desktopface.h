@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The calculator on a desktop: an ordinary framed window, titled "modcalc", whose face (the
-// 320x240 form with its fields, captions, keypad and log) grows with the window.
-//  - ScaledFace holds the form and lays it out at the largest scale that fits, keeping its 4:3
-//    proportions, centred: every widget's geometry and the face's font are the form's times the
-//    scale, so a click lands on the very button it would at 320x240.
-//  - DesktopWindow puts a ScaledFace into the window and adds what a desktop window needs: the
+// The calculator's desktop face: an ordinary framed window, titled "modcalc", whose form (the
+// 320x240 form with its fields, captions, keypad and log) grows with the window. (The device face
+// is the form itself, frameless; "face" names only these two ways of showing the window.)
+//  - ScaledForm holds the form and lays it out at the largest scale that fits, keeping its 4:3
+//    proportions, centred: every widget's geometry and the form's font are the form's own times
+//    the scale, so a click lands on the very button it would at 320x240.
+//  - DesktopWindow puts a ScaledForm into the window and adds what a desktop window needs: the
 //    zoom keys (Ctrl+Plus, Ctrl+Minus, Ctrl+0) and the size and place remembered in the settings
 //    (QSettings: ~/.config/modcalc/modcalc.conf).
 
@@ -22,22 +23,21 @@
 
 class QMainWindow;
 
-class ScaledFace : public QWidget
+class ScaledForm : public QWidget
 {
     Q_OBJECT
 
 public:
     static constexpr QSize formSize {320, 240};
 
-    // Takes face (a widget laid out at formSize by absolute geometry) as its only child.
-    explicit ScaledFace(QWidget *face, QWidget *parent = nullptr);
+    // Takes form (a widget laid out at formSize by absolute geometry) as its only child.
+    explicit ScaledForm(QWidget *form, QWidget *parent = nullptr);
 
     double scale() const { return m_scale; }
-    QWidget *face() const { return m_face; }
     QSize sizeHint() const override { return formSize; }
 
 signals:
-    // The face has been laid out anew at this scale (texts may need fitting again).
+    // The form has been laid out anew at this scale (texts may need fitting again).
     void rescaled(double scale);
 
 protected:
@@ -49,7 +49,7 @@ private:
         QPointer<QWidget> widget;
         QRect geometry; // in the form
     };
-    QWidget *m_face;
+    QWidget *m_form;
     QFont m_formFont;
     std::vector<Placed> m_placed;
     double m_scale = 1.0;
@@ -63,10 +63,10 @@ public:
     // The sizes the zoom keys step through, as multiples of the form's size.
     static constexpr std::array<double, 7> zoomSteps {1.0, 1.5, 2.0, 2.5, 3.0, 3.5, 4.0};
 
-    // Makes window the desktop window around face, the window's central widget until now.
-    DesktopWindow(QMainWindow *window, QWidget *face);
+    // Makes window the desktop window around form, the window's central widget until now.
+    DesktopWindow(QMainWindow *window, QWidget *form);
 
-    ScaledFace *scaledFace() const { return m_scaled; }
+    ScaledForm *scaledForm() const { return m_scaled; }
 
     // The zoom a first start opens at (and Ctrl+0 returns to): 2 on a screen at least 960
     // logical pixels high, else 1.
@@ -85,5 +85,5 @@ private:
     void zoomTo(double zoom);
 
     QMainWindow *m_window;
-    ScaledFace *m_scaled;
+    ScaledForm *m_scaled;
 };

@@ -5,15 +5,21 @@
 // values whose sums, differences, products and shifts wrap, and whose remainders are truncating
 // (the sign of the dividend). C++ leaves signed overflow, INT_MIN % -1 and division by zero
 // undefined, so all such arithmetic goes through here. Standard C++ only, like every calculation.
+// The helpers that divide or raise to a power stop the calculation by throwing
+// modcalc::CalculationStopped (calculationstopped.h) on a zero divisor or modulus and on a
+// negative exponent; the others never throw.
 
 #include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
 
-#include "calcerror.h"
+#include "calculationstopped.h"
 
 namespace intmath {
+
+using modcalc::CalculationStopped;
+namespace stopReason = modcalc::stopReason;
 
 // --- 32-bit wrap-around, computed on the unsigned pattern so it never overflows a signed type.
 constexpr int32_t wrapAdd(int32_t a, int32_t b)

@@ -2,7 +2,7 @@
 // Modular inverse by the extended Euclidean algorithm, printed as a table of division steps.
 #include "calculations.h"
 
-#include "calcerror.h"
+#include "calculationstopped.h"
 #include "intmath.h"
 #include "numbertext.h"
 
@@ -42,11 +42,11 @@ int calculateInverse(Trace &trace, int number, int modulus)
     const int64_t divisor = gcd(number, modulus);
     if (divisor != 1) {
         // No line break: whatever comes next continues this line.
-        trace.line(numbertext::concat("gcd(", number, ',', modulus, ") != 1 (", divisor, ')'));
+        trace.print(numbertext::concat("gcd(", number, ',', modulus, ") != 1 (", divisor, ')'));
         return 0;
     }
 
-    trace.line(row({modulus, number, 1, 0, 0, 1, 0, 0}));
+    trace.print(row({modulus, number, 1, 0, 0, 1, 0, 0}));
 
     int larger = modulus;
     int smaller = number;
@@ -74,7 +74,7 @@ int calculateInverse(Trace &trace, int number, int modulus)
         } else {
             larger = remainder;
         }
-        trace.line(row({larger, smaller, currentS, currentT, nextS, nextT, quotient, remainder}));
+        trace.print(row({larger, smaller, currentS, currentT, nextS, nextT, quotient, remainder}));
 
         if (remainder == 1)
             return raiseIfNegative(exchanged ? nextS : nextT, modulus);

@@ -4,9 +4,12 @@
 #include <stdexcept>
 #include <string>
 
+namespace modcalc {
+
 // Thrown by an operation at any depth to end the running calculation early. The press
-// (press.h) catches it, prints "Error: <reason>" on a line of its own and skips the result line;
-// the lines printed before it stay in the log.
+// (press.h) catches it, and only it, prints "Error: <reason>" on a line of its own and skips the
+// result line; the lines printed before it stay in the log. Anything else a calculation throws
+// (std::bad_alloc, a logic error) is a fault, not a refusal, and goes past the press.
 class CalculationStopped : public std::runtime_error
 {
 public:
@@ -69,3 +72,5 @@ inline std::string pocklingtonNotInteger(int prime, int factor)
     return notInteger(std::to_string(prime) + " * " + std::to_string(factor) + " + 1");
 }
 } // namespace stopReason
+
+} // namespace modcalc

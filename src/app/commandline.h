@@ -5,7 +5,7 @@
 // prints the lines the log would receive; modcalc --calc - reads one press per line from
 // standard input. Only Qt Core is needed: no display, no platform plugin.
 
-#include <QCommandLineOption>
+#include <QString>
 #include <QStringList>
 
 #include <iosfwd>
@@ -51,17 +51,32 @@ private:
 // with "...".
 std::string shown(std::string_view text, size_t limit = 64);
 
-// --no-journal: the window keeps no journal of its log (for exams or kiosks). Listed by --help
-// and accepted beside --calc, which never keeps one.
-QCommandLineOption noJournalOption();
+// What the arguments ask for. Every option, modcalc's own and Qt's, is declared once, in
+// commandline.cpp, and read the same way whether the window or the command line follows.
+struct Request
+{
+    // Whether the arguments parse: no unknown option, every value given. The command line then
+    // says what is wrong.
+    bool valid = false;
+    // Neither --calc, --help, --help-all nor --version: the window opens.
+    bool window = false;
+    bool noJournal = false; // --no-journal: the window keeps no journal of its log
+    bool device = false; // --device: the hand-held's frameless 320x240 face on any platform
+    // Texts given without --calc, where they have no meaning: the window starts without them.
+    QStringList strayFields;
+};
 
-// --device: the device's frameless 320x240 face on any platform (the desktop platforms get a
-// scaling window without it). Listed by --help like --no-journal.
-QCommandLineOption deviceOption();
+// Reads the process's arguments (the program name first). Qt's own options (-platform, -style,
+// -display, ...) are accepted anywhere before --calc's algorithm and otherwise ignored here: the
+// application object takes them.
+Request read(const QStringList &arguments);
 
-// Whether the arguments ask for the command line (--calc, --help, --version) rather than the
-// window; read before any application object exists, since the window needs a display.
-bool requested(int argc, const char *const *argv);
+// The process's arguments as texts, read before any application object exists (the window
+// needs a display, the command line must not).
+QStringList processArguments(int argc, const char *const *argv);
+
+// What the window says on standard error about texts given without --calc.
+QString strayFieldsMessage(const QStringList &strayFields);
 
 // Runs the command line on the arguments (the program name first, as
 // QCoreApplication::arguments() gives them) and returns the exit status. Needs a

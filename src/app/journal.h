@@ -69,7 +69,6 @@ public:
     // Why the journal is off or stopped, in a few words ("in use by another modcalc", "No space
     // left on device"); empty while it is kept.
     QString problem() const { return m_problem; }
-    QString folder() const { return m_folder; }
     QString filePath() const;
     // All generations and log.txt together stay within this: four times the size bound.
     qint64 totalBound() const { return 4 * m_sizeBound; }

@@ -3,6 +3,8 @@
 
 #include "ui_mainwindow.h"
 
+#include "form.h"
+
 #include <array>
 
 namespace accessibility {
@@ -28,10 +30,7 @@ void describeControls(Ui_MainWindow &ui, Tooltips tooltips)
     describe(ui.nextAlgoButton, QStringLiteral("Next algorithm"),
         QStringLiteral("Selects the next algorithm"), tooltips);
     describe(ui.button_quit, QStringLiteral("Quit"), QStringLiteral("Quits modcalc"), tooltips);
-    const std::array<QPushButton *, 10> digits
-        = {ui.pushButton_0, ui.pushButton_1, ui.pushButton_2, ui.pushButton_3, ui.pushButton_4,
-            ui.pushButton_5, ui.pushButton_6, ui.pushButton_7, ui.pushButton_8, ui.pushButton_9};
-    for (QPushButton *digit : digits)
+    for (QPushButton *digit : form::digitButtons(ui))
         describe(digit, digit->text(),
             QStringLiteral("Types %1 into the active field").arg(digit->text()), tooltips);
     describe(ui.output, QStringLiteral("Log"),
@@ -42,11 +41,11 @@ void describeAlgorithm(Ui_MainWindow &ui, const QString &key, Tooltips tooltips)
 {
     describe(ui.calcButton, QStringLiteral("Calculate %1").arg(key),
         QStringLiteral("Runs %1 on the fields (Return)").arg(key), tooltips);
-    const std::array<std::pair<QLineEdit *, QLabel *>, 4> fields = {{{ui.lineEdit_1, ui.label_1},
-        {ui.lineEdit_2, ui.label_2}, {ui.lineEdit_3, ui.label_3}, {ui.lineEdit_4, ui.label_4}}};
+    const std::array<QLineEdit *, 4> fields = form::fields(ui);
+    const std::array<QLabel *, 4> captions = form::captions(ui);
     for (size_t i = 0; i < fields.size(); ++i) {
-        const auto [field, label] = fields[i];
-        const QString caption = label->text();
+        QLineEdit *field = fields[i];
+        const QString caption = captions[i]->text();
         // "x" marks a field the algorithm does not read.
         const QString description = caption == QLatin1String("x")
             ? QStringLiteral("Field %1: not read by %2").arg(i + 1).arg(key)

@@ -3,7 +3,7 @@
 // decryption through the four square roots.
 #include "calculations.h"
 
-#include "calcerror.h"
+#include "calculationstopped.h"
 #include "intmath.h"
 #include "numbertext.h"
 
@@ -93,9 +93,10 @@ int calculateRabinCrypt(Trace &trace, int message, int modulus)
         = intmath::wrapAdd(message, intmath::wrapShl(message, significantBits(message)));
     const int64_t square = int64_t(doubled) * doubled; // at most 2^62
     const int64_t cryptogram = intmath::rem64(square, modulus); // a zero modulus stops here
-    trace.line(concat("Number: ", decimalAndBase2(message), '\n'));
-    trace.line(concat("Doubled Number: ", decimalAndBase2(doubled), '\n'));
-    trace.line(concat(doubled, '*', doubled, '%', modulus, '=', decimalAndBase2(cryptogram), '\n'));
+    trace.print(concat("Number: ", decimalAndBase2(message), '\n'));
+    trace.print(concat("Doubled Number: ", decimalAndBase2(doubled), '\n'));
+    trace.print(
+        concat(doubled, '*', doubled, '%', modulus, '=', decimalAndBase2(cryptogram), '\n'));
     return static_cast<int>(cryptogram);
 }
 
@@ -110,9 +111,9 @@ bool isMirrored(Trace &trace, int value)
     const int half = bits / 2;
     const int32_t front = value >> half;
     const int32_t back = value ^ intmath::wrapShl(front, half);
-    trace.line(concat("number: ", decimalAndBase2(value), '\n'));
-    trace.line(concat("front: ", decimalAndBase2(front), '\n'));
-    trace.line(concat("back: ", decimalAndBase2(back), '\n'));
+    trace.print(concat("number: ", decimalAndBase2(value), '\n'));
+    trace.print(concat("front: ", decimalAndBase2(front), '\n'));
+    trace.print(concat("back: ", decimalAndBase2(back), '\n'));
     return front == back;
 }
 
@@ -143,14 +144,14 @@ int calculateRabinDeCrypt(Trace &trace, int cryptogram, int p, int q)
     // The identity line keeps 32-bit products and sum, like every other 32-bit line.
     const int32_t identity = wrapAdd(
         wrapMul(p, pair.a), wrapMul(q, static_cast<int32_t>(static_cast<uint64_t>(pair.b))));
-    trace.line(concat(p, " * ", pair.a, " + ", q, " * ", pair.b, " = ", identity, '\n'));
+    trace.print(concat(p, " * ", pair.a, " + ", q, " * ", pair.b, " = ", identity, '\n'));
 
     const int32_t r = rootCandidate(trace, cryptogram, p);
     const int32_t s = rootCandidate(trace, cryptogram, q);
     requireSquareRoot(cryptogram, r, p);
     requireSquareRoot(cryptogram, s, q);
-    trace.line(concat("a ", pair.a, " / b ", pair.b, '\n'));
-    trace.line(concat("r ", r, " / s ", s, '\n'));
+    trace.print(concat("a ", pair.a, " / b ", pair.b, '\n'));
+    trace.print(concat("r ", r, " / s ", s, '\n'));
 
     // x = q*b*r + p*a*s and y = p*a*s - q*b*r exactly (a 32-bit n does not keep the products
     // from needing more), each reduced by n and lifted into range once.
@@ -162,10 +163,10 @@ int calculateRabinDeCrypt(Trace &trace, int cryptogram, int p, int q)
     const int32_t y = liftIntoRange(intmath::remainderOfSum(pa, s, -qb, r, n));
     const int32_t ix = wrapSub(n, x);
     const int32_t iy = wrapSub(n, y);
-    trace.line(concat("x: ", decimalAndBase2(x), '\n'));
-    trace.line(concat("ix: ", decimalAndBase2(ix), '\n'));
-    trace.line(concat("y: ", decimalAndBase2(y), '\n'));
-    trace.line(concat("iy: ", decimalAndBase2(iy), '\n'));
+    trace.print(concat("x: ", decimalAndBase2(x), '\n'));
+    trace.print(concat("ix: ", decimalAndBase2(ix), '\n'));
+    trace.print(concat("y: ", decimalAndBase2(y), '\n'));
+    trace.print(concat("iy: ", decimalAndBase2(iy), '\n'));
 
     for (const int32_t root : {x, y, ix, iy}) {
         if (isMirrored(trace, root))

@@ -3,7 +3,7 @@
 // exponent derived from p, q and the public exponent.
 #include "calculations.h"
 
-#include "calcerror.h"
+#include "calculationstopped.h"
 #include "intmath.h"
 #include "numbertext.h"
 
@@ -57,7 +57,7 @@ std::string formula(int base, int exponent, int modulus, int64_t result)
 int64_t calculateRSACrypt(Trace &trace, int message, int exponent, int modulus)
 {
     const int64_t result = rsaPower(message, exponent, modulus);
-    trace.line(concat("Message ", message, " ^ ", exponent, " % ", modulus, " = ", result, '\n'));
+    trace.print(concat("Message ", message, " ^ ", exponent, " % ", modulus, " = ", result, '\n'));
     return result;
 }
 
@@ -65,7 +65,7 @@ int64_t calculateRSASign(Trace &trace, int message, int p, int q, int publicExpo
 {
     const PrivateKey key = derivePrivateKey(trace, p, q, publicExponent);
     const int64_t result = rsaPower(message, key.d, key.n);
-    trace.line(
+    trace.print(
         concat("Message ", message, " is signed with ", formula(message, key.d, key.n, result)));
     return result;
 }
@@ -74,7 +74,7 @@ int64_t calculateRSADecrypt(Trace &trace, int cryptogram, int p, int q, int publ
 {
     const PrivateKey key = derivePrivateKey(trace, p, q, publicExponent);
     const int64_t result = rsaPower(cryptogram, key.d, key.n);
-    trace.line(concat("Cryptogram ", cryptogram, " is decrypted with ",
+    trace.print(concat("Cryptogram ", cryptogram, " is decrypted with ",
         formula(cryptogram, key.d, key.n, result)));
     return result;
 }

@@ -13,7 +13,7 @@ class Trace
 {
 public:
     virtual ~Trace() = default;
-    virtual void line(std::string_view text) = 0;
+    virtual void print(std::string_view text) = 0;
 };
 
 } // namespace modcalc

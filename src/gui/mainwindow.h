@@ -34,7 +34,6 @@
 #include <cstdint>
 
 #include "accessibility.h"
-#include "press.h"
 
 class DesktopWindow;
 class QCloseEvent;
@@ -42,6 +41,9 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class Ui_MainWindow;
+namespace modcalc {
+struct Algorithm;
+}
 
 class MainWindow : public QMainWindow
 {
@@ -64,12 +66,16 @@ public:
     // The desktop face's window (zoom, remembered size); nullptr on the device face.
     DesktopWindow *desktopWindow() const { return m_desktop; }
 
-    // A calculation that prints more trace lines than this is stopped with an error.
-    static constexpr int maxTraceLines = modcalc::maxTraceLines;
-
     // Lowers the trace bound (tests and fuzzing keep runaway calculations cheap with it); the
-    // bound the app runs with is maxTraceLines.
+    // bound the app runs with is modcalc::maxTraceLines (press.h).
     void setTraceLineLimit(int lines) { m_traceLineLimit = lines; }
+
+    // The algorithm the calculate button runs: the catalogue's entry at state.
+    const modcalc::Algorithm &currentAlgorithm() const;
+    // Makes the catalogue's algorithm at index current, counting round the catalogue (one past
+    // the last is the first): the calculate button shows its key, the captions its captions, and
+    // field 1 takes its preset.
+    void selectAlgorithm(int index);
 
 public slots:
     void addNumber();
@@ -83,13 +89,15 @@ public:
     // Appends text to the end of the log as plain text, adding nothing of its own.
     void print(const QString &text);
 
+    // Selects the algorithm with this key; the calculate button shows the key as given. A key
+    // that is no algorithm's selects the first.
     void changeState(const QString &key);
     void changeLabels();
     void changeCalcButton(const QString &text);
     // Moves the active field by step places (1: as ">" does, -1: back), round the four.
     void moveActiveField(int step);
 
-    // The calculations of calculations.h, printing to the log (mainwindow.cpp forwards them).
+    // The calculations of calculations.h, printing to the log (calculationmembers.cpp).
     // Elementary arithmetic (arithmetic.cpp)
     int64_t gcd(int a, int b);
     int calculateIsPrime(int n);
@@ -140,9 +148,6 @@ private:
     void fitTexts();
     // Before the process ends: the journal durable, the desktop window's size kept.
     void keepWork();
-    // Fields 1 to 4 and the captions under them.
-    std::array<QLineEdit *, 4> inputFields() const;
-    std::array<QLabel *, 4> captionLabels() const;
     // Whether controls show their descriptions as tooltips (on the desktop face).
     accessibility::Tooltips tooltips() const;
 
@@ -150,7 +155,7 @@ private:
     QLineEdit *activeField;
     int state;
 
-    int m_traceLineLimit = maxTraceLines;
+    int m_traceLineLimit;
     DesktopWindow *m_desktop = nullptr;
     bool m_movingField = false; // the active field is being switched
 };

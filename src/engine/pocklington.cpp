@@ -3,7 +3,7 @@
 // conditions, each printing one line.
 #include "calculations.h"
 
-#include "calcerror.h"
+#include "calculationstopped.h"
 #include "intmath.h"
 #include "numbertext.h"
 
@@ -65,7 +65,7 @@ bool pocklingtonFirstTest(Trace &trace, int prime, int factor)
             shown = intmath::powRem(1, factor, e, n) - 1;
     }
     const int64_t g = static_cast<int64_t>(intmath::gcd(shown, n));
-    trace.line(concat("gcd of ", shown, ' ', n, " is ", g, '\n'));
+    trace.print(concat("gcd of ", shown, ' ', n, " is ", g, '\n'));
     return g == 1;
 }
 
@@ -76,7 +76,7 @@ bool pocklingtonSecondTest(Trace &trace, int prime, int factor)
     const int64_t n = pocklingtonN(prime, factor);
     const int64_t e = n - 1;
     const int64_t w = e >= 2 ? intmath::powRem(1, factor, e, n) : int64_t(factor);
-    trace.line(concat(factor, " ^ ", e, " % ", n, " = ", w, '\n'));
+    trace.print(concat(factor, " ^ ", e, " % ", n, " = ", w, '\n'));
     return w == 1;
 }
 
@@ -84,7 +84,7 @@ bool pocklingtonSecondTest(Trace &trace, int prime, int factor)
 bool pocklingtonThirdTest(Trace &trace, int prime, int factor)
 {
     const double root = std::sqrt(static_cast<double>(pocklingtonN(prime, factor)));
-    trace.line(concat(prime, " > ", numbertext::general6(root), '\n'));
+    trace.print(concat(prime, " > ", numbertext::general6(root), '\n'));
     return static_cast<double>(prime) > root;
 }
 

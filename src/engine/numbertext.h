@@ -14,13 +14,6 @@
 
 namespace numbertext {
 
-// Base 10, a minus sign for negative values and nothing else: no plus sign, leading zeros,
-// spaces or digit grouping.
-inline std::string decimal(int64_t v)
-{
-    return std::to_string(v);
-}
-
 // Base-2 digits without leading zeros, 0 as "0". A negative value shows as the 64-digit
 // two's-complement pattern of its 64-bit sign extension (Qt 6 alone would print a minus sign).
 std::string base2(int64_t v);
@@ -38,8 +31,10 @@ std::string general6(double v);
 // U+2212 as the minus sign; the calculator follows one rule on both. An empty text is no number.
 std::optional<int32_t> parseInt32(std::string_view text);
 
-// Concatenates text pieces and integers (in decimal) into one string: a trace line is built
-// from literal pieces and numbers with no separator other than those inside the literals.
+// Concatenates text pieces and integers into one string: a trace line is built from literal
+// pieces and numbers with no separator other than those inside the literals. Integers are in
+// base 10 with a minus sign for negative values and nothing else: no plus sign, leading zeros,
+// spaces or digit grouping.
 inline void appendPiece(std::string &to, std::string_view piece)
 {
     to += piece;

@@ -2,7 +2,7 @@
 // Multiplicative order and the smallest primitive element.
 #include "calculations.h"
 
-#include "calcerror.h"
+#include "calculationstopped.h"
 #include "intmath.h"
 
 #include <vector>
@@ -50,8 +50,8 @@ int calculateOrder(Trace &trace, int element, int modulus, int euler)
 
 int calculatePrimitivElement(Trace &trace, int euler, int modulus)
 {
-    trace.line("Number of Primitive Elements = Euler(Euler(Prime)).\n");
-    trace.line("% of Primitives Elements = Above Number / Euler(Prim).\n");
+    trace.print("Number of Primitive Elements = Euler(Euler(Prime)).\n");
+    trace.print("% of Primitives Elements = Above Number / Euler(Prim).\n");
     if (euler <= 1)
         return 0;
 

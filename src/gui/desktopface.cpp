@@ -31,32 +31,32 @@ int scaled(int length, double scale)
 
 } // namespace
 
-ScaledFace::ScaledFace(QWidget *face, QWidget *parent)
+ScaledForm::ScaledForm(QWidget *form, QWidget *parent)
     : QWidget(parent)
-    , m_face(face)
-    , m_formFont(face->font())
+    , m_form(form)
+    , m_formFont(form->font())
 {
     setMinimumSize(formSize);
-    face->setParent(this);
-    for (QWidget *child : face->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+    form->setParent(this);
+    for (QWidget *child : form->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         m_placed.push_back({child, child->geometry()});
-    face->setGeometry(QRect(QPoint(0, 0), formSize));
-    face->show();
+    form->setGeometry(QRect(QPoint(0, 0), formSize));
+    form->show();
 }
 
-void ScaledFace::resizeEvent(QResizeEvent *event)
+void ScaledForm::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_scale = std::min(double(width()) / formSize.width(), double(height()) / formSize.height());
-    const QSize faceSize(scaled(formSize.width(), m_scale), scaled(formSize.height(), m_scale));
-    m_face->setGeometry(QRect(
-        QPoint((width() - faceSize.width()) / 2, (height() - faceSize.height()) / 2), faceSize));
+    const QSize formArea(scaled(formSize.width(), m_scale), scaled(formSize.height(), m_scale));
+    m_form->setGeometry(QRect(
+        QPoint((width() - formArea.width()) / 2, (height() - formArea.height()) / 2), formArea));
     QFont font = m_formFont;
     if (m_formFont.pointSizeF() > 0)
         font.setPointSizeF(m_formFont.pointSizeF() * m_scale);
     else
         font.setPixelSize(std::max(1, scaled(m_formFont.pixelSize(), m_scale)));
-    m_face->setFont(font);
+    m_form->setFont(font);
     // Edges, not sizes, are scaled, so that neighbours stay as far apart as in the form.
     for (const Placed &placed : m_placed) {
         if (!placed.widget)
@@ -70,13 +70,13 @@ void ScaledFace::resizeEvent(QResizeEvent *event)
     emit rescaled(m_scale);
 }
 
-DesktopWindow::DesktopWindow(QMainWindow *window, QWidget *face)
+DesktopWindow::DesktopWindow(QMainWindow *window, QWidget *form)
     : QObject(window)
     , m_window(window)
     , m_scaled(nullptr)
 {
     window->takeCentralWidget();
-    m_scaled = new ScaledFace(face);
+    m_scaled = new ScaledForm(form);
     window->setCentralWidget(m_scaled);
     window->setWindowTitle(QStringLiteral("modcalc"));
     initResources();
@@ -141,7 +141,7 @@ void DesktopWindow::zoomTo(double zoom)
 {
     if (m_window->isMaximized() || m_window->isFullScreen())
         m_window->showNormal();
-    // The face fills the window: it has no menu, tool or status bar.
+    // The form fills the window: it has no menu, tool or status bar.
     m_window->resize(
-        scaled(ScaledFace::formSize.width(), zoom), scaled(ScaledFace::formSize.height(), zoom));
+        scaled(ScaledForm::formSize.width(), zoom), scaled(ScaledForm::formSize.height(), zoom));
 }

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "press.h"
 
-#include "calcerror.h"
+#include "calculationstopped.h"
 #include "numbertext.h"
 
 #include <algorithm>
-#include <exception>
 #include <optional>
 #include <stdexcept>
 
@@ -25,13 +24,13 @@ public:
     {
     }
 
-    void line(std::string_view text) override
+    void print(std::string_view text) override
     {
         const auto lines = std::count(text.begin(), text.end(), '\n');
         if (m_lines + lines > m_limit)
             throw CalculationStopped(stopReason::traceTooLong(m_limit));
         m_lines += lines;
-        m_log.line(text);
+        m_log.print(text);
         if (!text.empty())
             m_midLine = text.back() != '\n';
     }
@@ -66,7 +65,7 @@ Arguments readFields(const FieldTexts &fields, int count)
 class StringTrace final : public Trace
 {
 public:
-    void line(std::string_view text) override { m_text += text; }
+    void print(std::string_view text) override { m_text += text; }
     std::string take() { return std::move(m_text); }
 
 private:
@@ -84,12 +83,12 @@ PressEnd press(
     try {
         const int64_t result = algorithm.calculate(trace, readFields(fields, algorithm.fieldsRead));
         // The result line itself is not counted against the bound.
-        log.line(numbertext::concat(algorithm.resultLabel, result, '\n'));
+        log.print(numbertext::concat(algorithm.resultLabel, result, '\n'));
         return PressEnd::Result;
-    } catch (const std::exception &stop) {
+    } catch (const CalculationStopped &stop) {
         if (trace.midLine())
-            log.line("\n");
-        log.line(numbertext::concat("Error: ", stop.what(), '\n'));
+            log.print("\n");
+        log.print(numbertext::concat("Error: ", stop.what(), '\n'));
         return PressEnd::Error;
     }
 }
