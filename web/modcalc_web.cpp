@@ -13,6 +13,7 @@
 
 #include <exception>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "catalogue.h"
@@ -89,37 +90,54 @@ emscripten::val algorithms()
     return list;
 }
 
-// The session's document (sessiondocument.h) from its entries flattened into strings, each
-// entry "text", lines or "press", time, key, end, lines, number of fields, then caption and text
-// of each. module.js writes that list; anything else in it ends the reading (a well-formed list
-// never has anything else).
+// The entries of a session (sessiondocument.h) flattened into strings, each entry "text", lines
+// or "press", time, key, end, lines, number of fields, then caption and text of each. module.js
+// writes that list; anything else in it ends the reading (a well-formed list never has it).
+std::vector<modcalc::SessionEntry> readEntries(const std::vector<std::string> &flat)
+{
+    std::vector<modcalc::SessionEntry> entries;
+    size_t at = 0;
+    while (at < flat.size()) {
+        if (flat[at] == "text" && at + 2 <= flat.size()) {
+            entries.push_back(modcalc::SessionText {flat[at + 1]});
+            at += 2;
+            continue;
+        }
+        if (flat[at] != "press" || at + 6 > flat.size())
+            break;
+        const std::string &count = flat[at + 5];
+        const size_t fields
+            = count.size() == 1 && count[0] >= '0' && count[0] <= '4' ? size_t(count[0] - '0') : 5;
+        if (fields > 4 || at + 6 + 2 * fields > flat.size())
+            break;
+        modcalc::SessionPress press {
+            flat[at + 1], flat[at + 2], {}, flat[at + 4], endFromName(flat[at + 3])};
+        for (size_t i = 0; i < fields; ++i)
+            press.fields.push_back({flat[at + 6 + 2 * i], flat[at + 7 + 2 * i]});
+        entries.push_back(std::move(press));
+        at += 6 + 2 * fields;
+    }
+    return entries;
+}
+
+// The saved session's text, or null when memory ran out.
 emscripten::val sessionDocument(const std::string &date, const std::vector<std::string> &flat)
 {
     try {
-        std::vector<modcalc::SessionEntry> entries;
-        size_t at = 0;
-        while (at < flat.size()) {
-            if (flat[at] == "text" && at + 2 <= flat.size()) {
-                entries.push_back(modcalc::SessionText {flat[at + 1]});
-                at += 2;
-                continue;
-            }
-            if (flat[at] != "press" || at + 6 > flat.size())
-                break;
-            const std::string &count = flat[at + 5];
-            const size_t fields = count.size() == 1 && count[0] >= '0' && count[0] <= '4'
-                ? size_t(count[0] - '0')
-                : 5;
-            if (fields > 4 || at + 6 + 2 * fields > flat.size())
-                break;
-            modcalc::SessionPress press {
-                flat[at + 1], flat[at + 2], {}, flat[at + 4], endFromName(flat[at + 3])};
-            for (size_t i = 0; i < fields; ++i)
-                press.fields.push_back({flat[at + 6 + 2 * i], flat[at + 7 + 2 * i]});
-            entries.push_back(std::move(press));
-            at += 6 + 2 * fields;
-        }
-        return jsText(modcalc::sessionDocument(date, entries));
+        return jsText(modcalc::sessionDocument(date, readEntries(flat)));
+    } catch (const std::exception &) {
+        return emscripten::val::null();
+    }
+}
+
+// The one-line summary of the first entry, a press; null when it is none or memory ran out.
+emscripten::val pressSummary(const std::vector<std::string> &flat)
+{
+    try {
+        const std::vector<modcalc::SessionEntry> entries = readEntries(flat);
+        if (entries.empty() || !std::holds_alternative<modcalc::SessionPress>(entries[0]))
+            return emscripten::val::null();
+        return jsText(modcalc::sessionPressSummary(std::get<modcalc::SessionPress>(entries[0])));
     } catch (const std::exception &) {
         return emscripten::val::null();
     }
@@ -144,5 +162,6 @@ EMSCRIPTEN_BINDINGS(modcalc)
     emscripten::function("uncheckedPress", &press);
     emscripten::function("uncheckedAlgorithms", &algorithms);
     emscripten::function("uncheckedSessionDocument", &sessionDocument);
+    emscripten::function("uncheckedPressSummary", &pressSummary);
     emscripten::function("memory", &memory);
 }

@@ -14,6 +14,7 @@
 //   sessionDocument(date, entries)  the saved session's text: entries are presses
 //                               {time, key, fields: [{caption, text}, ...], lines, end} and
 //                               free text {text}, every value a string
+//   pressSummary(press)         one press of those in one line: "inverse 7, 40 → 23"
 //   memory()                    {heapBytes, inUseBytes, stackPointer}, for tests of the module
 // calc and press throw a TypeError unless given five strings, and an Error for a key that is no
 // algorithm's. A field text longer than maxFieldLength is read as what it is, not a 32-bit
@@ -83,6 +84,21 @@
     return flat;
   }
 
+  // The result of call(list) with the strings in a list in the module's memory, freed after.
+  function withList(strings, call) {
+    const list = new Module['StringList']();
+    try {
+      for (const text of strings)
+        list.push_back(text);
+      const result = call(list);
+      if (result === null)
+        throw new Error('the module ran out of memory');
+      return result;
+    } finally {
+      list.delete();
+    }
+  }
+
   Module['calc'] = function (...args) {
     return checkedPress('calc', args).text;
   };
@@ -96,18 +112,13 @@
     checkString(date, 'date');
     if (date.length > maxDateLength)
       throw new TypeError('sessionDocument: the date is too long');
-    const flat = flatEntries(entries);
-    const list = new Module['StringList']();
-    try {
-      for (const text of flat)
-        list.push_back(text);
-      const document = Module['uncheckedSessionDocument'](date, list);
-      if (document === null)
-        throw new Error('sessionDocument: out of memory');
-      return document;
-    } finally {
-      list.delete();
-    }
+    return withList(flatEntries(entries), (list) => Module['uncheckedSessionDocument'](date, list));
+  };
+  Module['pressSummary'] = function (press) {
+    const flat = flatEntries([press]);
+    if (flat[0] !== 'press')
+      throw new TypeError('pressSummary: not a press');
+    return withList(flat, (list) => Module['uncheckedPressSummary'](list));
   };
   Module['maxFieldLength'] = maxFieldLength;
 })();
