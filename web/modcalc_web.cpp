@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The calculations as a JavaScript module (emscripten's embind). What callers use is the checked
 // interface that web/module.js puts around these functions (calc, press, algorithms,
-// sessionDocument, memory; see there). The functions here take only what that interface has
-// checked, and none of them lets an exception out: a C++ exception or a JavaScript one crossing
-// the binding skips the frees of the call's strings and leaves the stack pointer where the
-// throw was, so that each one leaked and enough of them broke every later call.
+// sessionDocument, pressSummary, memory; see there). The functions here take only what that
+// interface has checked, and none of them lets an exception out: a C++ exception or a JavaScript
+// one crossing the binding skips the frees of the call's strings and leaves the stack pointer
+// where the throw was, so that each one leaked and enough of them broke every later call.
 #include <emscripten/bind.h>
 #include <emscripten/heap.h>
 #include <emscripten/stack.h>

@@ -320,17 +320,17 @@ class PageTest(unittest.TestCase):
 
     # --- layout ---------------------------------------------------------------------------
 
-    def check_layout(self, size, picture):
-        self.open_page(size)
-        self.calculate(["7", "40"], "inverse")
+    def boxes(self, selector):
+        """[id, left, top, right, bottom] of each element the selector finds."""
+        return self.driver.execute_script("""
+            return [...document.querySelectorAll(arguments[0])].map((e) => {
+              const r = e.getBoundingClientRect();
+              return [e.id, r.left, r.top, r.right, r.bottom];
+            });""", selector)
+
+    def assert_on_screen(self, boxes, size, min_target):
+        """Every box on the screen, and every one but the log's a target of min_target px."""
         width, height = size
-        boxes = self.driver.execute_script("""
-            const ids = [...document.querySelectorAll('button, input, #output')].map(e => e.id);
-            return ids.map(id => {
-              const r = document.getElementById(id).getBoundingClientRect();
-              return [id, r.left, r.top, r.right, r.bottom];
-            });""")
-        self.assertEqual(len(boxes), 4 + 10 + 4 + 3 + 1)  # + Undo, Copy and Save
         for element_id, left, top, right, bottom in boxes:
             with self.subTest(element=element_id, size=size):
                 self.assertGreaterEqual(left, 0)
@@ -338,8 +338,16 @@ class PageTest(unittest.TestCase):
                 self.assertLessEqual(right, width)
                 self.assertLessEqual(bottom, height)
                 if element_id != "output":
-                    self.assertGreaterEqual(right - left, MIN_TOUCH_TARGET)
-                    self.assertGreaterEqual(bottom - top, MIN_TOUCH_TARGET)
+                    self.assertGreaterEqual(right - left, min_target)
+                    self.assertGreaterEqual(bottom - top, min_target)
+
+    def check_layout(self, size, picture):
+        self.open_page(size)
+        self.calculate(["7", "40"], "inverse")
+        width, height = size
+        boxes = self.boxes("button, input, #output")
+        self.assertEqual(len(boxes), 4 + 10 + 4 + 3 + 1)  # + Undo, Copy and Save
+        self.assert_on_screen(boxes, size, MIN_TOUCH_TARGET)
         log = next(box for box in boxes if box[0] == "output")
         self.assertGreaterEqual(log[4] - log[2], 150, "the log has room for a few lines")
         scroll_width = self.driver.execute_script(
@@ -619,18 +627,8 @@ class PageTest(unittest.TestCase):
         self.open_page(size, mobile=True)
         self.press("inverse", ["7", "40"])
         width, height = size
-        boxes = self.driver.execute_script("""
-            const box = (e) => { const r = e.getBoundingClientRect();
-                                 return [e.id, r.left, r.top, r.right, r.bottom]; };
-            return [...document.querySelectorAll('button, input')].map(box);""")
-        for element_id, left, top, right, bottom in boxes:
-            with self.subTest(element=element_id, size=size):
-                self.assertGreaterEqual(left, 0)
-                self.assertGreaterEqual(top, 0)
-                self.assertLessEqual(right, width)
-                self.assertLessEqual(bottom, height)
-                self.assertGreaterEqual(right - left, PHONE_TOUCH_TARGET)
-                self.assertGreaterEqual(bottom - top, PHONE_TOUCH_TARGET)
+        boxes = self.boxes("button, input")
+        self.assert_on_screen(boxes, size, PHONE_TOUCH_TARGET)
         # The result line in view, without scrolling the page.
         self.assertTrue(self.newest_line_in_view())
         result = self.driver.execute_script("""
