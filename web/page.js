@@ -406,9 +406,11 @@ class Store {
 
   // --- the history ----------------------------------------------------------------------
 
-  function historyRow(record, index) {
+  let rowsMade = 0;
+
+  function historyRow(record) {
     const row = document.createElement('li');
-    row.id = 'press_' + index;
+    row.id = 'press_' + ++rowsMade;
     row.setAttribute('role', 'option');
     row.setAttribute('aria-selected', 'false');
     const time = document.createElement('span');
@@ -418,15 +420,34 @@ class Store {
     return row;
   }
 
-  function showHistory() {
-    historyList.replaceChildren(...records.list.map(historyRow));
+  function historyShown() {
     historyList.hidden = records.list.length === 0;
     byId('historyEmpty').hidden = records.list.length > 0;
-    chosen = -1;
-    historyList.removeAttribute('aria-activedescendant');
     const last = historyList.lastElementChild;
     if (last)
       last.scrollIntoView({block: 'nearest'});
+  }
+
+  function unchoose() {
+    chosen = -1;
+    historyList.removeAttribute('aria-activedescendant');
+  }
+
+  function showHistory() {
+    historyList.replaceChildren(...records.list.map(historyRow));
+    unchoose();
+    historyShown();
+  }
+
+  // After a press: the rows of the presses the log dropped go, the new press's row comes.
+  function updateHistory(dropped, added) {
+    for (let i = 0; i < dropped; ++i)
+      historyList.firstElementChild.remove();
+    if (chosen >= 0 && (chosen -= dropped) < 0)
+      unchoose();
+    if (added)
+      historyList.append(historyRow(added));
+    historyShown();
   }
 
   // Selecting a row shows its press's lines in the log, marked.
@@ -469,12 +490,15 @@ class Store {
       return;
     const algorithm = algorithms[current];
     const texts = fields.map((field) => field.value);
+    const presses = records.list.length;
     records.drop(log.trim(keptLogLines));
+    const dropped = presses - records.list.length;
+    let record = null;
     const time = new Date();
     const {text, end} = calculator.press(algorithm.key, ...texts);
     log.append(text);
     if (end !== 'none') {
-      const record = {
+      record = {
         time: `${twoDigits(time.getHours())}:${twoDigits(time.getMinutes())}:` +
           twoDigits(time.getSeconds()),
         key: algorithm.key,
@@ -486,7 +510,7 @@ class Store {
       record.summary = calculator.pressSummary({...record, lines: text});
       records.list.push(record);
     }
-    showHistory();
+    updateHistory(dropped, record);
     log.showEnd();
     announce(text);
     setUndo(null);

@@ -425,6 +425,26 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.fields(), ["1", "3", "", "7"])
         self.assertEqual(self.element("calcButton").text, "gcd")
 
+    def test_presses_whose_lines_the_log_dropped_leave_the_history(self):
+        line, key, fields = next(error for error in guide_error_inputs()
+                                 if error[0].startswith("Error: trace longer than"))
+        self.open_page()
+        self.press("gcd", ["12", "18"])
+        self.press(key, fields)
+        self.click("calcButton")  # keeps KEPT_LOG_LINES - 1 lines of the first trace
+        capped = f"{key} {', '.join(fields)} → Error"
+        self.assertEqual(self.history(), [capped, capped])
+        self.click("calcButton")  # the first trace goes, the second keeps some of its lines
+        self.assertEqual(self.history(), [capped, capped])
+        self.assertEqual(self.log().count("\n"), KEPT_LOG_LINES - 1 + TRACE_LIMIT + 1)
+        # What is kept is the log's newest lines: part of the last press, and its record.
+        self.open_page(kept=True)
+        self.assertEqual(self.history(), [capped])
+        self.assertEqual(self.log().count("\n"), KEPT_LOG_LINES)
+        self.assertTrue(self.log().endswith("\n" + line + "\n"))
+        self.press("gcd", ["12", "18"])
+        self.assertEqual(self.history(), [capped, "gcd 12, 18 → 6"])
+
     def test_full_or_refused_storage_leaves_a_working_page_and_a_notice(self):
         # Full: the origin's storage filled up to its quota before the page writes.
         self.open_page()
