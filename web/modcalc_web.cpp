@@ -22,17 +22,18 @@
 
 namespace {
 
-const char *endName(modcalc::PressEnd end)
+// The letter that leads a press's text from uncheckedPress: how it ended.
+char endLetter(modcalc::PressEnd end)
 {
     switch (end) {
     case modcalc::PressEnd::Result:
-        return "result";
+        return 'r';
     case modcalc::PressEnd::Error:
-        return "error";
+        return 'e';
     case modcalc::PressEnd::NoCalculation:
         break;
     }
-    return "none";
+    return 'n';
 }
 
 modcalc::PressEnd endFromName(const std::string &name)
@@ -52,25 +53,22 @@ emscripten::val jsText(const std::string &text)
             text.size(), reinterpret_cast<const unsigned char *>(text.data())));
 }
 
-// {text, end: "result" | "error" | "none"} for one press from an empty log, or {failure} for a
-// key that is no algorithm's or a press that could not finish (memory ran out).
+// One press from an empty log: its text after a letter for how it ended ("r" result, "e" error,
+// "n" no calculation), or "f" and why it failed (a key that is no algorithm's, memory run out).
+// One string, because each property set on a JavaScript object from here is a call out of the
+// module, which would cost a cheap press half its time again.
 emscripten::val press(const std::string &key, const std::string &field1, const std::string &field2,
     const std::string &field3, const std::string &field4)
 {
-    emscripten::val result = emscripten::val::object();
-    if (!modcalc::findAlgorithm(key)) {
-        result.set("failure", std::string("no algorithm"));
-        return result;
-    }
+    if (!modcalc::findAlgorithm(key))
+        return jsText("fno algorithm");
     try {
-        const modcalc::PressOutput output
-            = modcalc::pressText(key, {field1, field2, field3, field4});
-        result.set("text", jsText(output.text));
-        result.set("end", std::string(endName(output.end)));
+        modcalc::PressOutput output = modcalc::pressText(key, {field1, field2, field3, field4});
+        output.text.insert(output.text.begin(), endLetter(output.end));
+        return jsText(output.text);
     } catch (const std::exception &error) {
-        result.set("failure", std::string(error.what()));
+        return jsText(std::string("f") + error.what());
     }
-    return result;
 }
 
 emscripten::val algorithms()

@@ -40,15 +40,19 @@
   function checkedPress(name, args) {
     if (args.length !== 5 || args.some((arg) => typeof arg !== 'string'))
       throw new TypeError(name + '(key, f1, f2, f3, f4) takes five strings');
-    const [key, ...fields] = args;
+    // No destructuring here: emscripten 3.1.6's optimizer dropped a destructuring declaration of
+    // args from this function, leaving its names undefined.
+    const key = args[0];
     if (key.length > maxKeyLength || !knownKeys().has(key))
       throw new Error('no algorithm ' + shortened(key));
-    const result = Module['uncheckedPress'](key,
-      ...fields.map((text) => (text.length > maxFieldLength ? tooLong : text)));
-    if (result.failure !== undefined)
-      throw new Error(result.failure);
-    return result;
+    const f = (text) => (text.length > maxFieldLength ? tooLong : text);
+    const coded = Module['uncheckedPress'](key, f(args[1]), f(args[2]), f(args[3]), f(args[4]));
+    if (coded[0] === 'f')
+      throw new Error(coded.slice(1));
+    return coded;
   }
+
+  const ends = {r: 'result', e: 'error', n: 'none'};
 
   function checkString(value, what) {
     if (typeof value !== 'string')
@@ -100,10 +104,11 @@
   }
 
   Module['calc'] = function (...args) {
-    return checkedPress('calc', args).text;
+    return checkedPress('calc', args).slice(1);
   };
   Module['press'] = function (...args) {
-    return checkedPress('press', args);
+    const coded = checkedPress('press', args);
+    return {text: coded.slice(1), end: ends[coded[0]]};
   };
   Module['algorithms'] = function () {
     return Module['uncheckedAlgorithms']();

@@ -64,9 +64,9 @@ test('mixed valid and bad calls leave the module as it was', async () => {
   // too: an unknown key and 1 MiB texts go in and come back as a failure or a field error.
   const unchecked = (i) => {
     if (i % 2 === 0)
-      return modcalc.uncheckedPress(mebibyte, mebibyte, '', '', '').failure === 'no algorithm';
-    return modcalc.uncheckedPress('gcd', mebibyte, '1', '', '').text ===
-      'Error: field 1 is not a 32-bit integer\n';
+      return modcalc.uncheckedPress(mebibyte, mebibyte, '', '', '') === 'fno algorithm';
+    return modcalc.uncheckedPress('gcd', mebibyte, '1', '', '') ===
+      'eError: field 1 is not a 32-bit integer\n';
   };
   for (let i = 0; i < 2; ++i)
     assert.ok(unchecked(i));
