@@ -53,6 +53,11 @@ for package in "${packages[@]}"; do
     missing+=("$package")
   fi
 done
+# npm installs the page test's JavaScript packages (tests/web/package.json). Debian packages it
+# apart from node; node's own builds bring it along, and with those Debian's npm cannot install.
+if ! command -v npm >/dev/null; then
+  missing+=(npm)
+fi
 [ ${#missing[@]} -eq 0 ] && [ "$update_needed" = no ] && exit 0
 
 as_root apt-get update -qq

@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, then builds dist/web/: the calculations compiled to WebAssembly with
 # emscripten (modcalc.js, the .wasm embedded in it) and the page around them (index.html, page.js,
-# page.css). The folder works opened straight from disk or from any static host, offline.
+# page.css, and for a page served over http(s) the manifest, icon and service worker that make it
+# an installable app that works offline). The folder works opened straight from disk or from any
+# static host.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,5 +16,7 @@ cmake --build build/web -j "$(nproc)"
 
 rm -rf dist/web
 mkdir -p dist/web
-cp build/web/web/modcalc.js web/index.html web/page.js web/page.css dist/web/
+cp build/web/web/modcalc.js web/index.html web/page.js web/page.css web/manifest.webmanifest \
+  web/sw.js dist/web/
+cp packaging/modcalc.svg dist/web/icon.svg
 echo "dist/web/: $(du -cb dist/web/* | tail -1 | cut -f1) bytes"

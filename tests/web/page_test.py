@@ -9,11 +9,15 @@ Needs Debian's python3-selenium (run with /usr/bin/python3), chromium and chromi
 MODCALC_WEB_DIR: the built page (default dist/web); MODCALC_WEB_PICTURES: where the screenshots
 go (default build/web/pictures)."""
 
+import functools
+import http.server
 import json
 import os
 import re
 import sys
 import tempfile
+import threading
+import time
 import unittest
 from pathlib import Path
 
@@ -31,8 +35,11 @@ PICTURES = Path(os.environ.get("MODCALC_WEB_PICTURES", ROOT / "build" / "web" / 
 GUIDE = ROOT / "docs" / "guide.md"
 
 PHONE = (360, 640)
+LANDSCAPE_PHONE = (640, 360)
 DESKTOP = (1280, 800)
 MIN_TOUCH_TARGET = 40  # px, either side
+PHONE_TOUCH_TARGET = 44  # px, either side: what the page promises a finger
+AXE = ROOT / "tests" / "web" / "node_modules" / "axe-core" / "axe.min.js"
 TRACE_LIMIT = 100000
 KEPT_LOG_LINES = 20000  # before each press, as the window keeps them
 
@@ -92,11 +99,19 @@ class PageTest(unittest.TestCase):
 
     # --- driving the page -----------------------------------------------------------------
 
-    def open_page(self, size=DESKTOP):
+    def open_page(self, size=DESKTOP, base=None, kept=False, mobile=None):
+        """The page as a first visit finds it, or with what the browser kept from the last one
+        (kept). base: where it is served from (default: the folder, from file://)."""
         width, height = size
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-            "width": width, "height": height, "deviceScaleFactor": 1, "mobile": width < 600})
-        self.driver.get((WEB_DIR / "index.html").as_uri())
+            "width": width, "height": height, "deviceScaleFactor": 1,
+            "mobile": width < 600 if mobile is None else mobile})
+        url = base + "index.html" if base else (WEB_DIR / "index.html").as_uri()
+        if not kept:
+            # Emptied by the page itself, so that no write of the page's can come after.
+            self.driver.get(url)
+            self.driver.execute_script("try { localStorage.clear(); } catch (error) {}")
+        self.driver.get(url)
         try:
             WebDriverWait(self.driver, 30).until(lambda d: d.find_element(By.ID, "calcButton")
                                                  .is_enabled())
@@ -305,17 +320,17 @@ class PageTest(unittest.TestCase):
 
     # --- layout ---------------------------------------------------------------------------
 
-    def check_layout(self, size, picture):
-        self.open_page(size)
-        self.calculate(["7", "40"], "inverse")
+    def boxes(self, selector):
+        """[id, left, top, right, bottom] of each element the selector finds."""
+        return self.driver.execute_script("""
+            return [...document.querySelectorAll(arguments[0])].map((e) => {
+              const r = e.getBoundingClientRect();
+              return [e.id, r.left, r.top, r.right, r.bottom];
+            });""", selector)
+
+    def assert_on_screen(self, boxes, size, min_target):
+        """Every box on the screen, and every one but the log's a target of min_target px."""
         width, height = size
-        boxes = self.driver.execute_script("""
-            const ids = [...document.querySelectorAll('button, input, #output')].map(e => e.id);
-            return ids.map(id => {
-              const r = document.getElementById(id).getBoundingClientRect();
-              return [id, r.left, r.top, r.right, r.bottom];
-            });""")
-        self.assertEqual(len(boxes), 4 + 10 + 4 + 1)
         for element_id, left, top, right, bottom in boxes:
             with self.subTest(element=element_id, size=size):
                 self.assertGreaterEqual(left, 0)
@@ -323,8 +338,16 @@ class PageTest(unittest.TestCase):
                 self.assertLessEqual(right, width)
                 self.assertLessEqual(bottom, height)
                 if element_id != "output":
-                    self.assertGreaterEqual(right - left, MIN_TOUCH_TARGET)
-                    self.assertGreaterEqual(bottom - top, MIN_TOUCH_TARGET)
+                    self.assertGreaterEqual(right - left, min_target)
+                    self.assertGreaterEqual(bottom - top, min_target)
+
+    def check_layout(self, size, picture):
+        self.open_page(size)
+        self.calculate(["7", "40"], "inverse")
+        width, height = size
+        boxes = self.boxes("button, input, #output")
+        self.assertEqual(len(boxes), 4 + 10 + 4 + 3 + 1)  # + Undo, Copy and Save
+        self.assert_on_screen(boxes, size, MIN_TOUCH_TARGET)
         log = next(box for box in boxes if box[0] == "output")
         self.assertGreaterEqual(log[4] - log[2], 150, "the log has room for a few lines")
         scroll_width = self.driver.execute_script(
@@ -351,6 +374,390 @@ class PageTest(unittest.TestCase):
         self.assertIn((WEB_DIR / "modcalc.js").as_uri(), requests)
         for url in requests:
             self.assertTrue(url.startswith("file:") or url.startswith("data:"), url)
+
+    # --- the work kept, saved and copied ---------------------------------------------------
+
+    def press(self, key, fields):
+        """A press without "c", which would empty the log: Escape empties each field first."""
+        self.select(key)
+        while self.enabled_fields() != [1]:
+            self.click("forwardButton")
+        for i, text in enumerate(fields):
+            if i > 0:
+                self.click("forwardButton")
+            self.type_keys(Keys.ESCAPE + text)
+        self.click("calcButton")
+
+    def session_state(self):
+        return {"log": self.log(), "fields": self.fields(), "enabled": self.enabled_fields(),
+                "algorithm": self.element("calcButton").text, "captions": self.captions(),
+                "history": self.history()}
+
+    def history(self):
+        """The history's rows without their times."""
+        return [row.get_attribute("textContent").split(" ", 1)[1]
+                for row in self.driver.find_elements(By.CSS_SELECTOR, "#history li")]
+
+    def notice(self):
+        notice = self.element("notice")
+        return notice.text if notice.is_displayed() else ""
+
+    def test_reload_keeps_log_fields_and_algorithm(self):
+        self.open_page()
+        self.press("inverse", ["7", "40"])
+        self.press("power", ["1", "3", "-2", "7"])
+        self.select("gcd")
+        self.click("forwardButton", "forwardButton", "forwardButton", "pushButton_5")  # field 3
+        before = self.session_state()
+        self.assertEqual(before["enabled"], [3])
+        self.assertEqual(before["history"][-2:], ["inverse 7, 40 → 23",
+                                                  "power 1, 3, -2, 7 → Error"])
+        self.open_page(kept=True)
+        self.assertEqual(self.session_state(), before)
+        self.assertEqual(self.notice(), "")
+        # The restored page calculates on from there, and "c" empties what is kept.
+        self.click("calcButton")
+        self.assertTrue(self.log().endswith("Error: negative exponent\n1\n"))
+        self.click("clearButton")
+        self.open_page(kept=True)
+        self.assertEqual(self.log(), "")
+        self.assertEqual(self.history(), [])
+        self.assertEqual(self.fields(), ["1", "3", "", "7"])
+        self.assertEqual(self.element("calcButton").text, "gcd")
+
+    def test_presses_whose_lines_the_log_dropped_leave_the_history(self):
+        line, key, fields = next(error for error in guide_error_inputs()
+                                 if error[0].startswith("Error: trace longer than"))
+        self.open_page()
+        self.press("gcd", ["12", "18"])
+        self.press(key, fields)
+        self.click("calcButton")  # keeps KEPT_LOG_LINES - 1 lines of the first trace
+        capped = f"{key} {', '.join(fields)} → Error"
+        self.assertEqual(self.history(), [capped, capped])
+        self.click("calcButton")  # the first trace goes, the second keeps some of its lines
+        self.assertEqual(self.history(), [capped, capped])
+        self.assertEqual(self.log().count("\n"), KEPT_LOG_LINES - 1 + TRACE_LIMIT + 1)
+        # What is kept is the log's newest lines: part of the last press, and its record.
+        self.open_page(kept=True)
+        self.assertEqual(self.history(), [capped])
+        self.assertEqual(self.log().count("\n"), KEPT_LOG_LINES)
+        self.assertTrue(self.log().endswith("\n" + line + "\n"))
+        self.press("gcd", ["12", "18"])
+        self.assertEqual(self.history(), [capped, "gcd 12, 18 → 6"])
+
+    def test_full_or_refused_storage_leaves_a_working_page_and_a_notice(self):
+        # Full: the origin's storage filled up to its quota before the page writes.
+        self.open_page()
+        self.driver.execute_script("""
+            let i = 0;
+            for (let size = 1 << 18; size >= 1; size >>= 2) {
+              try { for (;;) localStorage.setItem('filler' + i++, 'x'.repeat(size)); }
+              catch (error) {}
+            }""")
+        self.press("inverse", ["7", "40"])
+        self.assertTrue(self.log().endswith("Inverse: 23\n"))
+        self.assertIn("storage is full or turned off", self.notice())
+        self.press("gcd", ["12", "18"])
+        self.assertTrue(self.log().endswith("Inverse: 23\n6\n"))
+        # Refused: the storage throws whenever the page reaches for it.
+        script = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {
+            "source": "Object.defineProperty(window, 'localStorage', {get() {"
+                      " throw new DOMException('refused', 'SecurityError'); }});"})
+        try:
+            self.open_page()
+            self.assertEqual(self.notice(), "")
+            self.press("inverse", ["7", "40"])
+            self.assertTrue(self.log().endswith("Inverse: 23\n"))
+            self.assertIn("storage is full or turned off", self.notice())
+        finally:
+            self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
+                                        {"identifier": script["identifier"]})
+
+    def test_save_downloads_the_engines_document(self):
+        downloads = tempfile.TemporaryDirectory(prefix="modcalc-downloads-")
+        self.addCleanup(downloads.cleanup)
+        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {
+            "behavior": "allow", "downloadPath": downloads.name})
+        presses = [("inverse", ["7", "40"]), ("power", ["1", "3", "-2", "7"]),
+                   ("gcd", ["", "18"]), ("euler", ["5"]), ("isPrime", ["97"])]
+        self.open_page()
+        self.press("isPrime", ["1"])
+        self.click("clearButton")  # the document holds the session since the last "c"
+        for key, fields in presses:
+            self.press(key, fields)
+        self.click("saveButton")
+        date = self.driver.execute_script(
+            "const d = new Date(); return d.getFullYear() + '-' +"
+            " String(d.getMonth() + 1).padStart(2, '0') + '-' + String(d.getDate()).padStart(2, '0');")
+        saved = Path(downloads.name) / f"modcalc-{date}.txt"
+        for _ in range(100):
+            if saved.exists():
+                break
+            time.sleep(0.1)
+        document = saved.read_text(encoding="utf-8")
+        self.assertRegex(document, r"── \d\d:\d\d:\d\d  inverse  Number 7, Euler 40 ──\n")
+        # The engine's document for the same presses, at a fixed time.
+        expected = self.driver.execute_async_script("""
+            const [date, presses, done] = arguments;
+            createModcalc().then((m) => {
+              const entries = [];
+              for (const [key, fields] of presses) {
+                const algorithm = m.algorithms().find((a) => a.key === key);
+                const texts = [0, 1, 2, 3].map((i) => fields[i] || '');
+                const {text, end} = m.press(key, ...texts);
+                if (end === 'none') continue;  // a press that calculates nothing is no record
+                entries.push({time: 'TT:TT:TT', key, end, lines: text,
+                  fields: texts.slice(0, algorithm.fieldsRead)
+                    .map((t, i) => ({caption: algorithm.captions[i], text: t}))});
+              }
+              done(m.sessionDocument(date, entries));
+            }, (e) => done(String(e)));""", date, presses)
+        self.assertEqual(re.sub(r"(?m)^── \d\d:\d\d:\d\d  ", "── TT:TT:TT  ", document), expected)
+        self.assertEqual(re.findall(r"(?m)^── TT:TT:TT  (\w+)", expected),
+                         ["inverse", "power", "gcd", "isPrime"])
+
+    def test_copy_puts_the_log_on_the_clipboard(self):
+        self.open_page()
+        self.press("inverse", ["7", "40"])
+        self.press("gcd", ["12", "18"])
+        self.driver.execute_cdp_cmd("Browser.grantPermissions", {
+            "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+        self.click("copyButton")
+        WebDriverWait(self.driver, 5).until(
+            lambda d: self.element("copyButton").text == "Copied")
+        clipboard = self.driver.execute_async_script(
+            "const done = arguments[0]; navigator.clipboard.readText().then(done, e => done(String(e)));")
+        self.assertEqual(clipboard, self.log())
+        self.assertTrue(clipboard.endswith("Inverse: 23\n6\n"))
+
+    def test_history_selects_and_puts_a_press_back(self):
+        self.open_page()
+        self.press("inverse", ["7", "40"])
+        inverse_lines = self.log()
+        for _ in range(60):  # a log longer than its view
+            self.press("power", ["1", "3", "4", "7"])
+        self.press("gcd", ["12", "18"])
+        whole = self.log()
+        rows = self.driver.find_elements(By.CSS_SELECTOR, "#history li")
+        self.assertEqual(len(rows), 62)
+        self.assertEqual(self.history()[0], "inverse 7, 40 → 23")
+        self.assertEqual(self.history()[-1], "gcd 12, 18 → 6")
+        self.driver.execute_script("arguments[0].scrollIntoView()", rows[0])
+        rows[0].click()  # select: the log shows the press's lines, marked
+        self.assertEqual(self.driver.execute_script("return getSelection().getRangeAt(0).toString()"),
+                         inverse_lines)
+        in_view = self.driver.execute_script("""
+            const log = document.getElementById('output').getBoundingClientRect();
+            const line = getSelection().getRangeAt(0).getClientRects()[0];
+            return line.top >= log.top && line.bottom <= log.bottom;""")
+        self.assertTrue(in_view, "the selected press's first line is not in the log's view")
+        self.assertEqual(self.fields()[:2], ["12", "18"])
+        rows[0].click()  # activate: its algorithm and fields come back
+        self.assertEqual(self.element("calcButton").text, "inverse")
+        self.assertEqual(self.fields()[:2], ["7", "40"])
+        # By keyboard: arrows select, Enter puts back.
+        self.element("history").send_keys(Keys.END)
+        self.assertEqual(self.driver.execute_script("return getSelection().getRangeAt(0).toString()"), "6\n")
+        self.type_keys(Keys.ARROW_UP)
+        self.assertEqual(self.driver.execute_script("return getSelection().getRangeAt(0).toString()"),
+                         "1*3 ^ 4 % 7 = 4\nPower: 4\n")
+        self.type_keys(Keys.ENTER)
+        self.assertEqual(self.element("calcButton").text, "power")
+        self.assertEqual(self.fields(), ["1", "3", "4", "7"])
+        self.assertEqual(self.log(), whole)
+
+    def test_undo_right_after_clear(self):
+        self.open_page()
+        self.press("inverse", ["7", "40"])
+        self.click("forwardButton", "pushButton_9")  # field 3 holds 9
+        before = self.session_state()
+        self.assertFalse(self.element("undoButton").is_enabled())
+        self.click("clearButton")
+        self.assertEqual((self.log(), self.history(), self.fields()[2]), ("", [], ""))
+        self.click("undoButton")
+        self.assertEqual(self.session_state(), before)
+        self.assertFalse(self.element("undoButton").is_enabled())
+        self.open_page(kept=True)  # what undo brought back is kept
+        self.assertEqual(self.session_state(), before)
+        # Ctrl+Z does it too; after "c" and a calculation there is nothing to undo.
+        self.click("clearButton")
+        self.chord(Keys.CONTROL, "z")
+        self.assertEqual(self.log(), before["log"])
+        self.click("clearButton", "calcButton")
+        self.assertFalse(self.element("undoButton").is_enabled())
+        self.chord(Keys.CONTROL, "z")
+        self.assertEqual(self.log(), "40,7,1,0,0,1,0,0\n" + before["log"].split("\n", 1)[1])
+
+    # --- keys -----------------------------------------------------------------------------
+
+    def field_selection(self, n):
+        return self.driver.execute_script(
+            "const f = arguments[0]; return [f.selectionStart, f.selectionEnd];", self.field(n))
+
+    def chord(self, modifier, key):
+        ActionChains(self.driver).key_down(modifier).send_keys(key).key_up(modifier).perform()
+
+    def shift_tab(self):
+        self.chord(Keys.SHIFT, Keys.TAB)
+
+    def test_keys_as_on_the_desktop(self):
+        self.open_page()
+        self.select("inverse")
+        self.field(1).click()
+        self.type_keys("7" + Keys.TAB)
+        self.assertEqual(self.enabled_fields(), [2])
+        self.assertEqual(self.driver.switch_to.active_element.get_attribute("id"), "lineEdit_2")
+        self.type_keys("40")
+        self.shift_tab()
+        self.assertEqual(self.enabled_fields(), [1])
+        self.assertEqual(self.field_selection(1), [1, 1])  # "7" not selected: typing adds
+        self.type_keys(Keys.TAB)
+        self.assertEqual(self.field_selection(2), [2, 2])
+        self.type_keys("1" + Keys.ENTER)
+        self.assertEqual(self.fields(), ["7", "401", "", ""])
+        self.assertEqual(self.log().splitlines()[-1], "Inverse: 172")
+        # Tab from a button onto the active field does not select its text either.
+        self.click("pushButton_3")
+        self.shift_tab()
+        while self.driver.switch_to.active_element.get_attribute("id") != "lineEdit_2":
+            self.shift_tab()
+        self.assertEqual(self.field_selection(2), [4, 4])
+        # Escape empties the active field and leaves the log.
+        log = self.log()
+        self.type_keys(Keys.ESCAPE)
+        self.assertEqual(self.fields(), ["7", "", "", ""])
+        self.assertEqual(self.log(), log)
+        # The algorithm keys.
+        keys = [algorithm["key"] for algorithm in self.catalogue()]
+        for modifier, key, step in ((Keys.CONTROL, Keys.ARROW_DOWN, 1), (None, Keys.PAGE_DOWN, 1),
+                                    (Keys.CONTROL, Keys.ARROW_UP, -1), (None, Keys.PAGE_UP, -1)):
+            shown = keys.index(self.element("calcButton").text)
+            if modifier:
+                self.chord(modifier, key)
+            else:
+                self.type_keys(key)
+            self.assertEqual(self.element("calcButton").text, keys[(shown + step) % len(keys)],
+                             repr(key))
+        self.type_keys(Keys.PAGE_UP)
+        self.assertEqual(self.element("calcButton").text, keys[-1])
+
+    # --- the phone ------------------------------------------------------------------------
+
+    def check_phone_layout(self, size, picture):
+        self.open_page(size, mobile=True)
+        self.press("inverse", ["7", "40"])
+        width, height = size
+        boxes = self.boxes("button, input")
+        self.assert_on_screen(boxes, size, PHONE_TOUCH_TARGET)
+        # The result line in view, without scrolling the page.
+        self.assertTrue(self.newest_line_in_view())
+        result = self.driver.execute_script("""
+            const log = document.getElementById('output');
+            const text = log.firstElementChild.lastElementChild.firstChild;
+            const range = document.createRange();
+            range.setStart(text, text.length - 'Inverse: 23\\n'.length);
+            range.setEnd(text, text.length - 1);
+            const r = range.getBoundingClientRect(), v = log.getBoundingClientRect();
+            return [r.top >= v.top && r.bottom <= v.bottom, r.bottom,
+                    document.documentElement.scrollHeight, document.documentElement.scrollWidth];""")
+        self.assertEqual(result[0], True, "the result line is outside the log's view")
+        self.assertLessEqual(result[1], height)
+        self.assertLessEqual(result[2], height, "the page scrolls")
+        self.assertLessEqual(result[3], width, "the page scrolls sideways")
+        # "c" stands apart from ">" and the digits: not beside them.
+        clear = next(box for box in boxes if box[0] == "clearButton")
+        for box in boxes:
+            if box[0] == "forwardButton" or box[0].startswith("pushButton_"):
+                gap = max(box[1] - clear[3], clear[1] - box[3], box[2] - clear[4], clear[2] - box[4])
+                self.assertGreaterEqual(gap, 24, f"c is beside {box[0]}")
+        self.assertTrue(self.driver.save_screenshot(str(PICTURES / picture)))
+        return dict((box[0], box[1:]) for box in boxes)
+
+    def test_phone_upright(self):
+        boxes = self.check_phone_layout(PHONE, "phone-upright.png")
+        # The keypad and calculate within a thumb's reach: in the lower half.
+        for element_id in ("pushButton_1", "forwardButton", "calcButton"):
+            self.assertGreater(boxes[element_id][1], PHONE[1] / 2, element_id)
+
+    def test_phone_sideways(self):
+        self.check_phone_layout(LANDSCAPE_PHONE, "phone-sideways.png")
+
+    def test_fields_ask_for_a_numeric_keyboard_that_has_a_minus(self):
+        self.open_page(PHONE)
+        for n in range(1, 5):
+            field = self.field(n)
+            self.assertEqual(field.get_attribute("inputmode"), "numeric")
+            pattern = re.compile(field.get_attribute("pattern"))
+            for text, allowed in (("-12", True), ("12", True), ("", True), ("1a", False)):
+                self.assertEqual(bool(pattern.fullmatch(text)), allowed, text)
+
+    # --- served: installable and offline --------------------------------------------------
+
+    def test_served_it_installs_and_reloads_offline(self):
+        handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=str(WEB_DIR))
+        handler.log_message = lambda *args: None
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        thread = threading.Thread(target=server.serve_forever, daemon=True)
+        thread.start()
+        base = f"http://127.0.0.1:{server.server_address[1]}/"
+        try:
+            self.open_page(base=base)
+            # The service worker has the page's files once it is ready and controls the page.
+            self.assertTrue(self.driver.execute_async_script("""
+                const done = arguments[0];
+                navigator.serviceWorker.ready.then(() => {
+                  if (navigator.serviceWorker.controller) return done(true);
+                  navigator.serviceWorker.addEventListener('controllerchange', () => done(true));
+                }, () => done(false));"""))
+            errors = self.driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})
+            self.assertEqual(errors.get("installabilityErrors"), [])
+            self.press("inverse", ["7", "40"])
+            log = self.log()
+        finally:
+            server.shutdown()
+            server.server_close()
+        # The network cut: nothing answers at the address any more.
+        self.open_page(base=base, kept=True)
+        self.assertTrue(self.driver.execute_script("return !!navigator.serviceWorker.controller"))
+        self.assertEqual(self.log(), log)
+        self.press("gcd", ["12", "18"])
+        self.assertTrue(self.log().endswith("Inverse: 23\n6\n"))
+        # The folder's own address, never loaded while online, is the page too.
+        self.driver.get(base)
+        WebDriverWait(self.driver, 30).until(
+            lambda d: d.find_element(By.ID, "calcButton").is_enabled())
+        self.assertTrue(self.log().endswith("Inverse: 23\n6\n"))
+
+    # --- accessibility --------------------------------------------------------------------
+
+    def axe_violations(self):
+        self.driver.execute_script(AXE.read_text(encoding="utf-8"))
+        result = self.driver.execute_async_script(
+            "const done = arguments[0];"
+            "axe.run(document).then(r => done(r.violations), e => done(String(e)));")
+        self.assertIsInstance(result, list, result)
+        return [(v["id"], v["impact"], [n["target"] for n in v["nodes"]]) for v in result
+                if v["impact"] in ("serious", "critical")]
+
+    def test_accessibility(self):
+        for size in (PHONE, DESKTOP):
+            with self.subTest(size=size):
+                self.open_page(size)
+                self.assertEqual(self.axe_violations(), [])
+                self.press("inverse", ["7", "40"])
+                self.press("power", ["1", "3", "-2", "7"])
+                self.driver.execute_script("document.getElementById('historyPanel').open = true")
+                self.element("history").click()
+                self.assertEqual(self.axe_violations(), [])
+        # Each field is named by the caption under it; the result line is announced.
+        names = self.driver.execute_script(
+            "return [1, 2, 3, 4].map(n => document.getElementById('lineEdit_' + n).labels[0]"
+            ".textContent)")
+        self.assertEqual(names, self.captions())
+        announce = self.element("announce")
+        self.assertEqual(announce.get_attribute("role"), "status")
+        self.assertEqual(announce.get_attribute("textContent"), "Error: negative exponent")
+
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv, verbosity=2)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The web build's tests on dist/web/ as scripts/web.sh leaves it: the WebAssembly module against
-# the native command line over every case of the differential test (node), then the page in a
-# headless Chromium driven through the form's ids (selenium).
+# the native command line over every case of the differential test (node), the module under a
+# million mixed valid and bad calls (node), then the page in a headless Chromium driven through
+# the form's ids (selenium), from file:// and from a server on localhost.
 #
 #   tests/web/run.sh [BUILD_DIR]      a native build (default build/ci) with modcalc and
 #                                     tst_differential; pictures go to BUILD_DIR/web
@@ -22,6 +23,13 @@ QT_QPA_PLATFORM=offscreen MODCALC_DIFFERENTIAL_CASES=$work/cases.txt \
 echo "== web: the module against $build/src/modcalc --calc, $(wc -l <"$work/cases.txt") cases"
 MODCALC_BINARY=$build/src/modcalc MODCALC_CASES=$work/cases.txt \
   node --test tests/web/module.test.js
+
+echo "== web: the module under a million mixed valid and bad calls"
+node --test tests/web/robustness.test.js
+
+# axe-core, the accessibility checker the page test runs in the browser, from npm as locked.
+echo "== web: npm ci (tests/web)"
+npm ci --prefix tests/web --no-audit --no-fund --ignore-scripts >/dev/null
 
 echo "== web: the page in headless Chromium (pictures in $build/web)"
 MODCALC_WEB_PICTURES=$build/web /usr/bin/python3 tests/web/page_test.py
