@@ -7,8 +7,8 @@
 // public slots below and runs synchronously on the GUI thread:
 //  - the digit buttons, ">" and "c" edit the four input fields and the log (addNumber,
 //    TextfieldRotator, clearTextField); "q" ends the process (quit);
-//  - "n" steps through the algorithms of the catalogue (catalogue.h) (stateRotator), which sets
-//    the calculate button's text and the four captions;
+//  - "n" steps through the algorithms of the catalogue (catalogue.h) (stateRotator, through
+//    selectAlgorithm), which sets the calculate button's text and the four captions;
 //  - the calculate button (compute) hands the current algorithm and the four field texts to
 //    modcalc::press (press.h), which parses the fields the algorithm reads, runs its calculation
 //    and prints the result line or one "Error: ..." line; the log is the press's trace;
@@ -23,9 +23,9 @@
 // SIGTERM (main.cpp) make its journal durable, Ctrl+S saves it.
 // The calculations are plain functions without Qt (calculations.h), one source file per family
 // (arithmetic.cpp, order.cpp, inverse.cpp, rsa.cpp, pocklington.cpp, rabin.cpp); they write
-// their trace lines to a modcalc::Trace and do their integer work through intmath.h. The
-// calculate* members below forward to them with the log as the trace. The command line
-// (commandline.h) presses the same way with standard output as the trace.
+// their text to a modcalc::Trace and do their integer work through intmath.h. The calculate*
+// members below forward to them with the log as the trace (calculationmembers.cpp). The command
+// line (commandline.h) presses the same way with standard output as the trace.
 
 #include <QMainWindow>
 #include <QString>
