@@ -18,8 +18,8 @@
 // desktop, a framed window that scales the form (desktopface.h). On both, captions and the
 // calculate button's key are fitted to their widgets (textfit.h), the fields are drawn to be read
 // (fieldlook.h) and every control has an accessible name (accessibility.h).
-// The log is a LogView (logview.h), which appends, bounds, follows, journals and saves; the
-// window only wires it: compute() marks the calculation, "c" clears it, "q", closing and
+// The log is a LogView (logview.h), which shows and follows what its SessionLog (sessionlog.h)
+// keeps, journals first, bounds and saves; the window only wires it: compute() marks the calculation, "c" clears it, "q", closing and
 // SIGTERM (main.cpp) make its journal durable, Ctrl+S saves it.
 // The calculations are plain functions without Qt (calculations.h), one source file per family
 // (arithmetic.cpp, order.cpp, inverse.cpp, rsa.cpp, pocklington.cpp, rabin.cpp); they write
