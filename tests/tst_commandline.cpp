@@ -3,6 +3,7 @@
 // string streams, and a few runs of the real program with no display at all.
 #include <QCoreApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <sstream>
@@ -57,6 +58,8 @@ private slots:
     void onePress();
     void batch_data();
     void batch();
+    void echoNamesEachPress_data();
+    void echoNamesEachPress();
     void helpListsEveryAlgorithm_data();
     void helpListsEveryAlgorithm();
     void request_data();
@@ -210,6 +213,44 @@ void CommandLineTest::batch()
     compareRun(runInProcess({"--calc", "-"}, input), out, err, status);
 }
 
+// --echo puts the saved session's header before each press's lines; the press's own lines and
+// the status stay as without it. The time of day is shown as TIME.
+void CommandLineTest::echoNamesEachPress_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("one press") << QStringList {"--echo", "--calc", "gcd", "12", "18"} << ""
+                               << QString::fromUtf8("── TIME  gcd  a 12, b 18 ──\n6\n") << 0;
+    QTest::newRow("fields not read are not named")
+        << QStringList {"--echo", "--calc", "isPrime", "7", "abc"} << ""
+        << QString::fromUtf8("── TIME  isPrime  Number 7 ──\nIs Prime: 1\n") << 0;
+    QTest::newRow("a batch: empty fields, an error, euler, a bad line")
+        << QStringList {"--echo", "--calc", "-"} << "gcd 12\npower 1 3 -2 7\nfoo 1\neuler 5\n"
+        << QString::fromUtf8("── TIME  gcd  a 12, b (empty) ──\n12\n\n"
+                             "── TIME  power  Factor 1, Number 3, Power -2, Modulu 7 ──\n"
+                             "Error: negative exponent\n\n"
+                             "── TIME  euler ──\n\n")
+        << 2;
+}
+
+void CommandLineTest::echoNamesEachPress()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, input);
+    QFETCH(QString, out);
+    QFETCH(int, status);
+
+    Run run = runInProcess(arguments, input);
+    static const QRegularExpression time(
+        QStringLiteral("^── \\d\\d:\\d\\d:\\d\\d  "), QRegularExpression::MultilineOption);
+    run.out.replace(time, QString::fromUtf8("── TIME  "));
+    QCOMPARE(run.out, out);
+    QCOMPARE(run.status, status);
+}
+
 void CommandLineTest::helpListsEveryAlgorithm_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -229,7 +270,7 @@ void CommandLineTest::helpListsEveryAlgorithm()
     const Run run = runInProcess(arguments);
     QCOMPARE(run.status, 0);
     // The window's options are listed with the command line's.
-    for (const char *option : {"--calc", "--no-journal", "--device"})
+    for (const char *option : {"--calc", "--no-journal", "--device", "--echo"})
         QVERIFY2(run.out.contains(QLatin1String(option)), option);
     const QStringList lines = run.out.split('\n');
     for (const modcalc::Algorithm &algorithm : modcalc::catalogue()) {

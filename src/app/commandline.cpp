@@ -4,6 +4,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QTime>
 
 #include <cerrno>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include "press.h"
+#include "sessiondocument.h"
 
 namespace commandline {
 
@@ -72,8 +74,13 @@ struct Options
                              "($XDG_STATE_HOME/modcalc/log.txt)."))
         , device(QStringLiteral("device"),
               QStringLiteral("Open the hand-held's frameless 320x240 face, also on a desktop."))
+        , echo(QStringLiteral("echo"),
+              QStringLiteral("With --calc: print a line naming the time, the algorithm and the "
+                             "fields it reads before each press's lines, as a saved session "
+                             "does."))
     {
         parser.addOption(calc);
+        parser.addOption(echo);
         parser.addOption(noJournal);
         parser.addOption(device);
         for (const QtOption &qt : qtOptions) {
@@ -95,6 +102,7 @@ struct Options
     QCommandLineOption calc;
     QCommandLineOption noJournal;
     QCommandLineOption device;
+    QCommandLineOption echo;
 };
 
 // The arguments read against Options. The field texts follow --calc's algorithm verbatim, so
@@ -240,12 +248,26 @@ int statusOf(modcalc::PressEnd end)
     return end == modcalc::PressEnd::Error ? exitError : exitResult;
 }
 
+// With --echo, before a press's lines: its header as the saved session writes it, "── 21:20:03
+// gcd  a 12, b 18 ──", naming the fields the algorithm reads.
+void printHeader(
+    std::ostream &out, const modcalc::Algorithm &algorithm, const modcalc::FieldTexts &fields)
+{
+    modcalc::SessionPress press;
+    press.time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss")).toStdString();
+    press.key = std::string(algorithm.key);
+    for (size_t i = 0; i < size_t(algorithm.fieldsRead); ++i)
+        press.fields.push_back({std::string(algorithm.captions[i]), fields[i]});
+    out << modcalc::sessionPressHeader(press) << '\n';
+}
+
 // One press per line: the algorithm and up to four fields, separated by blanks. A field can hold
 // no blank here; missing fields are empty. Blank lines are skipped. Each press's lines are
 // followed by an empty line. A bad line (one longer than batchLineLimit included) is reported
 // on the error stream and skipped, and the batch goes on; the status is 2 after any bad line,
 // else 1 after any error line, else 0. A failed read or write ends the batch with status 3.
-int runBatch(std::istream &in, std::ostream &out, std::ostream &err)
+// With echo, each press's header comes before its lines.
+int runBatch(std::istream &in, std::ostream &out, std::ostream &err, bool echo)
 {
     StreamTrace trace(out);
     int status = exitResult;
@@ -286,6 +308,8 @@ int runBatch(std::istream &in, std::ostream &out, std::ostream &err)
                 modcalc::FieldTexts fields;
                 for (size_t i = 1; i < words.size(); ++i)
                     fields[i - 1] = words[i];
+                if (echo)
+                    printHeader(out, *algorithm, fields);
                 if (modcalc::press(*algorithm, fields, trace) == modcalc::PressEnd::Error
                     && status == exitResult)
                     status = exitError;
@@ -417,7 +441,7 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
             err << "modcalc: --calc - reads its fields from standard input, not arguments\n";
             return exitUsage;
         }
-        return runBatch(in, out, err);
+        return runBatch(in, out, err, parsed.isSet(parsed.options.echo));
     }
     const modcalc::Algorithm *algorithm = modcalc::findAlgorithm(key);
     if (!algorithm) {
@@ -431,6 +455,8 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
     modcalc::FieldTexts fields;
     for (qsizetype i = 0; i < fieldTexts.size(); ++i)
         fields[size_t(i)] = fieldTexts.at(i).toStdString();
+    if (parsed.isSet(parsed.options.echo))
+        printHeader(out, *algorithm, fields);
     StreamTrace trace(out);
     const modcalc::PressEnd end = modcalc::press(*algorithm, fields, trace);
     if (!out.flush())
