@@ -14,7 +14,6 @@
 
 #include <memory>
 
-#include "fieldlook.h"
 #include "journal.h"
 #include "logview.h"
 #include "smalldisk.h"
@@ -335,23 +334,6 @@ void LogViewTest::startShowsJournalTail()
     QVERIFY(newestLineOnBottomRow(&log));
     calculate(log, "1\n");
     QCOMPARE(readAll(dir.path() + "/log.txt"), (numberedLines(25000) + "1\n").toUtf8());
-
-    // The earlier session's lines are drawn dimmed but readable, today's in the text's colour;
-    // the plain text above is the same either way.
-    const QTextDocument *document = log.document();
-    const QColor earlier
-        = document->firstBlock().begin().fragment().charFormat().foreground().color();
-    const QTextBlock today = document->findBlockByNumber(20000);
-    QCOMPARE(today.text(), QStringLiteral("1"));
-    const QBrush todayBrush = today.begin().fragment().charFormat().foreground();
-    const QColor base = log.palette().color(QPalette::Base);
-    QCOMPARE(earlier, LogView::earlierSessionColour(log.palette()));
-    QVERIFY(earlier != log.palette().color(QPalette::Text));
-    QVERIFY(todayBrush.style() == Qt::NoBrush
-        || todayBrush.color() == log.palette().color(QPalette::Text));
-    QVERIFY2(fieldlook::contrast(earlier, base) >= 4.5, qPrintable(earlier.name()));
-    QVERIFY(fieldlook::contrast(earlier, base)
-        < fieldlook::contrast(log.palette().color(QPalette::Text), base));
 }
 
 void LogViewTest::clearStartsNewJournal()

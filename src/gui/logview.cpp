@@ -2,7 +2,6 @@
 #include "logview.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QPalette>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCharFormat>
@@ -16,8 +15,6 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
-
-#include "fieldlook.h"
 
 namespace {
 
@@ -54,34 +51,12 @@ LogView::LogView(QWidget *parent)
 
 LogView::~LogView() = default;
 
-QColor LogView::earlierSessionColour(const QPalette &palette)
-{
-    const QColor text = palette.color(QPalette::Text);
-    const QColor base = palette.color(QPalette::Base);
-    // Up to half way from the text's colour to the background's, while it still reads at the
-    // usual minimum for text.
-    QColor dimmed = text;
-    for (int step = 1; step <= 10; ++step) {
-        const double t = step / 20.0;
-        const QColor candidate = QColor::fromRgbF(text.redF() + (base.redF() - text.redF()) * t,
-            text.greenF() + (base.greenF() - text.greenF()) * t,
-            text.blueF() + (base.blueF() - text.blueF()) * t);
-        if (fieldlook::contrast(candidate, base) < 4.5)
-            break;
-        dimmed = candidate;
-    }
-    return dimmed;
-}
-
 void LogView::setJournal(std::unique_ptr<Journal> journal)
 {
     const QString tail = m_session.setJournal(std::move(journal));
     if (!tail.isEmpty()) {
-        // The earlier sessions' lines are drawn apart from today's; their text stays the same.
-        QTextCharFormat earlier;
-        earlier.setForeground(earlierSessionColour(palette()));
         openEdit();
-        insert(tail, earlier);
+        insert(tail);
         closeEdit();
     }
     showNotice();
@@ -176,9 +151,9 @@ void LogView::openEdit()
     m_end.beginEditBlock();
 }
 
-void LogView::insert(const QString &text, const QTextCharFormat &format)
+void LogView::insert(const QString &text)
 {
-    m_end.insertText(text, format);
+    m_end.insertText(text, QTextCharFormat());
 }
 
 // Inserting in pieces costs less than an insert per line (each finds its format anew) and holds

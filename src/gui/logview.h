@@ -15,15 +15,12 @@
 //  - following: after each calculation the newest line is in view, on the bottom row (not the
 //    empty line after its line break), also while the layout of a long trace goes on in the
 //    event loop, until the user scrolls or types;
-//  - the journal, through the session: its last lines fill the log when the window starts
-//    (drawn dimmed, so that today's work stands apart), "c"
+//  - the journal, through the session: its last lines fill the log when the window starts, "c"
 //    starts a new one, save() writes it to a file of the user's choice, and the session's
 //    notices (the journal off, or on again) are shown as lines of their own, not journaled.
 
 #include <QByteArray>
-#include <QColor>
 #include <QString>
-#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -32,7 +29,6 @@
 #include "sessionlog.h"
 
 class Journal;
-class QPalette;
 
 class LogView : public QTextEdit
 {
@@ -44,10 +40,6 @@ public:
 
     explicit LogView(QWidget *parent = nullptr);
     ~LogView() override;
-
-    // The colour of the lines an earlier session left, restored at start: between the text's
-    // and the background's, reading at 4.5:1 or more.
-    static QColor earlierSessionColour(const QPalette &palette);
 
     // From now on the program's lines also go to this journal, if it is open; the log shows
     // its last lines first (or says that it keeps no journal).
@@ -94,7 +86,7 @@ public:
 
 private:
     void openEdit();
-    void insert(const QString &text, const QTextCharFormat &format = QTextCharFormat());
+    void insert(const QString &text);
     void insertUtf8(const QByteArray &utf8);
     void closeEdit();
     void showNotice();
