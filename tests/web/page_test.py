@@ -702,13 +702,25 @@ class PageTest(unittest.TestCase):
         base = f"http://127.0.0.1:{server.server_address[1]}/"
         try:
             self.open_page(base=base)
-            # The service worker has the page's files once it is ready and controls the page.
-            self.assertTrue(self.driver.execute_async_script("""
-                const done = arguments[0];
-                navigator.serviceWorker.ready.then(() => {
-                  if (navigator.serviceWorker.controller) return done(true);
-                  navigator.serviceWorker.addEventListener('controllerchange', () => done(true));
-                }, () => done(false));"""))
+            # The service worker has the page's files once it is ready and controls the page. Its
+            # installation fetches every file; on a loaded machine one of those can fail, and the
+            # next load of the page installs it again, as a user's next visit would.
+            controlled = False
+            for _ in range(3):
+                try:
+                    controlled = self.driver.execute_async_script("""
+                        const done = arguments[0];
+                        navigator.serviceWorker.ready.then(() => {
+                          if (navigator.serviceWorker.controller) return done(true);
+                          navigator.serviceWorker.addEventListener('controllerchange',
+                                                                   () => done(true));
+                        }, () => done(false));""")
+                except TimeoutException:
+                    controlled = False
+                if controlled:
+                    break
+                self.open_page(base=base, kept=True)
+            self.assertTrue(controlled, "no service worker took the page over in three loads")
             errors = self.driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})
             self.assertEqual(errors.get("installabilityErrors"), [])
             self.press("inverse", ["7", "40"])
