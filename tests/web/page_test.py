@@ -77,19 +77,25 @@ def guide_error_inputs():
 
 
 class PageTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
+    @staticmethod
+    def new_browser(profile):
+        """A headless Chromium whose profile (whatever it writes) is in the folder profile, out of
+        the real home."""
         options = webdriver.ChromeOptions()
         for argument in ("--headless=new", "--no-sandbox", "--disable-gpu",
                          "--disable-dev-shm-usage"):
             options.add_argument(argument)
-        # Whatever Chromium writes stays out of the real home.
-        cls.profile = tempfile.TemporaryDirectory(prefix="modcalc-chromium-")
-        options.add_argument("--user-data-dir=" + cls.profile.name)
+        options.add_argument("--user-data-dir=" + profile)
         # Every request the page makes, for the offline check.
         options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
-        cls.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-        cls.driver.set_script_timeout(60)
+        driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        driver.set_script_timeout(60)
+        return driver
+
+    @classmethod
+    def setUpClass(cls):
+        cls.profile = tempfile.TemporaryDirectory(prefix="modcalc-chromium-")
+        cls.driver = cls.new_browser(cls.profile.name)
         PICTURES.mkdir(parents=True, exist_ok=True)
 
     @classmethod
@@ -694,6 +700,12 @@ class PageTest(unittest.TestCase):
     # --- served: installable and offline --------------------------------------------------
 
     def test_served_it_installs_and_reloads_offline(self):
+        # A browser of its own, as a first visitor has: no service worker or state that the tests
+        # before left behind.
+        profile = tempfile.TemporaryDirectory(prefix="modcalc-chromium-")
+        self.addCleanup(profile.cleanup)
+        self.driver = self.new_browser(profile.name)
+        self.addCleanup(self.driver.quit)
         handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=str(WEB_DIR))
         handler.log_message = lambda *args: None
         server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
