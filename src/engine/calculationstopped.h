@@ -65,7 +65,13 @@ inline std::string modulusNotInteger(int p, int q)
 }
 inline std::string totientNotInteger(int p, int q)
 {
-    return notInteger("(" + std::to_string(p) + " - 1) * (" + std::to_string(q) + " - 1)");
+    // Appended piece by piece: g++ 12's optimiser warns (-Wrestrict) about "(" + a string.
+    std::string product = "(";
+    product += std::to_string(p);
+    product += " - 1) * (";
+    product += std::to_string(q);
+    product += " - 1)";
+    return notInteger(product);
 }
 inline std::string pocklingtonNotInteger(int prime, int factor)
 {
