@@ -32,6 +32,8 @@
 #include <functional>
 #include <memory>
 
+#include "pressrecord.h"
+
 class Journal
 {
 public:
@@ -78,12 +80,22 @@ public:
     // not UTF-8 text (invalid bytes, control characters, the zeros a crash can leave) or is
     // longer than maxLineBytes.
     QString tail(int maxLines) const;
+    // The same lines cut into the presses that printed them (their records, record lines not
+    // counted among the lines) and the stretches no record covers.
+    SegmentedLog restore(int maxLines) const;
 
     // Writes the text at once (with the lines a stopped journal still holds before it); it is
     // durable within about a second.
     void append(const QByteArray &utf8);
+    // A press's lines with its record line before them, in the same write. The record's lines
+    // count is taken from utf8. A journal that ends inside a line writes the lines alone.
+    void append(const QByteArray &utf8, const PressRecord &record);
     // Keeps log.txt as the newest generation, if it holds anything, and starts an empty one.
     void startOver();
+    // Takes back the last startOver() while nothing has been appended since: the generation it
+    // kept is log.txt again, the older ones one number down. False when there is nothing to take
+    // back (startOver() kept nothing, or a press came since).
+    bool undoStartOver();
     // Writes everything out to the disk now (quit, close, SIGTERM).
     bool makeDurable();
     // Writes the journal since the last startOver() to path (0600), whole or not at all: every
@@ -91,6 +103,9 @@ public:
     // what it could not include (a start of the session that the size bound removed, lines a
     // full disk made it drop); empty when it is all there.
     bool saveTo(const QString &path, QString *error, QString *note) const;
+    // The same as the session document (sessiondocument.h) titled with date: every press under
+    // its header, the lines no record covers as they are.
+    bool saveDocumentTo(const QString &path, const QString &date, QString *error, QString *note) const;
 
 private:
     class Syncer;

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "journal.h"
 
@@ -34,7 +35,7 @@ public:
 
     // From now on the printed text also goes to this journal, if it is open. Returns the lines
     // the view starts with: the journal's last keptLines.
-    QString setJournal(std::unique_ptr<Journal> journal);
+    SegmentedLog setJournal(std::unique_ptr<Journal> journal);
     Journal *journal() const { return m_journal.get(); }
 
     void beginCalculation();
@@ -45,15 +46,19 @@ public:
     // Whether the calculation has gathered text, and whether that ends with a line break.
     bool hasGathered() const { return !m_gathered.isEmpty(); }
     bool gatheredEndsLine() const { return m_gathered.endsWith('\n'); }
-    // Writes the calculation's text to the journal and hands it over (UTF-8) for the view.
-    QByteArray endCalculation();
+    // Writes the calculation's text to the journal, after the press's record when there is one
+    // (its lines count is set here), and hands the text over (UTF-8) for the view.
+    QByteArray endCalculation(std::optional<PressRecord> record = std::nullopt);
 
     // "c": a new journal, the previous one kept as a generation.
     void clear();
-    // Writes the journal since the last clear() to path (the text withoutJournal gives when
-    // there is no journal), whole or not at all; *note says what it could not include.
-    bool save(const QString &path, const std::function<QString()> &withoutJournal, QString *error,
-        QString *note) const;
+    // Takes back the last clear() while no calculation came since: the journal is as before it.
+    bool undoClear();
+    // Writes the session since the last clear() to path as the session document titled with
+    // date: from the journal, or from the log withoutJournal gives when there is none; whole or
+    // not at all; *note says what it could not include.
+    bool save(const QString &path, const QString &date,
+        const std::function<SegmentedLog()> &withoutJournal, QString *error, QString *note) const;
     // Makes everything journaled so far durable (before the process ends).
     void makeDurable();
 
