@@ -78,11 +78,20 @@ ends() {
   wait "$1" || status=$?
   [ "$status" = "$2" ] || fail "$3: exit status $status, not $2"
 }
-# The log's part of a picture: the same lines in view give the same pixels.
+# The log's part of a picture: the same lines in view give the same pixels. Lines restored from
+# an earlier session are drawn in grey, less than half way to the background: the fuzz counts a
+# pixel as the same when only that shade differs, while text against background still differs.
 log_of() { convert "$1" -crop 301x81+10+150 +repage "${1%.ppm}-log.png"; echo "${1%.ppm}-log.png"; }
-differing() { compare -metric AE "$(log_of "$work/$1")" "$(log_of "$work/$2")" null: 2>&1 || true; }
-file_is() { # FILE TEXT WHAT
-  [ "$(cat "$1" 2>/dev/null || echo '<missing>')" = "$2" ] || fail "$3: $1 holds: $(cat "$1" 2>&1)"
+differing() {
+  compare -metric AE -fuzz 50% "$(log_of "$work/$1")" "$(log_of "$work/$2")" null: 2>&1 || true
+}
+# A journal's lines as the log shows them: without the presses' records, the lines that start
+# with the record separator.
+shown_lines() { grep -av $'^\x1e' "$1" 2>/dev/null || true; }
+records_in() { grep -ac $'^\x1e' "$1" 2>/dev/null || true; }
+file_is() { # FILE TEXT WHAT: the file's shown lines are TEXT
+  [ -e "$1" ] || fail "$3: $1 is missing"
+  [ "$(shown_lines "$1")" = "$2" ] || fail "$3: $1 holds: $(cat -v "$1" 2>&1)"
 }
 # What a run printed on stderr, but for the vnc platform's own greeting and the note of the
 # sanitizers' leak check that, as PID 1 of a namespace, it cannot stop the other threads.
@@ -115,6 +124,7 @@ vnc "${calculate[@]}" --snapshot "$work/calculated.ppm"
 kill -KILL "$pid"
 ends "$pid" 137 "SIGKILL"
 file_is "$journal/log.txt" "$table" "after SIGKILL"
+[ "$(records_in "$journal/log.txt")" = 1 ] || fail "after SIGKILL: the press's record is missing"
 start again
 vnc --pause 1 --snapshot "$work/again.ppm"
 [ "$(differing calculated.ppm again.ppm)" = 0 ] || fail "the log after the restart differs from the log before SIGKILL"
@@ -161,14 +171,16 @@ done
 kill -KILL "$pid"
 ends "$pid" 137 "SIGKILL after a capped press"
 wait "$clicker" || true
-[ "$(wc -l <"$journal/log.txt")" = 100001 ] || fail "the capped press left $(wc -l <"$journal/log.txt") lines"
+[ "$(shown_lines "$journal/log.txt" | wc -l)" = 100001 ] \
+  || fail "the capped press left $(shown_lines "$journal/log.txt" | wc -l) lines"
+[ "$(records_in "$journal/log.txt")" = 1 ] || fail "the capped press's record is missing"
 [ "$(tail -n 1 "$journal/log.txt")" = "Error: trace longer than 100000 lines" ] || fail "the capped press's last line is missing"
 
 echo "== a small size bound rotates the journal into generations"
 rm -rf "$journal"
-# A calculation is 83 bytes: the second passes the bound, the third starts the new file, the
-# fourth passes it again, the fifth starts the next one.
-start bound MODCALC_JOURNAL_MAX_BYTES=100
+# A calculation is 83 bytes and its record line some 70 more: the second passes the bound, the
+# third starts the new file, the fourth passes it again, the fifth starts the next one.
+start bound MODCALC_JOURNAL_MAX_BYTES=200
 vnc "${calculate[@]}" "${press_calculate[@]}" "${press_calculate[@]}" "${press_calculate[@]}" \
   "${press_calculate[@]}" "${press_q[@]}"
 ends "$pid" 0 "q with a small size bound"
@@ -287,8 +299,11 @@ else
   nsenter --target "$pid" --mount rm "$journal/filler"
   vnc "${press_calculate[@]}"
   # The two calculations the full disk refused come first.
-  [ "$(nsenter --target "$pid" --mount cat "$journal/log.txt")" = "$table"$'\n'"$table"$'\n'"$table" ] \
-    || fail "after the disk was freed the journal holds: $(nsenter --target "$pid" --mount cat "$journal/log.txt")"
+  [ "$(nsenter --target "$pid" --mount cat "$journal/log.txt" | grep -av $'^\x1e')" \
+    = "$table"$'\n'"$table"$'\n'"$table" ] \
+    || fail "after the disk was freed the journal holds: $(nsenter --target "$pid" --mount cat -v "$journal/log.txt")"
+  [ "$(nsenter --target "$pid" --mount cat "$journal/log.txt" | grep -ac $'^\x1e')" = 3 ] \
+    || fail "after the disk was freed the journal lacks a press's record"
   vnc "${press_q[@]}"
   ends "$pid" 0 "q after the disk was freed"
   said full | sed -n 2p | grep -Eq "^modcalc: .*log.txt is written again$" \

@@ -14,8 +14,11 @@
 
 #include <memory>
 
+#include "fieldlook.h"
+#include "history.h"
 #include "journal.h"
 #include "logview.h"
+#include "pressrecord.h"
 #include "smalldisk.h"
 #include "windowdriver.h"
 
@@ -47,6 +50,13 @@ private slots:
     void save();
     void ctrlSSavesTheJournal_data();
     void ctrlSSavesTheJournal();
+    void pressRecords_data();
+    void pressRecords();
+    void restartSetsEarlierSessionsApart();
+    void undoClear_data();
+    void undoClear();
+    void trimDropsThePressesItsLinesTake();
+    void showPressMarksItsLines();
 };
 
 namespace {
@@ -90,6 +100,54 @@ void settle(QTextEdit *log)
 {
     QTRY_VERIFY_WITH_TIMEOUT(log->document()->lastBlock().layout()->lineCount() > 0, 60000);
     QTest::qWait(50);
+}
+
+PressRecord record(const QString &key, const QStringList &fields, const QDate &date = {},
+    modcalc::PressEnd end = modcalc::PressEnd::Result)
+{
+    PressRecord made;
+    made.date = date.isValid() ? date : QDate(2026, 12, 16);
+    made.press.time = "10:11:12";
+    made.press.key = key.toStdString();
+    for (const QString &field : fields)
+        made.press.fields.push_back({"f", field.toStdString()});
+    made.press.end = end;
+    return made;
+}
+
+// A press as the window makes one: its lines, then its record.
+void press(LogView &log, const QString &text, PressRecord made)
+{
+    LogView::Calculation calculation(log);
+    log.print(text);
+    calculation.setRecord(std::move(made));
+}
+
+QStringList summaries(const LogView &log)
+{
+    QStringList all;
+    for (const LogView::Press &press : log.presses())
+        all << press.summary;
+    return all;
+}
+
+// The segments as "press:<key>:<lines>" and "text:<lines>".
+QStringList segmentsOf(const SegmentedLog &log)
+{
+    QStringList all;
+    for (const LogSegment &segment : log.segments)
+        all << (segment.record ? QStringLiteral("press:%1:%2")
+                                     .arg(QString::fromStdString(segment.record->press.key))
+                                     .arg(segment.lines)
+                               : QStringLiteral("text:%1").arg(segment.lines));
+    return all;
+}
+
+QColor colourOfLine(const LogView &log, int line)
+{
+    const QTextBlock block = log.document()->findBlockByNumber(line);
+    const QBrush brush = block.begin().fragment().charFormat().foreground();
+    return brush.style() == Qt::NoBrush ? log.palette().color(QPalette::Text) : brush.color();
 }
 
 std::unique_ptr<Journal> openJournal(const QString &folder)
@@ -334,6 +392,23 @@ void LogViewTest::startShowsJournalTail()
     QVERIFY(newestLineOnBottomRow(&log));
     calculate(log, "1\n");
     QCOMPARE(readAll(dir.path() + "/log.txt"), (numberedLines(25000) + "1\n").toUtf8());
+
+    // The earlier session's lines are drawn dimmed but readable, today's in the text's colour;
+    // the plain text above is the same either way.
+    const QTextDocument *document = log.document();
+    const QColor earlier
+        = document->firstBlock().begin().fragment().charFormat().foreground().color();
+    const QTextBlock today = document->findBlockByNumber(20000);
+    QCOMPARE(today.text(), QStringLiteral("1"));
+    const QBrush todayBrush = today.begin().fragment().charFormat().foreground();
+    const QColor base = log.palette().color(QPalette::Base);
+    QCOMPARE(earlier, LogView::earlierSessionColour(log.palette()));
+    QVERIFY(earlier != log.palette().color(QPalette::Text));
+    QVERIFY(todayBrush.style() == Qt::NoBrush
+        || todayBrush.color() == log.palette().color(QPalette::Text));
+    QVERIFY2(fieldlook::contrast(earlier, base) >= 4.5, qPrintable(earlier.name()));
+    QVERIFY(fieldlook::contrast(earlier, base)
+        < fieldlook::contrast(log.palette().color(QPalette::Text), base));
 }
 
 void LogViewTest::clearStartsNewJournal()
@@ -457,8 +532,10 @@ void LogViewTest::save()
     const QString saved = dir.path() + "/saved.txt";
     QString error;
     QVERIFY(log.save(saved, &error));
+    const QString title
+        = "modcalc session of " + QDate::currentDate().toString(Qt::ISODate) + "\n\n";
     QCOMPARE(readAll(saved),
-        (withJournal ? numberedLines(30001) + "last\n" : log.toPlainText()).toUtf8());
+        (title + (withJournal ? numberedLines(30001) + "last\n" : log.toPlainText())).toUtf8());
 }
 
 void LogViewTest::ctrlSSavesTheJournal_data()
@@ -513,7 +590,216 @@ void LogViewTest::ctrlSSavesTheJournal()
                  .hasMatch(),
         qPrintable(proposed));
     // The proposed file, accepted as it is, in the (temporary) home folder.
-    QCOMPARE(readAll(proposed), accept ? QByteArray("Is Prime: 1\nIs Prime: 1\n") : "<missing>");
+    // The session since c as a document: each press under its header.
+    const QString document = QString::fromUtf8(readAll(proposed));
+    if (!accept) {
+        QCOMPARE(document, QStringLiteral("<missing>"));
+        return;
+    }
+    const QString header = QStringLiteral("── \\d\\d:\\d\\d:\\d\\d  isPrime  Number 7 ──\n");
+    QVERIFY2(QRegularExpression(QStringLiteral("^modcalc session of \\d{4}-\\d\\d-\\d\\d\n\n")
+                 + header + "Is Prime: 1\n" + header + "Is Prime: 1\n$")
+                 .match(document)
+                 .hasMatch(),
+        qPrintable(document));
+    // Where it went, said over the log.
+    QCOMPARE(driver.window().notice()->text(), "Saved to " + proposed);
+}
+
+void LogViewTest::pressRecords_data()
+{
+    QTest::addColumn<bool>("withJournal");
+    QTest::newRow("journal") << true;
+    QTest::newRow("no journal") << false;
+}
+
+// Each press keeps its record beside its lines; text the user types between presses, a press
+// that prints nothing and a capped trace are cut out right, and the saved document names each
+// press above its lines.
+void LogViewTest::pressRecords()
+{
+    QFETCH(bool, withJournal);
+    QTemporaryDir dir;
+    LogView log;
+    if (withJournal)
+        log.setJournal(openJournal(dir.path() + "/state"));
+    press(log, "40,7,1,0,0,1,0,0\nInverse: 23\n", record("inverse", {"7", "40"}));
+    // Typed into the log by the user, at its end: no press's.
+    QTextCursor end(log.document());
+    end.movePosition(QTextCursor::End);
+    log.setTextCursor(end);
+    QTest::keyClicks(&log, "my note");
+    QTest::keyClick(&log, Qt::Key_Return);
+    press(log, "Error: field 1 is not a 32-bit integer\n",
+        record("gcd", {"x", "18"}, {}, modcalc::PressEnd::Error));
+    press(log, "", record("euler", {}, {}, modcalc::PressEnd::NoCalculation));
+    press(log, numberedLines(3000) + "Error: trace longer than 3000 lines\n",
+        record("primitiv", {"1000000", "400000"}, {}, modcalc::PressEnd::Error));
+
+    QCOMPARE(summaries(log),
+        QStringList(
+            {"inverse 7, 40 → 23", "gcd x, 18 → Error", "primitiv 1000000, 400000 → Error"}));
+    const SegmentedLog segmented = log.segmented();
+    QCOMPARE(segmented.text, log.toPlainText());
+    QCOMPARE(segmentsOf(segmented),
+        QStringList({"press:inverse:2", "text:1", "press:gcd:1", "press:primitiv:3001"}));
+
+    const QString saved = dir.path() + "/saved.txt";
+    QString error;
+    QVERIFY2(log.save(saved, &error), qPrintable(error));
+    const QString document = QString::fromUtf8(readAll(saved));
+    QVERIFY(document.startsWith("modcalc session of "));
+    QVERIFY(document.contains(
+        QStringLiteral("── 10:11:12  inverse  f 7, f 40 ──\n40,7,1,0,0,1,0,0\nInverse: 23\n")));
+    QVERIFY(document.contains(QStringLiteral(
+        "── 10:11:12  gcd  f x, f 18 ──\nError: field 1 is not a 32-bit integer\n")));
+    QVERIFY(document.contains(
+        QStringLiteral("── 10:11:12  primitiv  f 1000000, f 400000 ──\n") + numberedLines(3000)));
+    QVERIFY(!document.contains("euler"));
+    // The journal keeps no typed text; the log without journal saves what it shows.
+    QCOMPARE(document.contains("my note"), !withJournal);
+}
+
+// Two earlier sessions, then this one: the presses come back with their records and dates, the
+// lines an earlier session left are drawn dimmed, and the history groups them under their date.
+void LogViewTest::restartSetsEarlierSessionsApart()
+{
+    QTemporaryDir dir;
+    const QString state = dir.path() + "/state";
+    {
+        LogView log;
+        log.setJournal(openJournal(state));
+        press(log, "Inverse: 23\n", record("inverse", {"7", "40"}, QDate(2026, 12, 14)));
+    }
+    {
+        LogView log;
+        log.setJournal(openJournal(state));
+        press(log, "6\n", record("gcd", {"12", "18"}, QDate(2026, 12, 15)));
+        press(log, "Is Prime: 1\n", record("isPrime", {"7"}, QDate(2026, 12, 15)));
+    }
+    LogView log;
+    log.setJournal(openJournal(state));
+    PressHistory history(log);
+    QCOMPARE(log.toPlainText(), QStringLiteral("Inverse: 23\n6\nIs Prime: 1\n"));
+    QCOMPARE(
+        summaries(log), QStringList({"inverse 7, 40 → 23", "gcd 12, 18 → 6", "isPrime 7 → 1"}));
+    for (const LogView::Press &press : log.presses())
+        QVERIFY(press.earlier);
+    press(log, "Is Prime: 0\n", record("isPrime", {"4"}));
+    QVERIFY(!log.presses().back().earlier);
+
+    QStringList rows;
+    for (int row = 0; row < history.rowCount(); ++row)
+        rows << history.index(row).data().toString();
+    QCOMPARE(rows,
+        QStringList({"2026-12-14", "inverse 7, 40 → 23", "2026-12-15", "gcd 12, 18 → 6",
+            "isPrime 7 → 1", "This session", "isPrime 4 → 0"}));
+    // Headings are read, not chosen.
+    QVERIFY(!(history.flags(history.index(0)) & Qt::ItemIsSelectable));
+    QVERIFY(history.flags(history.index(1)) & Qt::ItemIsSelectable);
+
+    const QColor earlier = LogView::earlierSessionColour(log.palette());
+    for (int line = 0; line < 3; ++line)
+        QCOMPARE(colourOfLine(log, line), earlier);
+    QCOMPARE(colourOfLine(log, 3), log.palette().color(QPalette::Text));
+}
+
+void LogViewTest::undoClear_data()
+{
+    QTest::addColumn<bool>("calculateAfterClear");
+    QTest::addColumn<bool>("undone");
+    QTest::newRow("right after c: all back") << false << true;
+    QTest::newRow("c, then a calculation: nothing back") << true << false;
+}
+
+void LogViewTest::undoClear()
+{
+    QFETCH(bool, calculateAfterClear);
+    QFETCH(bool, undone);
+    QTemporaryDir dir;
+    const QString state = dir.path() + "/state";
+    {
+        LogView log;
+        log.setJournal(openJournal(state));
+        press(log, "Inverse: 23\n", record("inverse", {"7", "40"}, QDate(2026, 12, 14)));
+    }
+    LogView log;
+    log.setJournal(openJournal(state));
+    PressHistory history(log);
+    press(log, "6\n", record("gcd", {"12", "18"}));
+    const QString before = log.toPlainText();
+    const QByteArray journalBefore = readAll(state + "/log.txt");
+    const QByteArray olderBefore = readAll(state + "/log.1.txt");
+    const int rowsBefore = history.rowCount();
+
+    log.clearLog();
+    QVERIFY(log.canUndoClear());
+    QCOMPARE(log.toPlainText(), QString());
+    QCOMPARE(history.rowCount(), 0);
+    if (calculateAfterClear) {
+        press(log, "Is Prime: 1\n", record("isPrime", {"7"}));
+        QVERIFY(!log.canUndoClear());
+    }
+    QCOMPARE(log.undoClear(), undone);
+    QVERIFY(!log.canUndoClear());
+    if (!undone) {
+        QCOMPARE(log.toPlainText(), QStringLiteral("Is Prime: 1\n"));
+        QCOMPARE(readAll(state + "/log.1.txt"), journalBefore);
+        return;
+    }
+    QCOMPARE(log.toPlainText(), before);
+    QCOMPARE(readAll(state + "/log.txt"), journalBefore);
+    QCOMPARE(readAll(state + "/log.1.txt"), olderBefore);
+    QCOMPARE(summaries(log), QStringList({"inverse 7, 40 → 23", "gcd 12, 18 → 6"}));
+    QCOMPARE(history.rowCount(), rowsBefore);
+    QCOMPARE(colourOfLine(log, 0), LogView::earlierSessionColour(log.palette()));
+    QCOMPARE(colourOfLine(log, 1), log.palette().color(QPalette::Text));
+    // The presses are found again, and the next one goes on after them.
+    QVERIFY(log.showPress(log.presses().front().id));
+    press(log, "Is Prime: 1\n", record("isPrime", {"7"}));
+    QCOMPARE(log.segmented().segments.size(), size_t(3));
+}
+
+// The bound drops the oldest lines: presses whose first line goes leave the list and the history
+// (headings with them), the others stay, found where they now are.
+void LogViewTest::trimDropsThePressesItsLinesTake()
+{
+    LogView log;
+    PressHistory history(log);
+    for (int i = 0; i < 3; ++i)
+        press(log, numberedLines(10000, i * 10000), record("power", {QString::number(i)}));
+    press(log, "last\n", record("gcd", {"1", "2"}));
+    QCOMPARE(history.rowCount(), 5); // "This session" and four presses
+    // 30,001 lines: the next press first drops the oldest 10,001, the first press and the first
+    // line of the second, whose other lines stay as lines no record covers.
+    press(log, "next\n", record("gcd", {"3", "4"}));
+    QCOMPARE(summaries(log),
+        QStringList({"power 2 → line 29999", "gcd 1, 2 → last", "gcd 3, 4 → next"}));
+    QCOMPARE(history.rowCount(), 4);
+    QCOMPARE(history.index(0).data().toString(), QStringLiteral("This session"));
+    QCOMPARE(history.index(1).data().toString(), QStringLiteral("power 2 → line 29999"));
+    QCOMPARE(history.rowOf(log.presses().front().id), 1);
+    QCOMPARE(segmentsOf(log.segmented()),
+        QStringList({"text:9999", "press:power:10000", "press:gcd:1", "press:gcd:1"}));
+}
+
+void LogViewTest::showPressMarksItsLines()
+{
+    ShownLog shown;
+    LogView &log = shown.log;
+    press(log, numberedLines(50), record("power", {"1"}));
+    press(log, "Inverse: 23\n", record("inverse", {"7", "40"}));
+    press(log, numberedLines(50, 50), record("power", {"2"}));
+    settle(&log);
+    const int id = log.presses()[1].id;
+    QVERIFY(log.showPress(id));
+    // Its first line at the top of the view, its lines marked.
+    const QTextBlock first = log.document()->findBlockByNumber(50);
+    QCOMPARE(first.text(), QStringLiteral("Inverse: 23"));
+    QCOMPARE(log.cursorForPosition(QPoint(4, 4)).block().blockNumber(), 50);
+    QCOMPARE(log.extraSelections().size(), 1);
+    QCOMPARE(log.extraSelections().front().cursor.selectedText(), QStringLiteral("Inverse: 23"));
+    QVERIFY(!log.showPress(12345));
 }
 
 QTEST_MAIN(LogViewTest)

@@ -46,6 +46,7 @@ public:
     // Whether the calculation has gathered text, and whether that ends with a line break.
     bool hasGathered() const { return !m_gathered.isEmpty(); }
     bool gatheredEndsLine() const { return m_gathered.endsWith('\n'); }
+    const QByteArray &gatheredText() const { return m_gathered; }
     // Writes the calculation's text to the journal, after the press's record when there is one
     // (its lines count is set here), and hands the text over (UTF-8) for the view.
     QByteArray endCalculation(std::optional<PressRecord> record = std::nullopt);

@@ -24,7 +24,8 @@ void describe(QWidget *widget, const QString &name, const QString &description, 
 void describeControls(Ui_MainWindow &ui, Tooltips tooltips)
 {
     describe(ui.clearButton, QStringLiteral("Clear"),
-        QStringLiteral("Clears the active field and the log"), tooltips);
+        QStringLiteral("Clears the active field and the log (Ctrl+Z right after brings both back)"),
+        tooltips);
     describe(ui.forwardButton, QStringLiteral("Next field"),
         QStringLiteral("Moves to the next input field (Tab)"), tooltips);
     describe(ui.nextAlgoButton, QStringLiteral("Next algorithm"),
@@ -34,7 +35,9 @@ void describeControls(Ui_MainWindow &ui, Tooltips tooltips)
         describe(digit, digit->text(),
             QStringLiteral("Types %1 into the active field").arg(digit->text()), tooltips);
     describe(ui.output, QStringLiteral("Log"),
-        QStringLiteral("The lines of every calculation; Ctrl+S saves them"), tooltips);
+        QStringLiteral("The lines of every calculation; Ctrl+S saves them, Ctrl+H shows or hides "
+                       "the history of presses"),
+        tooltips);
 }
 
 void describeAlgorithm(Ui_MainWindow &ui, const QString &key, Tooltips tooltips)

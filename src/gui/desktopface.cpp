@@ -23,6 +23,7 @@ static void initResources()
 namespace {
 
 const QString geometryKey = QStringLiteral("window/geometry");
+const QString sidePanelKey = QStringLiteral("window/history");
 
 int scaled(int length, double scale)
 {
@@ -70,14 +71,68 @@ void ScaledForm::resizeEvent(QResizeEvent *event)
     emit rescaled(m_scale);
 }
 
+DesktopArea::DesktopArea(ScaledForm *form, QWidget *parent)
+    : QWidget(parent)
+    , m_form(form)
+{
+    form->setParent(this);
+    setMinimumSize(form->minimumSize());
+}
+
+void DesktopArea::setSide(QWidget *side)
+{
+    m_side = side;
+    side->setParent(this);
+    place();
+}
+
+void DesktopArea::setSideWanted(bool wanted)
+{
+    m_sideWanted = wanted;
+    place();
+}
+
+int DesktopArea::formWidthFor(int height)
+{
+    return height * ScaledForm::formSize.width() / ScaledForm::formSize.height();
+}
+
+int DesktopArea::sideWidthFor(int height) const
+{
+    return std::max(minSideWidth, height / 2);
+}
+
+void DesktopArea::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void DesktopArea::place()
+{
+    const int room = width() - formWidthFor(height());
+    const bool shown = m_side && m_sideWanted && room >= minSideWidth;
+    if (m_side)
+        m_side->setVisible(shown);
+    if (!shown) {
+        m_form->setGeometry(rect());
+        return;
+    }
+    const int side = std::min(room, std::max(sideWidthFor(height()), width() * 2 / 5));
+    m_form->setGeometry(0, 0, width() - side, height());
+    m_side->setGeometry(width() - side, 0, side, height());
+}
+
 DesktopWindow::DesktopWindow(QMainWindow *window, QWidget *form)
     : QObject(window)
     , m_window(window)
     , m_scaled(nullptr)
+    , m_area(nullptr)
 {
     window->takeCentralWidget();
     m_scaled = new ScaledForm(form);
-    window->setCentralWidget(m_scaled);
+    m_area = new DesktopArea(m_scaled);
+    window->setCentralWidget(m_area);
     window->setWindowTitle(QStringLiteral("modcalc"));
     initResources();
     window->setWindowIcon(QIcon::fromTheme(
@@ -110,7 +165,36 @@ void DesktopWindow::save() const
 {
     QSettings settings;
     settings.setValue(geometryKey, m_window->saveGeometry());
+    settings.setValue(sidePanelKey, m_area->sideWanted());
     settings.sync();
+}
+
+void DesktopWindow::setSidePanel(QWidget *panel)
+{
+    m_area->setSide(panel);
+    m_area->setSideWanted(QSettings().value(sidePanelKey, true).toBool());
+    auto *toggle = new QShortcut(QKeySequence(QStringLiteral("Ctrl+H")), m_window);
+    connect(toggle, &QShortcut::activated, this, &DesktopWindow::toggleSidePanel);
+}
+
+void DesktopWindow::toggleSidePanel()
+{
+    QWidget *side = m_area->side();
+    if (!side)
+        return;
+    const bool resizable = !m_window->isMaximized() && !m_window->isFullScreen();
+    if (side->isVisible()) {
+        const int width = side->width();
+        m_area->setSideWanted(false);
+        if (resizable)
+            m_window->resize(m_window->width() - width, m_window->height());
+        return;
+    }
+    m_area->setSideWanted(true);
+    const int height = m_area->height();
+    const int needed = DesktopArea::formWidthFor(height) + m_area->sideWidthFor(height);
+    if (resizable && m_area->width() < needed)
+        m_window->resize(m_window->width() + needed - m_area->width(), m_window->height());
 }
 
 void DesktopWindow::zoomIn()
@@ -141,7 +225,10 @@ void DesktopWindow::zoomTo(double zoom)
 {
     if (m_window->isMaximized() || m_window->isFullScreen())
         m_window->showNormal();
-    // The form fills the window: it has no menu, tool or status bar.
-    m_window->resize(
-        scaled(ScaledForm::formSize.width(), zoom), scaled(ScaledForm::formSize.height(), zoom));
+    // The form fills the window (it has no menu, tool or status bar), beside the side panel if
+    // that is shown.
+    const int height = scaled(ScaledForm::formSize.height(), zoom);
+    const QWidget *side = m_area->side();
+    const int sideWidth = side && side->isVisible() ? m_area->sideWidthFor(height) : 0;
+    m_window->resize(scaled(ScaledForm::formSize.width(), zoom) + sideWidth, height);
 }

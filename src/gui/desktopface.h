@@ -8,8 +8,9 @@
 //    proportions, centred: every widget's geometry and the form's font are the form's own times
 //    the scale, so a click lands on the very button it would at 320x240.
 //  - DesktopWindow puts a ScaledForm into the window and adds what a desktop window needs: the
-//    zoom keys (Ctrl+Plus, Ctrl+Minus, Ctrl+0) and the size and place remembered in the settings
-//    (QSettings: ~/.config/modcalc/modcalc.conf).
+//    zoom keys (Ctrl+Plus, Ctrl+Minus, Ctrl+0), a side panel beside the form (the history of
+//    presses) shown when the window is wide enough and toggled by Ctrl+H, and the size, place and
+//    panel remembered in the settings (QSettings: ~/.config/modcalc/modcalc.conf).
 
 #include <QFont>
 #include <QObject>
@@ -55,6 +56,39 @@ private:
     double m_scale = 1.0;
 };
 
+// The window's central widget on the desktop: the scaled form, and the side panel at its right
+// when there is room for it (the form keeps its 4:3 at the window's height, and at least
+// minSideWidth pixels are left).
+class DesktopArea : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int minSideWidth = 200;
+
+    DesktopArea(ScaledForm *form, QWidget *parent = nullptr);
+
+    ScaledForm *form() const { return m_form; }
+    QWidget *side() const { return m_side; }
+    void setSide(QWidget *side);
+    bool sideWanted() const { return m_sideWanted; }
+    void setSideWanted(bool wanted);
+    // The side panel's width at this height, when the window is to make room for it.
+    int sideWidthFor(int height) const;
+    // The form's width at this height.
+    static int formWidthFor(int height);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void place();
+
+    ScaledForm *m_form;
+    QWidget *m_side = nullptr;
+    bool m_sideWanted = true;
+};
+
 class DesktopWindow : public QObject
 {
     Q_OBJECT
@@ -67,6 +101,12 @@ public:
     DesktopWindow(QMainWindow *window, QWidget *form);
 
     ScaledForm *scaledForm() const { return m_scaled; }
+    DesktopArea *area() const { return m_area; }
+    // The panel beside the form (the window takes it); shown as the settings last had it.
+    void setSidePanel(QWidget *panel);
+    // Ctrl+H: hides a shown panel (the window gives its width back), or shows it, widening the
+    // window when it has no room.
+    void toggleSidePanel();
 
     // The zoom a first start opens at (and Ctrl+0 returns to): 2 on a screen at least 960
     // logical pixels high, else 1.
@@ -86,4 +126,5 @@ private:
 
     QMainWindow *m_window;
     ScaledForm *m_scaled;
+    DesktopArea *m_area;
 };

@@ -2,6 +2,8 @@
 #include "logview.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QDate>
+#include <QPalette>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCharFormat>
@@ -16,10 +18,24 @@
 #include <malloc.h>
 #endif
 
+#include "fieldlook.h"
+
 namespace {
 
 // The bytes of a calculation's text inserted into the document at a time.
 constexpr int pieceSize = 32768;
+
+// Where the text after lines more lines from from starts (its end, if it has fewer).
+qsizetype afterLines(const QByteArray &text, qsizetype from, int lines)
+{
+    for (int line = 0; line < lines; ++line) {
+        const qsizetype end = text.indexOf('\n', from);
+        if (end < 0)
+            return text.size();
+        from = end + 1;
+    }
+    return from;
+}
 
 } // namespace
 
@@ -51,19 +67,66 @@ LogView::LogView(QWidget *parent)
 
 LogView::~LogView() = default;
 
+QColor LogView::earlierSessionColour(const QPalette &palette)
+{
+    const QColor text = palette.color(QPalette::Text);
+    const QColor base = palette.color(QPalette::Base);
+    // Up to half way from the text's colour to the background's, while it still reads at the
+    // usual minimum for text.
+    QColor dimmed = text;
+    for (int step = 1; step <= 10; ++step) {
+        const double t = step / 20.0;
+        const QColor candidate = QColor::fromRgbF(text.redF() + (base.redF() - text.redF()) * t,
+            text.greenF() + (base.greenF() - text.greenF()) * t,
+            text.blueF() + (base.blueF() - text.blueF()) * t);
+        if (fieldlook::contrast(candidate, base) < 4.5)
+            break;
+        dimmed = candidate;
+    }
+    return dimmed;
+}
+
+// What "c" took away: the log's text (UTF-8, its first earlierLines lines drawn dimmed), the
+// blocks that start presses, and the presses.
+struct LogView::Cleared
+{
+    QByteArray text;
+    int earlierLines = 0;
+    std::vector<std::pair<int, int>> marks; // block number, press id
+    std::vector<Press> presses;
+};
+
 void LogView::setJournal(std::unique_ptr<Journal> journal)
 {
-    const QString tail = m_session.setJournal(std::move(journal));
-    if (!tail.isEmpty()) {
+    SegmentedLog restored = m_session.setJournal(std::move(journal));
+    if (!restored.text.isEmpty()) {
+        // The earlier sessions' lines are drawn apart from today's; their text stays the same.
+        QTextCharFormat earlier;
+        earlier.setForeground(earlierSessionColour(palette()));
+        const int first = document()->blockCount() - 1;
         openEdit();
-        insert(tail);
+        insert(restored.text, earlier);
         closeEdit();
+        m_earlierLines = int(restored.text.count(QLatin1Char('\n')));
+        const QByteArray text = restored.text.toUtf8();
+        int line = first;
+        qsizetype at = 0; // where the segment's lines start in text
+        for (LogSegment &segment : restored.segments) {
+            const qsizetype end = afterLines(text, at, segment.lines);
+            if (segment.record)
+                addPress(document()->findBlockByNumber(line), std::move(*segment.record),
+                    text.mid(at, end - at), true);
+            line += segment.lines;
+            at = end;
+        }
+        emit pressesReset();
     }
     showNotice();
 }
 
 void LogView::beginCalculation()
 {
+    m_cleared.reset();
     trim();
     openEdit();
     m_session.beginCalculation();
@@ -89,16 +152,113 @@ bool LogView::atLineStart() const
     return document()->lastBlock().length() == 1; // only the block's end
 }
 
-void LogView::endCalculation()
+void LogView::endCalculation(std::optional<PressRecord> record)
 {
+    // A press that printed no whole line has nothing to find it by.
+    if (record && !(m_session.hasGathered() && m_session.gatheredText().contains('\n')))
+        record.reset();
+    const int first = document()->blockCount() - 1;
     // In the journal before the document has any of it.
-    insertUtf8(m_session.endCalculation());
+    const QByteArray text = m_session.endCalculation(record);
+    insertUtf8(text);
     closeEdit();
+    if (record) {
+        record->lines = int(text.count('\n'));
+        emit pressAdded(m_presses[size_t(
+            addPress(document()->findBlockByNumber(first), std::move(*record), text, false))]);
+    }
     showNotice();
+}
+
+int LogView::addPress(QTextBlock first, PressRecord record, const QByteArray &lines, bool earlier)
+{
+    const int id = m_nextPressId++;
+    first.setUserState(id);
+    record.press.lines = lines.toStdString();
+    const std::string summary = modcalc::sessionPressSummary(record.press);
+    record.press.lines.clear();
+    m_presses.push_back({id, std::move(record), earlier, QString::fromStdString(summary)});
+    return int(m_presses.size()) - 1;
+}
+
+QTextBlock LogView::firstBlockOf(int id) const
+{
+    // The newest presses are the ones looked for most.
+    for (QTextBlock block = document()->lastBlock(); block.isValid(); block = block.previous()) {
+        if (block.userState() == id)
+            return block;
+    }
+    return {};
+}
+
+bool LogView::showPress(int id)
+{
+    const auto press = std::find_if(
+        m_presses.begin(), m_presses.end(), [id](const Press &p) { return p.id == id; });
+    const QTextBlock first = press == m_presses.end() ? QTextBlock() : firstBlockOf(id);
+    if (!first.isValid())
+        return false;
+    QTextBlock last = first;
+    for (int line = 1; line < press->record.lines && last.next().isValid(); ++line)
+        last = last.next();
+    QTextEdit::ExtraSelection marked;
+    marked.cursor = QTextCursor(first);
+    marked.cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+    marked.format.setBackground(palette().color(QPalette::AlternateBase).darker(110));
+    marked.format.setProperty(QTextFormat::FullWidthSelection, true);
+    setExtraSelections({marked});
+    // The whole log is laid out before the line's place is known.
+    QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    layout->documentSize();
+    m_follow = false;
+    verticalScrollBar()->setValue(int(layout->blockBoundingRect(first).top()));
+    return true;
+}
+
+SegmentedLog LogView::segmented() const
+{
+    SegmentedLog log {toPlainText(), {}};
+    const QTextDocument *text = document();
+    const int lines = text->blockCount() - 1; // every block but the last ends with a line break
+    int loose = 0; // lines no press covers, not yet in a segment
+    for (int line = 0; line < lines;) {
+        const QTextBlock block = text->findBlockByNumber(line);
+        const int id = block.userState();
+        const auto press = id < 0 ? m_presses.end()
+                                  : std::find_if(m_presses.begin(), m_presses.end(),
+                                      [id](const Press &p) { return p.id == id; });
+        // A press whose lines the user's typing has broken up is kept as text.
+        bool whole = press != m_presses.end() && line + press->record.lines <= lines;
+        for (int inside = 1; whole && inside < press->record.lines; ++inside)
+            whole = text->findBlockByNumber(line + inside).userState() < 0;
+        if (!whole) {
+            ++loose;
+            ++line;
+            continue;
+        }
+        if (loose > 0)
+            log.segments.push_back({std::nullopt, loose});
+        loose = 0;
+        log.segments.push_back({press->record, press->record.lines});
+        line += press->record.lines;
+    }
+    if (loose > 0)
+        log.segments.push_back({std::nullopt, loose});
+    return log;
 }
 
 void LogView::clearLog()
 {
+    auto cleared = std::make_unique<Cleared>();
+    cleared->text = toPlainText().toUtf8();
+    cleared->earlierLines = m_earlierLines;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (block.userState() >= 0)
+            cleared->marks.emplace_back(block.blockNumber(), block.userState());
+    }
+    cleared->presses.swap(m_presses);
+    m_earlierLines = 0;
+    setExtraSelections({});
     m_programEdit = true;
     clear();
     m_programEdit = false;
@@ -108,14 +268,44 @@ void LogView::clearLog()
     malloc_trim(0);
 #endif
     m_session.clear();
+    m_cleared = std::move(cleared);
+    emit pressesReset();
     showNotice();
+}
+
+bool LogView::undoClear()
+{
+    if (!m_cleared)
+        return false;
+    const std::unique_ptr<Cleared> cleared = std::move(m_cleared);
+    m_session.undoClear();
+    setExtraSelections({});
+    m_programEdit = true;
+    clear();
+    m_programEdit = false;
+    // The earlier sessions' lines dimmed again, the rest as the calculations printed it.
+    const qsizetype split = afterLines(cleared->text, 0, cleared->earlierLines);
+    QTextCharFormat earlier;
+    earlier.setForeground(earlierSessionColour(palette()));
+    openEdit();
+    insert(QString::fromUtf8(cleared->text.constData(), int(split)), earlier);
+    insertUtf8(cleared->text.mid(split));
+    closeEdit();
+    m_earlierLines = cleared->earlierLines;
+    for (const auto &[number, id] : cleared->marks)
+        document()->findBlockByNumber(number).setUserState(id);
+    m_presses = std::move(cleared->presses);
+    emit pressesReset();
+    showNotice();
+    return true;
 }
 
 bool LogView::save(const QString &path, QString *error, QString *note) const
 {
     QString ignored;
     return m_session.save(
-        path, [this] { return toPlainText(); }, error, note ? note : &ignored);
+        path, QDate::currentDate().toString(Qt::ISODate), [this] { return segmented(); }, error,
+        note ? note : &ignored);
 }
 
 void LogView::makeDurable()
@@ -151,9 +341,9 @@ void LogView::openEdit()
     m_end.beginEditBlock();
 }
 
-void LogView::insert(const QString &text)
+void LogView::insert(const QString &text, const QTextCharFormat &format)
 {
-    m_end.insertText(text, QTextCharFormat());
+    m_end.insertText(text, format);
 }
 
 // Inserting in pieces costs less than an insert per line (each finds its format anew) and holds
@@ -205,6 +395,12 @@ void LogView::trim()
     if (lines <= trimThreshold)
         return;
     const int excess = lines - keptLines;
+    // The presses whose first lines go leave with them.
+    int lastDropped = -1;
+    for (QTextBlock block = log->begin(); block.isValid() && block.blockNumber() < excess;
+         block = block.next())
+        lastDropped = std::max(lastDropped, block.userState());
+    m_earlierLines = std::max(0, m_earlierLines - excess);
     m_programEdit = true;
     log->setUndoRedoEnabled(false);
     QTextCursor oldest(log);
@@ -212,6 +408,12 @@ void LogView::trim()
     oldest.removeSelectedText();
     log->setUndoRedoEnabled(true);
     m_programEdit = false;
+    if (lastDropped >= 0) {
+        const auto kept = std::find_if(m_presses.begin(), m_presses.end(),
+            [lastDropped](const Press &press) { return press.id > lastDropped; });
+        m_presses.erase(m_presses.begin(), kept);
+        emit pressesDropped(lastDropped);
+    }
 }
 
 void LogView::followEnd()

@@ -25,9 +25,11 @@
 #include "desktopface.h"
 #include "fieldlook.h"
 #include "form.h"
+#include "history.h"
 #include "journal.h"
 #include "logtrace.h"
 #include "logview.h"
+#include "notice.h"
 #include "press.h"
 #include "textfit.h"
 
@@ -88,6 +90,13 @@ MainWindow::MainWindow(QWidget *parent, Journaling journaling, Face face)
 
     auto *save = new QShortcut(QKeySequence::Save, this);
     connect(save, &QShortcut::activated, this, &MainWindow::saveLog);
+    auto *undo = new QShortcut(QKeySequence::Undo, this);
+    connect(undo, &QShortcut::activated, this, &MainWindow::undoClear);
+    // The log and the fields have an undo of their own; right after "c" Ctrl+Z is the window's.
+    ui->output->installEventFilter(this);
+    for (QLineEdit *field : form::fields(*ui))
+        field->installEventFilter(this);
+    m_notice = new TransientNotice(ui->output);
     // Whichever way the event loop ends (SIGTERM in main.cpp, the session closing), the journal
     // reaches the disk first.
     if (QCoreApplication *application = QCoreApplication::instance())
@@ -102,8 +111,12 @@ MainWindow::MainWindow(QWidget *parent, Journaling journaling, Face face)
     activeField = ui->lineEdit_1;
     activeField->setEnabled(true);
     selectAlgorithm(0);
-    if (m_desktop)
+    if (m_desktop) {
+        m_history = new HistoryPanel(*ui->output);
+        connect(m_history, &HistoryPanel::pressActivated, this, &MainWindow::restorePress);
+        m_desktop->setSidePanel(m_history);
         m_desktop->restore();
+    }
 }
 
 MainWindow::~MainWindow()
@@ -155,12 +168,53 @@ bool MainWindow::focusNextPrevChild(bool next)
 
 void MainWindow::clearTextField()
 {
+    m_clearedField = activeField;
+    m_clearedText = activeField->text();
     activeField->clear();
     ui->output->clearLog();
+    if (m_desktop)
+        m_notice->showMessage(QStringLiteral("The log is cleared."), QStringLiteral("Undo clear"),
+            [this] { undoClear(); });
+}
+
+void MainWindow::undoClear()
+{
+    if (!ui->output->undoClear())
+        return;
+    if (m_clearedField)
+        m_clearedField->setText(m_clearedText);
+    m_clearedField = nullptr;
+    if (m_notice->actionButton()->isVisible())
+        m_notice->hide();
+}
+
+void MainWindow::restorePress(const PressRecord &record)
+{
+    const modcalc::Algorithm *algorithm = modcalc::findAlgorithm(record.press.key);
+    if (!algorithm)
+        return;
+    selectAlgorithm(int(algorithm - modcalc::catalogue().data()));
+    const std::array<QLineEdit *, 4> fields = form::fields(*ui);
+    for (size_t i = 0; i < record.press.fields.size() && i < fields.size(); ++i)
+        fields[i]->setText(qtText(record.press.fields[i].text));
+}
+
+bool MainWindow::isUndoClear(const QEvent *event) const
+{
+    return (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
+        && static_cast<const QKeyEvent *>(event)->matches(QKeySequence::Undo)
+        && ui->output->canUndoClear();
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (isUndoClear(event)) {
+        // Accepting the override delivers the key here instead of to the widget's own undo.
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            undoClear();
+        return true;
+    }
     const bool press = event->type() == QEvent::KeyPress;
     if ((press || event->type() == QEvent::KeyRelease) && qobject_cast<QPushButton *>(watched)) {
         const auto *key = static_cast<const QKeyEvent *>(event);
@@ -250,6 +304,8 @@ void MainWindow::saveLog()
     else if (!note.isEmpty())
         QMessageBox::information(this, QStringLiteral("Save the log"),
             QStringLiteral("%1 is saved without part of the session. %2").arg(path, note));
+    else
+        m_notice->showMessage(QStringLiteral("Saved to %1").arg(QDir::toNativeSeparators(path)));
 }
 
 void MainWindow::stateRotator()
@@ -316,10 +372,22 @@ void MainWindow::compute()
     if (!algorithm.hasCalculation())
         return;
 
+    const QDateTime now = QDateTime::currentDateTime();
+    m_clearedField = nullptr;
     LogView::Calculation calculation(*ui->output);
     LogTrace log(*this);
     const std::array<QLineEdit *, 4> fields = form::fields(*ui);
-    modcalc::press(algorithm,
-        {plainText(fields[0]), plainText(fields[1]), plainText(fields[2]), plainText(fields[3])},
-        log, {.traceLineLimit = m_traceLineLimit, .logEndsMidLine = !ui->output->atLineStart()});
+    const modcalc::FieldTexts texts {
+        plainText(fields[0]), plainText(fields[1]), plainText(fields[2]), plainText(fields[3])};
+    const modcalc::PressEnd end = modcalc::press(algorithm, texts, log,
+        {.traceLineLimit = m_traceLineLimit, .logEndsMidLine = !ui->output->atLineStart()});
+
+    PressRecord record;
+    record.date = now.date();
+    record.press.time = now.toString(QStringLiteral("HH:mm:ss")).toStdString();
+    record.press.key = std::string(algorithm.key);
+    for (size_t i = 0; i < size_t(algorithm.fieldsRead) && i < texts.size(); ++i)
+        record.press.fields.push_back({std::string(algorithm.captions[i]), texts[i]});
+    record.press.end = end;
+    calculation.setRecord(std::move(record));
 }

@@ -19,8 +19,11 @@
 // calculate button's key are fitted to their widgets (textfit.h), the fields are drawn to be read
 // (fieldlook.h) and every control has an accessible name (accessibility.h).
 // The log is a LogView (logview.h), which shows and follows what its SessionLog (sessionlog.h)
-// keeps, journals first, bounds and saves; the window only wires it: compute() marks the calculation, "c" clears it, "q", closing and
-// SIGTERM (main.cpp) make its journal durable, Ctrl+S saves it.
+// keeps, journals first, bounds and saves; the window only wires it: compute() marks the
+// calculation and hands it the press's record, "c" clears it and Ctrl+Z right after takes that
+// back, "q", closing and SIGTERM (main.cpp) make its journal durable, Ctrl+S saves it and a
+// notice over the log says where. The desktop face adds the history of presses beside the log
+// (history.h, Ctrl+H): a row shows its press in the log, and activated puts it back.
 // The calculations are plain functions without Qt (calculations.h), one source file per family
 // (arithmetic.cpp, order.cpp, inverse.cpp, rsa.cpp, pocklington.cpp, rabin.cpp); they write
 // their text to a modcalc::Trace and do their integer work through intmath.h. The calculate*
@@ -36,6 +39,9 @@
 #include "accessibility.h"
 
 class DesktopWindow;
+class HistoryPanel;
+class TransientNotice;
+struct PressRecord;
 class QCloseEvent;
 class QKeyEvent;
 class QLabel;
@@ -65,6 +71,10 @@ public:
 
     // The desktop face's window (zoom, remembered size); nullptr on the device face.
     DesktopWindow *desktopWindow() const { return m_desktop; }
+    // The history beside the log; nullptr on the device face.
+    HistoryPanel *history() const { return m_history; }
+    // The notice over the log (where a save went, the undo of "c").
+    TransientNotice *notice() const { return m_notice; }
 
     // Lowers the trace bound (tests and fuzzing keep runaway calculations cheap with it); the
     // bound the app runs with is modcalc::maxTraceLines (press.h).
@@ -84,6 +94,10 @@ public slots:
     void clearTextField();
     void compute();
     void quit();
+    // Ctrl+Z right after "c": the log, its journal and the cleared field as they were.
+    void undoClear();
+    // Puts a press's algorithm and the texts of the fields it read back, ready to calculate.
+    void restorePress(const PressRecord &record);
 
 public:
     // Appends text to the end of the log as plain text, adding nothing of its own.
@@ -141,6 +155,8 @@ protected:
 
 private:
     bool typeIntoActiveField(const QKeyEvent *event);
+    // Ctrl+Z while a "c" can be taken back, whichever widget has the focus.
+    bool isUndoClear(const QEvent *event) const;
     // Ctrl+S: the journal since the last "c" to a file chosen in a dialog.
     void saveLog();
     // Fits the captions and the calculate button's key to their widgets, and names the fields
@@ -157,5 +173,9 @@ private:
 
     int m_traceLineLimit;
     DesktopWindow *m_desktop = nullptr;
+    HistoryPanel *m_history = nullptr;
+    TransientNotice *m_notice = nullptr;
+    QLineEdit *m_clearedField = nullptr; // the field the last "c" emptied, and its text
+    QString m_clearedText;
     bool m_movingField = false; // the active field is being switched
 };

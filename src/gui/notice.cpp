@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "notice.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+TransientNotice::TransientNotice(QWidget *host)
+    : QFrame(host)
+    , m_host(host)
+    , m_text(new QLabel(this))
+    , m_action(new QPushButton(this))
+{
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::ToolTipBase);
+    m_text->setForegroundRole(QPalette::ToolTipText);
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setWordWrap(true);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->addWidget(m_text, 1);
+    layout->addWidget(m_action);
+    m_action->hide();
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &QWidget::hide);
+    connect(m_action, &QPushButton::clicked, this, [this] {
+        const std::function<void()> act = m_act;
+        hide();
+        if (act)
+            act();
+    });
+    host->installEventFilter(this);
+    hide();
+}
+
+void TransientNotice::showMessage(
+    const QString &text, const QString &action, const std::function<void()> &act)
+{
+    m_text->setText(text);
+    m_action->setText(action);
+    m_action->setAccessibleName(action);
+    m_action->setVisible(!action.isEmpty());
+    m_act = act;
+    setAccessibleName(text);
+    place();
+    show();
+    raise();
+    m_timer.start(shownMs);
+}
+
+QString TransientNotice::text() const
+{
+    return isVisible() ? m_text->text() : QString();
+}
+
+bool TransientNotice::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_host && event->type() == QEvent::Resize && isVisible())
+        place();
+    return QFrame::eventFilter(watched, event);
+}
+
+void TransientNotice::mousePressEvent(QMouseEvent *event)
+{
+    QFrame::mousePressEvent(event);
+    hide();
+}
+
+void TransientNotice::place()
+{
+    const int width = m_host->width();
+    setFixedWidth(width);
+    setGeometry(
+        0, 0, width, heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height());
+}
