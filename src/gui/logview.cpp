@@ -53,7 +53,7 @@ LogView::~LogView() = default;
 
 void LogView::setJournal(std::unique_ptr<Journal> journal)
 {
-    const QString tail = m_session.setJournal(std::move(journal));
+    const QString tail = m_session.setJournal(std::move(journal)).text;
     if (!tail.isEmpty()) {
         openEdit();
         insert(tail);
@@ -115,7 +115,11 @@ bool LogView::save(const QString &path, QString *error, QString *note) const
 {
     QString ignored;
     return m_session.save(
-        path, [this] { return toPlainText(); }, error, note ? note : &ignored);
+        path, QDate::currentDate().toString(Qt::ISODate),
+        [this] {
+            return SegmentedLog {toPlainText(), {}};
+        },
+        error, note ? note : &ignored);
 }
 
 void LogView::makeDurable()
