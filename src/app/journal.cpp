@@ -24,6 +24,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "logline.h"
+
 namespace {
 
 constexpr qint64 mebibyte = 1024 * 1024;
@@ -154,45 +156,96 @@ int generationCount(int folder)
     return count;
 }
 
-// Whether a line is text the log can show: UTF-8 (no overlong forms, no surrogates, nothing
-// past U+10FFFF) without control characters other than the tab.
-bool isTextLine(std::string_view line)
+// A line longer than this is no record, whatever it starts with.
+constexpr qint64 maxRecordBytes = 64 * 1024;
+// What tail() reads of record lines, per line asked for, besides the lines themselves.
+constexpr qint64 recordBytesPerLine = 1024;
+
+bool isRecordLine(std::string_view line)
 {
-    size_t i = 0;
-    while (i < line.size()) {
-        const auto byte = static_cast<unsigned char>(line[i]);
-        if (byte < 0x80) {
-            if ((byte < 0x20 && byte != '\t') || byte == 0x7f)
-                return false;
-            ++i;
-            continue;
-        }
-        int extra = 0;
-        char32_t code = 0;
-        char32_t least = 0;
-        if ((byte & 0xe0) == 0xc0) {
-            extra = 1, code = byte & 0x1f, least = 0x80;
-        } else if ((byte & 0xf0) == 0xe0) {
-            extra = 2, code = byte & 0x0f, least = 0x800;
-        } else if ((byte & 0xf8) == 0xf0) {
-            extra = 3, code = byte & 0x07, least = 0x10000;
-        } else {
-            return false;
-        }
-        if (i + size_t(extra) >= line.size())
-            return false;
-        for (int k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(line[i + size_t(k)]);
-            if ((next & 0xc0) != 0x80)
-                return false;
-            code = (code << 6) | (next & 0x3f);
-        }
-        if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)
-            || (code >= 0x80 && code < 0xa0))
-            return false;
-        i += size_t(extra) + 1;
+    return !line.empty() && line.front() == '\x1e' && qint64(line.size()) <= maxRecordBytes;
+}
+
+bool isShownLine(std::string_view line)
+{
+    return line.size() <= size_t(Journal::maxLineBytes) && isTextLine(line);
+}
+
+// Cuts the journal's lines into presses and the stretches between them, a line at a time: a
+// record followed by exactly its lines is a press; a record whose lines are cut short (by the
+// next record, an unreadable line or the end) is dropped and its lines are handed on as text.
+// Lines that are not shown (unreadable ones) are left out.
+class Segmenter
+{
+public:
+    // Called for each press (record set) and each stretch of text: the lines with their breaks.
+    using Sink = std::function<void(const PressRecord *record, std::string_view lines, int count)>;
+
+    explicit Segmenter(Sink sink)
+        : m_sink(std::move(sink))
+    {
     }
-    return true;
+
+    void line(std::string_view line)
+    {
+        if (isRecordLine(line)) {
+            flush();
+            std::optional<PressRecord> record
+                = readRecordLine(QByteArray(line.data(), qsizetype(line.size())));
+            if (record && record->lines == 0)
+                m_sink(&*record, {}, 0);
+            else if (record)
+                m_pending = std::move(record);
+            return;
+        }
+        if (!isShownLine(line)) {
+            flush();
+            return;
+        }
+        if (!m_pending) {
+            m_text.assign(line);
+            m_text += '\n';
+            m_sink(nullptr, m_text, 1);
+            return;
+        }
+        m_lines.append(line);
+        m_lines += '\n';
+        if (++m_count == m_pending->lines) {
+            m_sink(&*m_pending, m_lines, m_count);
+            m_pending.reset();
+            m_lines.clear();
+            m_count = 0;
+        }
+    }
+    // A line too long to be read: nothing to show, and no press goes on across it.
+    void unreadable() { flush(); }
+    void finish() { flush(); }
+
+private:
+    void flush()
+    {
+        if (m_count > 0)
+            m_sink(nullptr, m_lines, m_count);
+        m_pending.reset();
+        m_lines.clear();
+        m_count = 0;
+    }
+
+    Sink m_sink;
+    std::optional<PressRecord> m_pending;
+    std::string m_lines;
+    int m_count = 0;
+    std::string m_text;
+};
+
+// Every line of text, the last one also when it has no line break.
+template<typename Visit> void forEachLine(std::string_view text, Visit visit)
+{
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        visit(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    }
 }
 
 } // namespace
@@ -421,6 +474,9 @@ void Journal::append(const QByteArray &utf8)
             qWarning("modcalc: cannot sync %s (%s)", qPrintable(filePath()),
                 qPrintable(errnoText(error)));
     }
+    m_undo.reset();
+    if (!utf8.isEmpty())
+        m_lineOpen = !utf8.endsWith('\n');
     QByteArray text = m_unwritten.isEmpty() ? utf8 : m_unwritten + utf8;
     if (!write(text)) {
         keepUnwritten(text);
@@ -436,6 +492,22 @@ void Journal::append(const QByteArray &utf8)
         m_syncer->markDirty();
     if (m_size > m_sizeBound)
         rotate(true);
+}
+
+void Journal::append(const QByteArray &utf8, const PressRecord &record)
+{
+    if (!isOpen())
+        return;
+    // A record in the middle of a line would part the line; the lines go alone.
+    if (m_lineOpen) {
+        append(utf8);
+        return;
+    }
+    PressRecord counted = record;
+    counted.lines = int(utf8.count('\n'));
+    // The record and its lines in one write: one rotation, one take-back, one line kept in
+    // memory or none.
+    append(recordLine(counted) + utf8);
 }
 
 // One write of whole lines; a failure takes back whatever part of them reached the file, so
@@ -491,15 +563,82 @@ void Journal::startOver()
     // The lines of the session that ends are written first, or they would open the next.
     if (!m_unwritten.isEmpty())
         append({});
+    Undo undo {m_size, m_unwritten, m_dropped, m_lineOpen};
+    m_undo.reset();
     m_unwritten.clear();
     m_dropped = 0;
+    m_lineOpen = false;
     if (m_size > 0) {
-        rotate(false);
+        if (rotate(false))
+            m_undo = std::move(undo);
         return;
     }
     // Nothing to keep: the new session starts in the same empty file.
     if (::unlinkat(m_folderFd, markerName(0).constData(), 0) == 0)
         syncFolder();
+}
+
+bool Journal::undoStartOver()
+{
+    std::optional<Undo> undo;
+    undo.swap(m_undo);
+    // log.txt is still the empty file startOver() began.
+    if (!undo || m_fd < 0 || m_size != 0 || !m_unwritten.isEmpty())
+        return false;
+    const int count = generationCount(m_folderFd);
+    if (count < 1)
+        return false;
+    // Each generation one number down, the newest over the empty log.txt.
+    const auto moveDown = [this](int generation) {
+        if (::renameat(m_folderFd, generationName(generation).constData(), m_folderFd,
+                generationName(generation - 1).constData())
+            != 0)
+            return false;
+        if (::renameat(m_folderFd, markerName(generation).constData(), m_folderFd,
+                markerName(generation - 1).constData())
+                != 0
+            && errno == ENOENT)
+            ::unlinkat(m_folderFd, markerName(generation - 1).constData(), 0);
+        return true;
+    };
+    int moved = 0;
+    while (moved < count && moveDown(moved + 1))
+        ++moved;
+    if (moved == 0)
+        return false;
+    if (moved < count) {
+        // Back as they were, so that no generation is out of its place; log.txt starts again.
+        qWarning("modcalc: cannot rename %s (%s); the journal goes on in %s",
+            qPrintable(pathOf(QString::fromLatin1(generationName(moved + 1)))),
+            qPrintable(errnoText(errno)), qPrintable(filePath()));
+        for (int generation = moved - 1; generation >= 0; --generation) {
+            ::renameat(m_folderFd, generationName(generation).constData(), m_folderFd,
+                generationName(generation + 1).constData());
+            if (::renameat(m_folderFd, markerName(generation).constData(), m_folderFd,
+                    markerName(generation + 1).constData())
+                    != 0
+                && errno == ENOENT)
+                ::unlinkat(m_folderFd, markerName(generation + 1).constData(), 0);
+        }
+    }
+    const int old = m_fd;
+    m_fd = -1;
+    if (!openFile()) {
+        ::close(old);
+        return false;
+    }
+    if (m_syncer)
+        m_syncer->setFile(m_fd);
+    ::close(old);
+    syncFolder();
+    if (moved < count)
+        return false;
+    // What an earlier failure left past m_size is cut off by the next write, as before.
+    m_size = undo->size;
+    m_unwritten = undo->unwritten;
+    m_dropped = undo->dropped;
+    m_lineOpen = undo->lineOpen;
+    return true;
 }
 
 // log.txt becomes log.1.txt, each older generation one number up, and a new log.txt starts;
@@ -589,6 +728,11 @@ bool Journal::makeDurable()
 
 QString Journal::tail(int maxLines) const
 {
+    return restore(maxLines).text;
+}
+
+SegmentedLog Journal::restore(int maxLines) const
+{
     if (maxLines <= 0 || m_fd < 0)
         return {};
     struct stat info
@@ -596,49 +740,97 @@ QString Journal::tail(int maxLines) const
     };
     const qint64 size = ::fstat(m_fd, &info) == 0 ? qint64(info.st_size) : 0;
 
-    // Chunks from the end backwards, until they hold more line breaks than lines wanted (the
-    // first line may be cut), the file's start or the read limit.
-    const qint64 limit = std::min(size, qint64(maxLines) * (maxLineBytes + 1));
+    // Chunks from the end backwards, until the whole lines read hold the lines wanted, or the
+    // file's start or the read limit is reached: maxLineBytes + 1 per line wanted, and as much
+    // again as the records among the lines read take (up to recordBytesPerLine per line).
+    const qint64 textLimit = qint64(maxLines) * (maxLineBytes + 1);
+    const qint64 recordLimit = qint64(maxLines) * recordBytesPerLine;
     QByteArray bytes;
     qint64 start = size;
-    qint64 breaks = 0;
-    while (start > size - limit && breaks <= maxLines) {
+    qint64 countedFrom = size; // where the whole lines counted so far start
+    qint64 shown = 0;
+    qint64 recordBytes = 0;
+    for (;;) {
+        const qint64 limit = std::min(size, textLimit + std::min(recordBytes, recordLimit));
+        if (shown >= maxLines || start <= size - limit)
+            break;
         const qint64 chunk = std::min<qint64>(256 * 1024, start - (size - limit));
         QByteArray piece(int(chunk), Qt::Uninitialized);
         if (::pread(m_fd, piece.data(), size_t(chunk), start - chunk) != chunk)
             break;
-        breaks += piece.count('\n');
         bytes.prepend(piece);
         start -= chunk;
+        // The lines that are whole now: the first line read may be the end of a longer one.
+        qint64 from = 0;
+        if (start > 0) {
+            const qsizetype first = bytes.indexOf('\n');
+            from = first < 0 ? countedFrom : std::min(countedFrom, start + first + 1);
+        }
+        forEachLine(
+            std::string_view(bytes.constData() + (from - start), size_t(countedFrom - from)),
+            [&](std::string_view line) {
+                if (isRecordLine(line))
+                    recordBytes += qint64(line.size()) + 1;
+                else if (isShownLine(line))
+                    ++shown;
+            });
+        countedFrom = from;
     }
 
-    std::string_view text(bytes.constData(), size_t(bytes.size()));
-    if (start > 0) {
-        // The first line read may be the end of a longer one.
-        const size_t first = text.find('\n');
-        text = first == std::string_view::npos ? std::string_view() : text.substr(first + 1);
+    struct Segment
+    {
+        std::optional<PressRecord> record;
+        std::string lines;
+        int count = 0;
+    };
+    std::vector<Segment> segments;
+    qint64 total = 0;
+    Segmenter segmenter([&](const PressRecord *record, std::string_view lines, int count) {
+        total += count;
+        if (!record && !segments.empty() && !segments.back().record) {
+            segments.back().lines += lines;
+            segments.back().count += count;
+            return;
+        }
+        segments.push_back({record ? std::optional<PressRecord>(*record) : std::nullopt,
+            std::string(lines), count});
+    });
+    forEachLine(
+        std::string_view(bytes.constData() + (countedFrom - start), size_t(size - countedFrom)),
+        [&](std::string_view line) { segmenter.line(line); });
+    segmenter.finish();
+
+    // The last maxLines lines: a stretch cut at its start keeps the lines that remain.
+    SegmentedLog log;
+    qint64 skip = std::max<qint64>(0, total - maxLines);
+    std::string text;
+    for (Segment &segment : segments) {
+        std::string_view lines = segment.lines;
+        if (skip > 0) {
+            if (segment.count <= skip) {
+                skip -= segment.count;
+                continue;
+            }
+            size_t at = 0;
+            for (; skip > 0; --skip)
+                at = lines.find('\n', at) + 1;
+            lines.remove_prefix(at);
+            segment.count = int(std::count(lines.begin(), lines.end(), '\n'));
+            if (segment.record)
+                segment.record->lines = segment.count;
+        }
+        text += lines;
+        log.segments.push_back({std::move(segment.record), segment.count});
     }
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        const std::string_view line = text.substr(0, end);
-        if (line.size() <= size_t(maxLineBytes) && isTextLine(line))
-            lines.push_back(line);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    }
-    const size_t from = lines.size() > size_t(maxLines) ? lines.size() - size_t(maxLines) : 0;
-    QByteArray kept;
-    for (size_t i = from; i < lines.size(); ++i) {
-        kept.append(lines[i].data(), qsizetype(lines[i].size()));
-        kept.append('\n');
-    }
-    return QString::fromUtf8(kept);
+    log.text = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return log;
 }
 
-bool Journal::saveTo(const QString &path, QString *error, QString *note) const
+// The files of the session since the last "c", newest first: log.txt, and each older
+// generation it goes on from; *note says what is missing of it.
+std::vector<int> Journal::sessionParts(QString *note) const
 {
     note->clear();
-    // The session's files, newest first: log.txt, and each older generation it goes on from.
     std::vector<int> parts;
     if (m_folderFd >= 0) {
         parts.push_back(0);
@@ -658,6 +850,12 @@ bool Journal::saveTo(const QString &path, QString *error, QString *note) const
             *note += QLatin1Char(' ');
         *note += QStringLiteral("%1 bytes of lines are missing: the disk was full.").arg(m_dropped);
     }
+    return parts;
+}
+
+bool Journal::saveTo(const QString &path, QString *error, QString *note) const
+{
+    const std::vector<int> parts = sessionParts(note);
     return writePrivateFile(
         path,
         [&](int out, QString *why) {
@@ -690,6 +888,104 @@ bool Journal::saveTo(const QString &path, QString *error, QString *note) const
             }
             int writeError = 0;
             if (!writeAll(out, m_unwritten.constData(), m_unwritten.size(), &writeError)) {
+                *why = errnoText(writeError);
+                return false;
+            }
+            return true;
+        },
+        error);
+}
+
+bool Journal::saveDocumentTo(
+    const QString &path, const QString &date, QString *error, QString *note) const
+{
+    const std::vector<int> parts = sessionParts(note);
+    return writePrivateFile(
+        path,
+        [&](int out, QString *why) {
+            // The document goes out a mebibyte at a time, as the session's files are read: one
+            // press's lines at most are held besides.
+            std::string buffer;
+            int writeError = 0;
+            const auto put = [&](std::string_view text) {
+                buffer += text;
+                if (buffer.size() >= size_t(mebibyte) && writeError == 0) {
+                    if (!writeAll(out, buffer.data(), qint64(buffer.size()), &writeError))
+                        return;
+                    buffer.clear();
+                }
+            };
+            put(modcalc::sessionDocumentTitle(date.toStdString()));
+            Segmenter segmenter([&](const PressRecord *record, std::string_view lines, int) {
+                if (!record) {
+                    put(lines);
+                    return;
+                }
+                modcalc::SessionPress press = record->press;
+                press.lines = std::string(lines);
+                put(modcalc::sessionEntryText(press));
+            });
+            // The lines of the files and of memory as one text: a calculation that did not end
+            // its last line goes on in the next file.
+            std::string line;
+            bool tooLong = false;
+            const auto feed = [&](std::string_view bytes) {
+                while (!bytes.empty()) {
+                    const size_t end = bytes.find('\n');
+                    const std::string_view piece = bytes.substr(0, end);
+                    if (!tooLong && qint64(line.size() + piece.size()) <= maxRecordBytes)
+                        line += piece;
+                    else
+                        tooLong = true;
+                    if (end == std::string_view::npos)
+                        return;
+                    if (tooLong)
+                        segmenter.unreadable();
+                    else
+                        segmenter.line(line);
+                    line.clear();
+                    tooLong = false;
+                    bytes.remove_prefix(end + 1);
+                }
+            };
+            QByteArray chunk(int(mebibyte), Qt::Uninitialized);
+            for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+                const QString name = QString::fromLatin1(generationName(*part));
+                QString cause;
+                const int in
+                    = openRegular(m_folderFd, generationName(*part).constData(), O_RDONLY, &cause);
+                if (in < 0) {
+                    *why = pathOf(name) + QLatin1String(": ") + cause;
+                    return false;
+                }
+                for (;;) {
+                    const ssize_t read = ::read(in, chunk.data(), size_t(chunk.size()));
+                    if (read < 0 && errno == EINTR)
+                        continue;
+                    if (read < 0) {
+                        *why = pathOf(name) + QLatin1String(": ") + errnoText(errno);
+                        ::close(in);
+                        return false;
+                    }
+                    if (read == 0)
+                        break;
+                    feed(std::string_view(chunk.constData(), size_t(read)));
+                    if (writeError != 0)
+                        break;
+                }
+                ::close(in);
+            }
+            feed(std::string_view(m_unwritten.constData(), size_t(m_unwritten.size())));
+            if (!line.empty() || tooLong) {
+                if (tooLong)
+                    segmenter.unreadable();
+                else
+                    segmenter.line(line);
+            }
+            segmenter.finish();
+            if (writeError == 0)
+                writeAll(out, buffer.data(), qint64(buffer.size()), &writeError);
+            if (writeError != 0) {
                 *why = errnoText(writeError);
                 return false;
             }

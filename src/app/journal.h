@@ -31,6 +31,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "pressrecord.h"
 
@@ -76,12 +78,15 @@ public:
     qint64 totalBound() const { return 4 * m_sizeBound; }
 
     // The last lines of log.txt, at most maxLines, each followed by "\n": read from the end of
-    // the file (at most maxLines * (maxLineBytes + 1) bytes of it), leaving out any line that is
-    // not UTF-8 text (invalid bytes, control characters, the zeros a crash can leave) or is
-    // longer than maxLineBytes.
+    // the file (at most maxLines * (maxLineBytes + 1) bytes of it, and the press records among
+    // them), leaving out any line that is not UTF-8 text (invalid bytes, control characters, the
+    // zeros a crash can leave, the records) or is longer than maxLineBytes.
     QString tail(int maxLines) const;
     // The same lines cut into the presses that printed them (their records, record lines not
-    // counted among the lines) and the stretches no record covers.
+    // counted among the lines) and the stretches no record covers. A record whose lines do not
+    // all follow it (a write a power cut tore) is left out, and its lines are a stretch of their
+    // own. A press cut by maxLines keeps the lines that remain, and its record says so, when its
+    // record is among the bytes read; else those lines are a stretch no record covers.
     SegmentedLog restore(int maxLines) const;
 
     // Writes the text at once (with the lines a stopped journal still holds before it); it is
@@ -94,7 +99,8 @@ public:
     void startOver();
     // Takes back the last startOver() while nothing has been appended since: the generation it
     // kept is log.txt again, the older ones one number down. False when there is nothing to take
-    // back (startOver() kept nothing, or a press came since).
+    // back (startOver() kept nothing, or a press came since). The oldest generations that
+    // startOver() removed to stay within totalBound() do not come back.
     bool undoStartOver();
     // Writes everything out to the disk now (quit, close, SIGTERM).
     bool makeDurable();
@@ -105,7 +111,8 @@ public:
     bool saveTo(const QString &path, QString *error, QString *note) const;
     // The same as the session document (sessiondocument.h) titled with date: every press under
     // its header, the lines no record covers as they are.
-    bool saveDocumentTo(const QString &path, const QString &date, QString *error, QString *note) const;
+    bool saveDocumentTo(
+        const QString &path, const QString &date, QString *error, QString *note) const;
 
 private:
     class Syncer;
@@ -120,6 +127,7 @@ private:
     bool rotate(bool continued);
     void prune();
     void syncFolder() const;
+    std::vector<int> sessionParts(QString *note) const;
     QString pathOf(const QString &name) const;
 
     QString m_folder;
@@ -134,6 +142,16 @@ private:
     bool m_created = false; // open() made a file in the folder
     QByteArray m_unwritten; // whole lines a failed write left, written first next time
     qint64 m_dropped = 0; // bytes of lines m_unwritten had no room for, since the last "c"
+    bool m_lineOpen = false; // the last text appended did not end with a line break
+    // What the last startOver() changed, while undoStartOver() can take it back.
+    struct Undo
+    {
+        qint64 size;
+        QByteArray unwritten;
+        qint64 dropped;
+        bool lineOpen;
+    };
+    std::optional<Undo> m_undo;
 };
 
 // Writes a file of the user's choice privately and whole: a temporary file (0600) beside it that

@@ -5,11 +5,11 @@ SessionLog::SessionLog() = default;
 
 SessionLog::~SessionLog() = default;
 
-QString SessionLog::setJournal(std::unique_ptr<Journal> journal)
+SegmentedLog SessionLog::setJournal(std::unique_ptr<Journal> journal)
 {
     m_journal = std::move(journal);
     m_shownState = Journal::State::Kept;
-    return m_journal ? m_journal->tail(keptLines) : QString();
+    return m_journal ? m_journal->restore(keptLines) : SegmentedLog();
 }
 
 void SessionLog::beginCalculation()
@@ -30,11 +30,15 @@ void SessionLog::print(const QString &text)
         m_journal->append(text.toUtf8());
 }
 
-QByteArray SessionLog::endCalculation()
+QByteArray SessionLog::endCalculation(std::optional<PressRecord> record)
 {
     m_calculating = false;
-    if (m_journal)
+    if (m_journal && record) {
+        record->lines = int(m_gathered.count('\n'));
+        m_journal->append(m_gathered, *record);
+    } else if (m_journal) {
         m_journal->append(m_gathered);
+    }
     QByteArray text;
     text.swap(m_gathered);
     return text;
@@ -46,13 +50,20 @@ void SessionLog::clear()
         m_journal->startOver();
 }
 
-bool SessionLog::save(const QString &path, const std::function<QString()> &withoutJournal,
-    QString *error, QString *note) const
+bool SessionLog::undoClear()
+{
+    return m_journal && m_journal->undoStartOver();
+}
+
+bool SessionLog::save(const QString &path, const QString &date,
+    const std::function<SegmentedLog()> &withoutJournal, QString *error, QString *note) const
 {
     if (m_journal && m_journal->isOpen())
-        return m_journal->saveTo(path, error, note);
+        return m_journal->saveDocumentTo(path, date, error, note);
     note->clear();
-    return writePrivateFile(path, withoutJournal().toUtf8(), error);
+    const std::vector<modcalc::SessionEntry> entries = sessionEntries(withoutJournal());
+    const std::string document = modcalc::sessionDocument(date.toStdString(), entries);
+    return writePrivateFile(path, QByteArray(document.data(), qsizetype(document.size())), error);
 }
 
 void SessionLog::makeDurable()

@@ -48,17 +48,28 @@ std::string sessionPressHeader(const SessionPress &press)
     return header + " ──";
 }
 
+std::string sessionDocumentTitle(std::string_view date)
+{
+    return "modcalc session of " + std::string(date) + "\n\n";
+}
+
+std::string sessionEntryText(const SessionEntry &entry)
+{
+    std::string text;
+    if (const auto *press = std::get_if<SessionPress>(&entry)) {
+        text = sessionPressHeader(*press) + '\n';
+        appendLines(text, press->lines);
+    } else {
+        appendLines(text, std::get<SessionText>(entry).lines);
+    }
+    return text;
+}
+
 std::string sessionDocument(std::string_view date, std::span<const SessionEntry> entries)
 {
-    std::string document = "modcalc session of " + std::string(date) + "\n\n";
-    for (const SessionEntry &entry : entries) {
-        if (const auto *press = std::get_if<SessionPress>(&entry)) {
-            document += sessionPressHeader(*press) + '\n';
-            appendLines(document, press->lines);
-        } else {
-            appendLines(document, std::get<SessionText>(entry).lines);
-        }
-    }
+    std::string document = sessionDocumentTitle(date);
+    for (const SessionEntry &entry : entries)
+        document += sessionEntryText(entry);
     return document;
 }
 

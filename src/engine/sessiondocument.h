@@ -55,6 +55,11 @@ std::string sessionPressHeader(const SessionPress &press);
 // The whole document: "modcalc session of <date>", an empty line, then the entries in order.
 // Every entry's lines start on a line of their own, and the document ends with a line break.
 std::string sessionDocument(std::string_view date, std::span<const SessionEntry> entries);
+// The document a piece at a time, for one written as it is read: its title with the empty line
+// after it, and one entry's part (a press's header and lines, or the text, with a line break at
+// its end). sessionDocument() is the title followed by every entry's part.
+std::string sessionDocumentTitle(std::string_view date);
+std::string sessionEntryText(const SessionEntry &entry);
 
 // A press in one short line, for a list of presses: "inverse 7, 40 → 23", "gcd 12, 18 → 6",
 // "power 1, 3, -2, 7 → Error"; "euler" for a press that calculated nothing.
