@@ -120,12 +120,15 @@ press() {
 # The inverse of 7 modulo 40 (the start-up algorithm): 7 > 4 0 calculate.
 key_inverse() { press 145 125; press 260 22; press 265 85; press 25 85; press 285 50; }
 
-# journal NAME: waits for the result line in this run's journal and keeps a copy as $work/NAME.
+# journal NAME: waits for the result line in this run's journal and keeps its lines as the log
+# shows them as $work/NAME: without the press's record (the line that starts with the record
+# separator), which holds the time of the press.
 journal() {
   local file=$state/modcalc/log.txt
   poll 50 grep -qsE '^(Inverse|Error)' "$file" \
     || fail "$1: no result line in the journal: $(cat "$file" 2>/dev/null || echo '<no file>')"
-  cp "$file" "$work/$1"
+  [ "$(grep -ac $'^\x1e' "$file")" = 1 ] || fail "$1: not one press's record: $(cat -v "$file")"
+  grep -av $'^\x1e' "$file" >"$work/$1"
 }
 same_journal() { # NAME: the journal kept as NAME is the one the clicks at 1x left
   diff -u --label 1x "$work/at1x" --label "$1" "$work/$1" >&2 \

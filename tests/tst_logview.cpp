@@ -18,6 +18,7 @@
 #include "history.h"
 #include "journal.h"
 #include "logview.h"
+#include "notice.h"
 #include "pressrecord.h"
 #include "smalldisk.h"
 #include "windowdriver.h"

@@ -9,8 +9,6 @@
 
 namespace accessibility {
 
-namespace {
-
 void describe(QWidget *widget, const QString &name, const QString &description, Tooltips tooltips)
 {
     widget->setAccessibleName(name);
@@ -18,6 +16,8 @@ void describe(QWidget *widget, const QString &name, const QString &description, 
     if (tooltips == Tooltips::Shown)
         widget->setToolTip(description);
 }
+
+namespace {
 
 } // namespace
 

@@ -5,11 +5,16 @@
 // desktop (the device has no pointer to hover with, so it gets no tooltips).
 
 class QString;
+class QWidget;
 class Ui_MainWindow;
 
 namespace accessibility {
 
 enum class Tooltips { Shown, None };
+
+// Gives the widget its accessible name and description, and the description as its tooltip when
+// tooltips are shown.
+void describe(QWidget *widget, const QString &name, const QString &description, Tooltips tooltips);
 
 // Names and describes the buttons whose texts say little ("c", ">", "n", "q") and the digits.
 void describeControls(Ui_MainWindow &ui, Tooltips tooltips);

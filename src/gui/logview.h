@@ -110,6 +110,9 @@ public:
     // log when there is no journal), whole or not at all; *note says what it could not include.
     bool save(const QString &path, QString *error, QString *note = nullptr) const;
 
+    // Makes everything journaled so far durable (before the process ends).
+    void makeDurable();
+
     // The presses whose first line the log holds, oldest first.
     const std::vector<Press> &presses() const { return m_presses; }
     // Scrolls the press's first line to the top and marks its lines; false when the log no
@@ -128,8 +131,6 @@ signals:
     void pressesDropped(int lastId);
     // The presses are new throughout (the journal read at start, "c", its undo).
     void pressesReset();
-    // Makes everything journaled so far durable (before the process ends).
-    void makeDurable();
 
 private:
     void openEdit();

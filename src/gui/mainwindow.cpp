@@ -97,6 +97,8 @@ MainWindow::MainWindow(QWidget *parent, Journaling journaling, Face face)
     for (QLineEdit *field : form::fields(*ui))
         field->installEventFilter(this);
     m_notice = new TransientNotice(ui->output);
+    accessibility::describe(m_notice->actionButton(), QStringLiteral("Undo clear"),
+        QStringLiteral("Brings back the log and the field that c cleared (Ctrl+Z)"), tooltips());
     // Whichever way the event loop ends (SIGTERM in main.cpp, the session closing), the journal
     // reaches the disk first.
     if (QCoreApplication *application = QCoreApplication::instance())
