@@ -1,0 +1,184 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The record of the work in the window: the history beside the log on the desktop face (a row
+// shows its press in the log, Enter puts it back), Ctrl+H, and Ctrl+Z right after "c" wherever
+// the focus is, or the notice's button.
+#include <QAbstractItemModel>
+#include <QListView>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <QTextBlock>
+
+#include <memory>
+
+#include "desktopface.h"
+#include "history.h"
+#include "notice.h"
+#include "temporaryhome.h"
+#include "windowdriver.h"
+
+namespace {
+
+struct ShownWindow : WindowDriver
+{
+    explicit ShownWindow(MainWindow::Face face, QSize size = QSize())
+        : WindowDriver(face)
+    {
+        if (size.isValid())
+            window().resize(size);
+        window().show();
+        window().activateWindow();
+        if (!QTest::qWaitForWindowActive(&window()))
+            qFatal("window not active");
+    }
+    // Presses calculate on what the fields hold, without emptying the log first.
+    void press(const QString &key, const QStringList &fields)
+    {
+        select(key);
+        setFields(fields);
+        widget<QPushButton>("calcButton")->click();
+    }
+    QStringList historyRows()
+    {
+        QStringList rows;
+        const QAbstractItemModel *model = window().history()->list()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            rows << model->index(row, 0).data().toString();
+        return rows;
+    }
+    // The log's line on the top row of its view.
+    QString topLine() const
+    {
+        return log()->cursorForPosition(QPoint(4, 4)).block().text();
+    }
+};
+
+} // namespace
+
+class HistoryTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init() { QSettings().clear(); }
+    void selectShowsAndEnterPutsBack();
+    void ctrlHShowsAndHides();
+    void undoClear_data();
+    void undoClear();
+
+private:
+    std::unique_ptr<TemporaryHome> m_home;
+};
+
+void HistoryTest::initTestCase()
+{
+    m_home = std::make_unique<TemporaryHome>();
+    QCoreApplication::setOrganizationName(QStringLiteral("modcalc"));
+}
+
+void HistoryTest::selectShowsAndEnterPutsBack()
+{
+    ShownWindow shown(MainWindow::Face::Desktop, QSize(1000, 480));
+    QListView *list = shown.window().history()->list();
+    QVERIFY(list->isVisible());
+    QCOMPARE(list->accessibleName(), QStringLiteral("History"));
+    shown.press("inverse", {"7", "40"});
+    for (int i = 0; i < 40; ++i)
+        shown.press("gcd", {"12", QString::number(18 + i)});
+    shown.press("power", {"1", "3", "-2", "7"});
+    const QStringList rows = shown.historyRows();
+    QCOMPARE(rows.size(), 43);
+    QCOMPARE(rows.mid(0, 3),
+        QStringList({"This session", "inverse 7, 40 → 23", "gcd 12, 18 → 6"}));
+    QVERIFY2(rows.last().startsWith("power 1, 3, -2, 7 → "), qPrintable(rows.last()));
+
+    // Selecting the inverse scrolls the log back to its first line.
+    QCOMPARE(shown.topLine() == "40,7,1,0,0,1,0,0", false);
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(1, 0));
+    QCOMPARE(shown.topLine(), QStringLiteral("40,7,1,0,0,1,0,0"));
+
+    // Enter puts its algorithm and fields back; calculate then prints its lines again.
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(shown.widget<QPushButton>("calcButton")->text(), QStringLiteral("inverse"));
+    QCOMPARE(shown.field(1)->text(), QStringLiteral("7"));
+    QCOMPARE(shown.field(2)->text(), QStringLiteral("40"));
+    const QString before = shown.logText();
+    shown.widget<QPushButton>("calcButton")->click();
+    const QString again = shown.logText().mid(before.size());
+    QCOMPARE(again, shown.calculate("inverse", {"7", "40"}));
+    QCOMPARE(shown.historyRows().last(), QStringLiteral("inverse 7, 40 → 23"));
+}
+
+// Ctrl+H: a window with no room beside the form widens for the history, and gives the width back
+// when it hides; the form keeps its scale.
+void HistoryTest::ctrlHShowsAndHides()
+{
+    ShownWindow shown(MainWindow::Face::Desktop, QSize(640, 480));
+    QWidget *history = shown.window().history();
+    QVERIFY(!history->isVisible());
+    const double scale = shown.window().desktopWindow()->scaledForm()->scale();
+    QTest::keyClick(&shown.window(), Qt::Key_H, Qt::ControlModifier);
+    QTRY_VERIFY(history->isVisible());
+    QVERIFY(shown.window().width() >= 640 + DesktopArea::minSideWidth);
+    QCOMPARE(shown.window().desktopWindow()->scaledForm()->scale(), scale);
+    QTest::keyClick(&shown.window(), Qt::Key_H, Qt::ControlModifier);
+    QTRY_COMPARE(shown.window().width(), 640);
+    QVERIFY(!history->isVisible());
+}
+
+void HistoryTest::undoClear_data()
+{
+    QTest::addColumn<QString>("focus"); // the widget that has the focus when Ctrl+Z comes
+    QTest::addColumn<bool>("calculateFirst"); // a calculation between "c" and Ctrl+Z
+    QTest::newRow("focus in the log") << "output" << false;
+    QTest::newRow("focus in the active field") << "lineEdit_2" << false;
+    QTest::newRow("focus on a button") << "calcButton" << false;
+    QTest::newRow("the notice's button") << "" << false;
+    QTest::newRow("a calculation after c: nothing back") << "output" << true;
+}
+
+void HistoryTest::undoClear()
+{
+    QFETCH(QString, focus);
+    QFETCH(bool, calculateFirst);
+    ShownWindow shown(MainWindow::Face::Desktop, QSize(1000, 480));
+    shown.press("inverse", {"7", "40"});
+    shown.press("gcd", {"12", "18"});
+    shown.widget<QPushButton>("forwardButton")->click(); // field 2 active, holding 18
+    const QString log = shown.logText();
+    const QStringList rows = shown.historyRows();
+
+    shown.widget<QPushButton>("clearButton")->click();
+    QCOMPARE(shown.logText(), QString());
+    QCOMPARE(shown.field(2)->text(), QString());
+    TransientNotice *notice = shown.window().notice();
+    QVERIFY(notice->actionButton()->isVisible());
+    if (calculateFirst)
+        shown.widget<QPushButton>("calcButton")->click();
+    if (focus.isEmpty()) {
+        notice->actionButton()->click();
+    } else {
+        QWidget *target = shown.widget<QWidget>(qPrintable(focus));
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+        QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
+    }
+    if (calculateFirst) {
+        // gcd of 12 and the emptied field 2.
+        QCOMPARE(shown.logText(), QStringLiteral("12\n"));
+        QCOMPARE(shown.historyRows(), QStringList({"This session", "gcd 12, (empty) → 12"}));
+        return;
+    }
+    QCOMPARE(shown.logText(), log);
+    QCOMPARE(shown.field(2)->text(), QStringLiteral("18"));
+    QCOMPARE(shown.historyRows(), rows);
+    QVERIFY(!notice->isVisible());
+    // Once: a second Ctrl+Z is the log's own undo again, and changes nothing here.
+    QTest::keyClick(shown.log(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(shown.logText(), log);
+}
+
+QTEST_MAIN(HistoryTest)
+#include "tst_history.moc"
