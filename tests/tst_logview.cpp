@@ -799,7 +799,8 @@ void LogViewTest::showPressMarksItsLines()
     QCOMPARE(first.text(), QStringLiteral("Inverse: 23"));
     QCOMPARE(log.cursorForPosition(QPoint(4, 4)).block().blockNumber(), 50);
     QCOMPARE(log.extraSelections().size(), 1);
-    QCOMPARE(log.extraSelections().front().cursor.selectedText(), QStringLiteral("Inverse: 23"));
+    QCOMPARE(log.extraSelections().front().cursor.selectedText(),
+        QStringLiteral("Inverse: 23") + QChar::ParagraphSeparator);
     QVERIFY(!log.showPress(12345));
 }
 

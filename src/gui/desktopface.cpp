@@ -99,7 +99,7 @@ int DesktopArea::formWidthFor(int height)
 
 int DesktopArea::sideWidthFor(int height) const
 {
-    return std::max(minSideWidth, height / 2);
+    return std::max(minSideWidth, height * 3 / 4);
 }
 
 void DesktopArea::resizeEvent(QResizeEvent *event)

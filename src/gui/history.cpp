@@ -38,6 +38,7 @@ QVariant PressHistory::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
+    case Qt::ToolTipRole: // the whole row, where it is too long for the panel
         return row.text;
     case PressIdRole:
         return row.pressId;
@@ -145,6 +146,9 @@ HistoryPanel::HistoryPanel(LogView &log, QWidget *parent)
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setUniformItemSizes(true);
+    // A long row keeps its algorithm and its result, the ends that tell presses apart.
+    m_list->setTextElideMode(Qt::ElideMiddle);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setAccessibleName(QStringLiteral("History"));
     m_list->setAccessibleDescription(QStringLiteral(
         "The presses in the log, newest last. Select one to see its lines in the log; Enter or a "

@@ -203,7 +203,9 @@ bool LogView::showPress(int id)
         last = last.next();
     QTextEdit::ExtraSelection marked;
     marked.cursor = QTextCursor(first);
-    marked.cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+    // Up to the next line's start, so that the last line is marked across the view too.
+    marked.cursor.setPosition(last.position() + last.length() - (last.next().isValid() ? 0 : 1),
+        QTextCursor::KeepAnchor);
     marked.format.setBackground(palette().color(QPalette::AlternateBase).darker(110));
     marked.format.setProperty(QTextFormat::FullWidthSelection, true);
     setExtraSelections({marked});

@@ -116,6 +116,10 @@ MainWindow::MainWindow(QWidget *parent, Journaling journaling, Face face)
     if (m_desktop) {
         m_history = new HistoryPanel(*ui->output);
         connect(m_history, &HistoryPanel::pressActivated, this, &MainWindow::restorePress);
+        // The history reads at the size of the face beside it.
+        m_history->setFont(ui->centralWidget->font());
+        connect(m_desktop->scaledForm(), &ScaledForm::rescaled, m_history,
+            [this] { m_history->setFont(ui->centralWidget->font()); });
         m_desktop->setSidePanel(m_history);
         m_desktop->restore();
     }
