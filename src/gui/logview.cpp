@@ -174,7 +174,10 @@ int LogView::addPress(QTextBlock first, PressRecord record, const QByteArray &li
 {
     const int id = m_nextPressId++;
     first.setUserState(id);
-    record.press.lines = lines.toStdString();
+    // The summary reads only the last line, the result: a capped trace is not copied for it.
+    qsizetype lastLine = lines.endsWith('\n') ? lines.size() - 1 : lines.size();
+    lastLine = lastLine > 0 ? lines.lastIndexOf('\n', lastLine - 1) + 1 : 0;
+    record.press.lines = lines.mid(lastLine).toStdString();
     const std::string summary = modcalc::sessionPressSummary(record.press);
     record.press.lines.clear();
     m_presses.push_back({id, std::move(record), earlier, QString::fromStdString(summary)});
