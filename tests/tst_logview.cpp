@@ -457,8 +457,11 @@ void LogViewTest::save()
     const QString saved = dir.path() + "/saved.txt";
     QString error;
     QVERIFY(log.save(saved, &error));
+    // The session document: its title with the day, then the lines (no press has a record here).
+    const QString title
+        = "modcalc session of " + QDate::currentDate().toString(Qt::ISODate) + "\n\n";
     QCOMPARE(readAll(saved),
-        (withJournal ? numberedLines(30001) + "last\n" : log.toPlainText()).toUtf8());
+        (title + (withJournal ? numberedLines(30001) + "last\n" : log.toPlainText())).toUtf8());
 }
 
 void LogViewTest::ctrlSSavesTheJournal_data()
@@ -513,7 +516,10 @@ void LogViewTest::ctrlSSavesTheJournal()
                  .hasMatch(),
         qPrintable(proposed));
     // The proposed file, accepted as it is, in the (temporary) home folder.
-    QCOMPARE(readAll(proposed), accept ? QByteArray("Is Prime: 1\nIs Prime: 1\n") : "<missing>");
+    QCOMPARE(readAll(proposed),
+        accept ? "modcalc session of " + QDate::currentDate().toString(Qt::ISODate).toUtf8()
+                + "\n\nIs Prime: 1\nIs Prime: 1\n"
+               : QByteArray("<missing>"));
 }
 
 QTEST_MAIN(LogViewTest)
