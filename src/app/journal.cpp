@@ -401,6 +401,7 @@ bool Journal::open()
     // On a full disk it waits in memory like any line.
     if (m_size > 0 && ::pread(m_fd, &last, 1, m_size - 1) == 1 && last != '\n' && !write("\n"))
         keepUnwritten("\n");
+    m_lineOpen = false;
     m_syncer = std::make_unique<Syncer>();
     m_syncer->setFile(m_fd);
     return true;
