@@ -774,13 +774,24 @@ void JournalTest::tornRecords_data()
         << record("gcd", 1) + "1\n" + record("inverse", 3) + "a\nb\n"
         << "press gcd 1/text 2"
         << "1\na\nb\n";
-    // open() ends the last line: the count holds, the line is what reached the disk.
+    // Ended by open(), the cut line would complete the press.
     QTest::newRow("the power cut inside its last line") << record("inverse", 3) + "a\nb\nc"
-                                                        << "press inverse 3"
+                                                        << "text 3"
                                                         << "a\nb\nc\n";
+    QTest::newRow("the power cut inside its only line")
+        << record("gcd", 1) + "1\n" + record("gcd", 1) + "2"
+        << "press gcd 1/text 1"
+        << "1\n2\n";
     QTest::newRow("the power cut inside a line before its last") << record("inverse", 3) + "a\nb"
                                                                  << "text 2"
                                                                  << "a\nb\n";
+    QTest::newRow("the power cut inside the record line")
+        << record("gcd", 1) + "1\n" + record("inverse", 3).left(30) << "press gcd 1"
+        << "1\n";
+    // A press that did not end its last line printed it outside its count.
+    QTest::newRow("a press's line after its count, not ended") << record("inverse", 1) + "a\nb"
+                                                               << "press inverse 1/text 1"
+                                                               << "a\nb\n";
     QTest::newRow("the next record before its last line")
         << record("inverse", 3) + "a\n" + record("gcd", 1) + "6\n"
         << "text 1/press gcd 1"
@@ -809,15 +820,22 @@ void JournalTest::tornRecords()
     QFETCH(QString, text);
     QTemporaryDir dir;
     writeFile(dir.path() + "/log.txt", file);
+    {
+        Journal journal(dir.path());
+        QVERIFY(journal.open());
+        const SegmentedLog log = journal.restore(100);
+        QCOMPARE(describe(log), segments);
+        QCOMPARE(log.text, text);
+        // The saved document tells the same presses.
+        QCOMPARE(saveDocument(journal, dir.path() + "/saved.txt"),
+            QString::fromStdString(modcalc::sessionDocument("2026-12-16", sessionEntries(log))));
+    }
+
+    // The same after the next start, and the next press is recorded whole after what was torn.
     Journal journal(dir.path());
     QVERIFY(journal.open());
-    SegmentedLog log = journal.restore(100);
-    QCOMPARE(describe(log), segments);
-    QCOMPARE(log.text, text);
-
-    // The next press is recorded whole after what was torn.
     journal.append("Inverse: 3\n", pressRecord("inverse"));
-    log = journal.restore(100);
+    const SegmentedLog log = journal.restore(100);
     QCOMPARE(describe(log), segments + "/press inverse 1");
     QCOMPARE(log.text, text + "Inverse: 3\n");
 }
