@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 #include <sys/mount.h>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include "journal.h"
+#include "sessionlog.h"
 #include "smalldisk.h"
 
 class JournalTest : public QObject
@@ -45,6 +47,16 @@ private slots:
     void fullDiskIsSurvived();
     void fullDiskKeepsTheNewestLines();
     void saveToBadPath();
+    void restore_data();
+    void restore();
+    void tornRecords_data();
+    void tornRecords();
+    void fullDiskKeepsRecordsWithTheirLines();
+    void undoStartOver();
+    void undoStartOverRefused_data();
+    void undoStartOverRefused();
+    void documentAcrossRotations();
+    void sessionLogRecordsPresses();
 };
 
 namespace {
@@ -102,6 +114,76 @@ QString save(const Journal &journal, const QString &path, QString *note = nullpt
     QString error;
     QString ignored;
     if (!journal.saveTo(path, &error, note ? note : &ignored))
+        return "<failed: " + error + ">";
+    return QString::fromUtf8(readAll(path));
+}
+
+// A press of key that read one field, at 21:20:03 on 2026-12-16; lines is left for the journal.
+PressRecord pressRecord(const std::string &key, modcalc::PressEnd end = modcalc::PressEnd::Result)
+{
+    PressRecord record;
+    record.date = QDate(2026, 12, 16);
+    record.press.time = "21:20:03";
+    record.press.key = key;
+    record.press.end = end;
+    record.press.fields = {{"Number", "7"}};
+    return record;
+}
+
+// What a test appends: "P key:text" a press with its record, "T text" text outside a press.
+void appendStep(Journal &journal, const QByteArray &step)
+{
+    if (step.startsWith("P ")) {
+        const int colon = step.indexOf(':');
+        journal.append(step.mid(colon + 1), pressRecord(step.mid(2, colon - 2).toStdString()));
+    } else {
+        journal.append(step.mid(2));
+    }
+}
+
+// The segments, "press inverse 2/text 1", after checking that they add up to the text's lines
+// and that every record's count is its segment's.
+QString describe(const SegmentedLog &log)
+{
+    QStringList parts;
+    int lines = 0;
+    for (const LogSegment &segment : log.segments) {
+        if (segment.record) {
+            if (segment.record->lines != segment.lines)
+                return QStringLiteral("<a record of %1 lines on a segment of %2>")
+                    .arg(segment.record->lines)
+                    .arg(segment.lines);
+            parts << QStringLiteral("press %1 %2")
+                         .arg(QString::fromStdString(segment.record->press.key))
+                         .arg(segment.lines);
+        } else {
+            parts << QStringLiteral("text %1").arg(segment.lines);
+        }
+        lines += segment.lines;
+    }
+    if (lines != log.text.count(QLatin1Char('\n')))
+        return QStringLiteral("<segments of %1 lines on a text of %2>")
+            .arg(lines)
+            .arg(log.text.count(QLatin1Char('\n')));
+    return parts.join(QLatin1Char('/'));
+}
+
+// Every file of the folder but the lock, with its contents.
+std::map<QString, QByteArray> folderFiles(const QString &folder)
+{
+    std::map<QString, QByteArray> files;
+    for (const QString &name : QDir(folder).entryList(QDir::Files)) {
+        if (name != QLatin1String("log.lock"))
+            files[name] = readAll(folder + "/" + name);
+    }
+    return files;
+}
+
+QString saveDocument(const Journal &journal, const QString &path, QString *note = nullptr)
+{
+    QString error;
+    QString ignored;
+    if (!journal.saveDocumentTo(path, QStringLiteral("2026-12-16"), &error, note ? note : &ignored))
         return "<failed: " + error + ">";
     return QString::fromUtf8(readAll(path));
 }
@@ -588,6 +670,389 @@ void JournalTest::saveToBadPath()
     QString note;
     QVERIFY(!journal.saveTo(dir.path() + "/no/such/folder/x.txt", &error, &note));
     QVERIFY(!error.isEmpty());
+}
+
+void JournalTest::restore_data()
+{
+    QTest::addColumn<QByteArrayList>("steps");
+    QTest::addColumn<int>("maxLines");
+    QTest::addColumn<QString>("segments");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("presses and their lines")
+        << QByteArrayList {"P inverse:40,7,1\nInverse: 23\n", "P gcd:6\n"} << 100
+        << "press inverse 2/press gcd 1"
+        << "40,7,1\nInverse: 23\n6\n";
+    QTest::newRow("text before, between and after presses")
+        << QByteArrayList {"T typed\n", "P gcd:6\n", "T [journal on again]\n", "P gcd:7\n",
+               "T x\ny\n"}
+        << 100 << "text 1/press gcd 1/text 1/press gcd 1/text 2"
+        << "typed\n6\n[journal on again]\n7\nx\ny\n";
+    QTest::newRow("a press whose text starts with an empty line")
+        << QByteArrayList {"P inverse:\nInverse: 3\n"} << 100 << "press inverse 2"
+        << "\nInverse: 3\n";
+    QTest::newRow("a press that printed nothing")
+        << QByteArrayList {"P gcd:6\n", "P euler:", "P gcd:7\n"} << 100
+        << "press gcd 1/press euler 0/press gcd 1"
+        << "6\n7\n";
+    // Its record counts the lines it ended; the next press goes on in its last line, without a
+    // record of its own.
+    QTest::newRow("a press that does not end its line")
+        << QByteArrayList {"P inverse:a\nb", "P gcd:c\n", "P gcd:d\n"} << 100
+        << "press inverse 1/text 1/press gcd 1"
+        << "a\nbc\nd\n";
+    QTest::newRow("text that does not end its line, shown with a line break")
+        << QByteArrayList {"P gcd:6\n", "T half"} << 100 << "press gcd 1/text 1"
+        << "6\nhalf\n";
+    QByteArray trace;
+    for (int i = 0; i < 5000; ++i)
+        trace += QByteArray::number(i) + ",1,2,3\n";
+    QTest::newRow("a capped trace")
+        << QByteArrayList {"T x\n", "P order:" + trace, "P gcd:6\n"} << 20000
+        << "text 1/press order 5000/press gcd 1" << QString::fromUtf8("x\n" + trace + "6\n");
+    QTest::newRow("cut into a press whose record was read")
+        << QByteArrayList {"P inverse:1\n2\n3\n4\n5\n", "P gcd:6\n7\n8\n"} << 4
+        << "press inverse 1/press gcd 3"
+        << "5\n6\n7\n8\n";
+    QTest::newRow("cut at a press's start: the one before goes, one with no lines stays")
+        << QByteArrayList {"P inverse:1\n2\n", "P euler:", "P gcd:6\n7\n8\n"} << 3
+        << "press euler 0/press gcd 3"
+        << "6\n7\n8\n";
+    QTest::newRow("cut inside text")
+        << QByteArrayList {"T a\nb\nc\n", "P gcd:6\n"} << 2 << "text 1/press gcd 1"
+        << "c\n6\n";
+    // Three lines of 500 bytes take what is read for three lines: the record before them is
+    // not among the bytes read, and its lines are text.
+    const QByteArray wide = QByteArray(499, 'w') + '\n';
+    QTest::newRow("cut into a press whose record was not read")
+        << QByteArrayList {"P inverse:" + wide + wide + wide + wide + wide} << 3 << "text 3"
+        << QString::fromUtf8(wide + wide + wide);
+    // Each record read lets the reader read as much more: all three lines are found (the
+    // first one's record is not).
+    QTest::newRow("records do not take lines from what is read")
+        << QByteArrayList {"P gcd:" + wide, "P gcd:" + wide, "P gcd:" + wide} << 3
+        << "text 1/press gcd 1/press gcd 1" << QString::fromUtf8(wide + wide + wide);
+}
+
+void JournalTest::restore()
+{
+    QFETCH(QByteArrayList, steps);
+    QFETCH(int, maxLines);
+    QFETCH(QString, segments);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    {
+        Journal journal(dir.path());
+        QVERIFY(journal.open());
+        for (const QByteArray &step : steps)
+            appendStep(journal, step);
+        const SegmentedLog log = journal.restore(maxLines);
+        QCOMPARE(describe(log), segments);
+        QCOMPARE(log.text, text);
+        QCOMPARE(journal.tail(maxLines), text);
+    }
+    // The same after a restart.
+    Journal journal(dir.path());
+    QVERIFY(journal.open());
+    const SegmentedLog log = journal.restore(maxLines);
+    QCOMPARE(describe(log), segments);
+    QCOMPARE(log.text, text);
+}
+
+void JournalTest::tornRecords_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("segments");
+    QTest::addColumn<QString>("text");
+
+    const auto record = [](const char *key, int lines) {
+        PressRecord made = pressRecord(key);
+        made.lines = lines;
+        return recordLine(made);
+    };
+    QTest::newRow("the end of the file before its last line")
+        << record("gcd", 1) + "1\n" + record("inverse", 3) + "a\nb\n"
+        << "press gcd 1/text 2"
+        << "1\na\nb\n";
+    // Ended by open(), the cut line would complete the press.
+    QTest::newRow("the power cut inside its last line") << record("inverse", 3) + "a\nb\nc"
+                                                        << "text 3"
+                                                        << "a\nb\nc\n";
+    QTest::newRow("the power cut inside its only line")
+        << record("gcd", 1) + "1\n" + record("gcd", 1) + "2"
+        << "press gcd 1/text 1"
+        << "1\n2\n";
+    QTest::newRow("the power cut inside a line before its last") << record("inverse", 3) + "a\nb"
+                                                                 << "text 2"
+                                                                 << "a\nb\n";
+    QTest::newRow("the power cut inside the record line")
+        << record("gcd", 1) + "1\n" + record("inverse", 3).left(30) << "press gcd 1"
+        << "1\n";
+    // A press that did not end its last line printed it outside its count.
+    QTest::newRow("a press's line after its count, not ended") << record("inverse", 1) + "a\nb"
+                                                               << "press inverse 1/text 1"
+                                                               << "a\nb\n";
+    QTest::newRow("the next record before its last line")
+        << record("inverse", 3) + "a\n" + record("gcd", 1) + "6\n"
+        << "text 1/press gcd 1"
+        << "a\n6\n";
+    QTest::newRow("zeros of a crash among its lines")
+        << record("inverse", 3) + "a\n" + QByteArray(5, '\0') + "\nb\nc\n"
+        << "text 3"
+        << "a\nb\nc\n";
+    QTest::newRow("its record line cut short") << record("inverse", 1).left(30) + "\na\n"
+                                               << "text 1"
+                                               << "a\n";
+    QTest::newRow("a record whose count is no number")
+        << record("inverse", 1).replace("1 line", "x lines") + "a\n"
+        << "text 1"
+        << "a\n";
+    QTest::newRow("more lines than its record says: the rest is text")
+        << record("inverse", 1) + "a\nb\n"
+        << "press inverse 1/text 1"
+        << "a\nb\n";
+}
+
+void JournalTest::tornRecords()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, segments);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    writeFile(dir.path() + "/log.txt", file);
+    {
+        Journal journal(dir.path());
+        QVERIFY(journal.open());
+        const SegmentedLog log = journal.restore(100);
+        QCOMPARE(describe(log), segments);
+        QCOMPARE(log.text, text);
+        // The saved document tells the same presses.
+        QCOMPARE(saveDocument(journal, dir.path() + "/saved.txt"),
+            QString::fromStdString(modcalc::sessionDocument("2026-12-16", sessionEntries(log))));
+    }
+
+    // The same after the next start, and the next press is recorded whole after what was torn.
+    Journal journal(dir.path());
+    QVERIFY(journal.open());
+    journal.append("Inverse: 3\n", pressRecord("inverse"));
+    const SegmentedLog log = journal.restore(100);
+    QCOMPARE(describe(log), segments + "/press inverse 1");
+    QCOMPARE(log.text, text + "Inverse: 3\n");
+}
+
+void JournalTest::fullDiskKeepsRecordsWithTheirLines()
+{
+    SmallDisk disk("64k");
+    if (!disk.isMounted())
+        QSKIP("mounting a tmpfs needs root");
+    Journal journal(disk.path());
+    QVERIFY(journal.open());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^modcalc: cannot write "));
+    QByteArray all;
+    std::vector<modcalc::SessionEntry> entries;
+    int presses = 0;
+    const auto press = [&](const QByteArray &text) {
+        PressRecord record = pressRecord("gcd");
+        record.press.lines = "ignored";
+        record.lines = 1000; // the journal counts them itself
+        journal.append(text, record);
+        record.lines = int(text.count('\n'));
+        record.press.lines.clear();
+        all += recordLine(record) + text;
+        record.press.lines = text.toStdString();
+        entries.push_back(record.press);
+        ++presses;
+    };
+    const QByteArray lines = QByteArray(99, 'x') + "\n" + QByteArray(99, 'y') + "\n";
+    while (presses < 1000 && journal.state() == Journal::State::Kept)
+        press(QByteArray::number(presses) + lines);
+    QCOMPARE(journal.state(), Journal::State::Stopped);
+    press("still full\n"); // waits in memory with the press before
+
+    // A stopped journal's document holds the presses waiting in memory.
+    const QString expected
+        = QString::fromStdString(modcalc::sessionDocument("2026-12-16", entries));
+    QTemporaryDir elsewhere;
+    QCOMPARE(saveDocument(journal, elsewhere.path() + "/saved.txt"), expected);
+
+    QVERIFY(disk.grow("1m"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("is written again$"));
+    press("room again\n");
+    QCOMPARE(readAll(disk.path() + "/log.txt"), all);
+    const SegmentedLog log = journal.restore(100000);
+    QCOMPARE(log.segments.size(), size_t(presses));
+    QCOMPARE(describe(log).count(QStringLiteral("press gcd")), presses);
+}
+
+void JournalTest::undoStartOver()
+{
+    QTemporaryDir dir;
+    const QByteArray wide = QByteArray(100, '1') + '\n';
+    auto journal = std::make_unique<Journal>(dir.path(), 100);
+    QVERIFY(journal->open());
+    journal->append("0\n");
+    journal->startOver();
+    journal->append(wide); // past the bound: log.1.txt, continued in log.txt
+    journal->append("22\n", pressRecord("gcd"));
+    const std::map<QString, QByteArray> before = folderFiles(dir.path());
+    QCOMPARE(before.size(), size_t(4)); // log.txt, its marker, log.1.txt, log.2.txt
+    const SegmentedLog restored = journal->restore(100);
+
+    journal->startOver();
+    QCOMPARE(readAll(dir.path() + "/log.3.txt"), QByteArray("0\n"));
+    QVERIFY(QFile::exists(dir.path() + "/log.1.txt.continues"));
+    QVERIFY(journal->undoStartOver());
+    QCOMPARE(folderFiles(dir.path()), before);
+    QCOMPARE(journal->tail(100), restored.text);
+    QCOMPARE(describe(journal->restore(100)), describe(restored));
+    QVERIFY(!journal->undoStartOver());
+
+    // The session goes on in log.txt where it stopped, across its generations.
+    journal->append("3\n");
+    QCOMPARE(readAll(dir.path() + "/log.txt"), before.at("log.txt") + "3\n");
+    QCOMPARE(save(*journal, dir.path() + "/saved.txt"),
+        QString::fromUtf8(wide + before.at("log.txt") + "3\n"));
+    QFile::remove(dir.path() + "/saved.txt");
+
+    // And after a restart, the generations are where they were.
+    journal = std::make_unique<Journal>(dir.path(), 100);
+    QVERIFY(journal->open());
+    QCOMPARE(readAll(dir.path() + "/log.2.txt"), QByteArray("0\n"));
+    QCOMPARE(readAll(dir.path() + "/log.1.txt"), wide);
+}
+
+void JournalTest::undoStartOverRefused_data()
+{
+    QTest::addColumn<QByteArrayList>("steps"); // "c" starts over, "u" takes it back
+    QTest::newRow("nothing to take back") << QByteArrayList {"T a\n"};
+    QTest::newRow("a start over that kept nothing") << QByteArrayList {"c"};
+    QTest::newRow("a second start over, on the empty log") << QByteArrayList {"T a\n", "c", "c"};
+    QTest::newRow("text after the start over") << QByteArrayList {"T a\n", "c", "T b\n"};
+    QTest::newRow("a press after the start over") << QByteArrayList {"T a\n", "c", "P gcd:6\n"};
+    QTest::newRow("a press that printed nothing after the start over")
+        << QByteArrayList {"T a\n", "c", "P euler:"};
+    QTest::newRow("taken back already") << QByteArrayList {"T a\n", "c", "u"};
+}
+
+void JournalTest::undoStartOverRefused()
+{
+    QFETCH(QByteArrayList, steps);
+    QTemporaryDir dir;
+    Journal journal(dir.path());
+    QVERIFY(journal.open());
+    for (const QByteArray &step : steps) {
+        if (step == "c")
+            journal.startOver();
+        else if (step == "u")
+            QVERIFY(journal.undoStartOver());
+        else
+            appendStep(journal, step);
+    }
+    const std::map<QString, QByteArray> before = folderFiles(dir.path());
+    const QString tail = journal.tail(100);
+    QVERIFY(!journal.undoStartOver());
+    QCOMPARE(folderFiles(dir.path()), before);
+    QCOMPARE(journal.tail(100), tail);
+}
+
+void JournalTest::documentAcrossRotations()
+{
+    QTemporaryDir dir;
+    // A bound of 300 bytes: the session's presses spread over three generations.
+    Journal journal(dir.path(), 300);
+    QVERIFY(journal.open());
+    journal.append("before c\n", pressRecord("gcd"));
+    journal.startOver();
+
+    std::vector<modcalc::SessionEntry> entries;
+    const auto press = [&](const std::string &key, modcalc::PressEnd end, const QByteArray &text) {
+        PressRecord record = pressRecord(key, end);
+        journal.append(text, record);
+        record.press.lines = text.toStdString();
+        entries.push_back(record.press);
+    };
+    const auto typed = [&](const QByteArray &text) {
+        journal.append(text);
+        entries.push_back(modcalc::SessionText {text.toStdString()});
+    };
+    typed("typed\n");
+    press("inverse", modcalc::PressEnd::Result, "40,7,1,0,0,1,0,0\nInverse: 23\n");
+    press("gcd", modcalc::PressEnd::Result, "6\n");
+    press("power", modcalc::PressEnd::Error, "Error: the modulus is 0\n");
+    typed("[journal on again]\n");
+    press("euler", modcalc::PressEnd::NoCalculation, "");
+    QByteArray trace;
+    for (int i = 0; i < 40; ++i)
+        trace += QByteArray::number(i) + ",1,2\n";
+    press("order", modcalc::PressEnd::Result, trace + "Order: 4\n");
+    press("gcd", modcalc::PressEnd::Result, "\n1\n");
+    QVERIFY(QFile::exists(dir.path() + "/log.1.txt.continues"));
+    QVERIFY(QFile::exists(dir.path() + "/log.2.txt"));
+
+    QString note;
+    const QString document = saveDocument(journal, dir.path() + "/saved.txt", &note);
+    QCOMPARE(document, QString::fromStdString(modcalc::sessionDocument("2026-12-16", entries)));
+    QCOMPARE(note, QString());
+    QVERIFY(document.contains(QStringLiteral("── 21:20:03  order  Number 7 ──\n0,1,2\n")));
+    QVERIFY(!document.contains(QStringLiteral("before c")));
+    QCOMPARE(QFile::permissions(dir.path() + "/saved.txt"),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+            | QFileDevice::WriteUser);
+}
+
+void JournalTest::sessionLogRecordsPresses()
+{
+    const QString expected = QString::fromUtf8("modcalc session of 2026-12-16\n\n"
+                                               "typed\n"
+                                               "── 21:20:03  inverse  Number 7 ──\n"
+                                               "40,7\nInverse: 23\n");
+    QTemporaryDir dir;
+    QString error;
+    QString note;
+    {
+        SessionLog session;
+        auto journal = std::make_unique<Journal>(dir.path());
+        QVERIFY(journal->open());
+        QCOMPARE(describe(session.setJournal(std::move(journal))), QString());
+        session.print("typed\n");
+        session.beginCalculation();
+        session.print("40,7\n");
+        session.print("Inverse: 23\n");
+        PressRecord record = pressRecord("inverse");
+        record.lines = 7; // counted again from what was printed
+        QCOMPARE(session.endCalculation(record), QByteArray("40,7\nInverse: 23\n"));
+        QVERIFY(session.save(dir.path() + "/saved.txt", "2026-12-16", nullptr, &error, &note));
+        QCOMPARE(QString::fromUtf8(readAll(dir.path() + "/saved.txt")), expected);
+
+        session.clear();
+        QCOMPARE(session.journal()->tail(10), QString());
+        QVERIFY(session.undoClear());
+        QVERIFY(!session.undoClear());
+        QVERIFY(session.save(dir.path() + "/saved.txt", "2026-12-16", nullptr, &error, &note));
+        QCOMPARE(QString::fromUtf8(readAll(dir.path() + "/saved.txt")), expected);
+    }
+    {
+        // A restart starts from the journal's presses.
+        SessionLog session;
+        auto journal = std::make_unique<Journal>(dir.path());
+        QVERIFY(journal->open());
+        const SegmentedLog log = session.setJournal(std::move(journal));
+        QCOMPARE(describe(log), QStringLiteral("text 1/press inverse 2"));
+    }
+
+    // Without a journal the document comes from the view's log.
+    SessionLog session;
+    QVERIFY(!session.undoClear());
+    PressRecord record = pressRecord("inverse");
+    record.lines = 2;
+    const QString path = dir.path() + "/without.txt";
+    QVERIFY(session.save(
+        path, "2026-12-16",
+        [&] {
+            return SegmentedLog {"typed\n40,7\nInverse: 23\n", {{{}, 1}, {record, 2}}};
+        },
+        &error, &note));
+    QCOMPARE(QString::fromUtf8(readAll(path)), expected);
 }
 
 QTEST_GUILESS_MAIN(JournalTest)

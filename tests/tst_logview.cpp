@@ -533,6 +533,7 @@ void LogViewTest::save()
     const QString saved = dir.path() + "/saved.txt";
     QString error;
     QVERIFY(log.save(saved, &error));
+    // The session document: its title with the day, then the lines (no press has a record here).
     const QString title
         = "modcalc session of " + QDate::currentDate().toString(Qt::ISODate) + "\n\n";
     QCOMPARE(readAll(saved),

@@ -158,6 +158,8 @@ int generationCount(int folder)
 
 // A line longer than this is no record, whatever it starts with.
 constexpr qint64 maxRecordBytes = 64 * 1024;
+// How far back open() looks for the record of a press its last line may be cut from.
+constexpr qint64 tornScanBytes = 16 * mebibyte;
 // What tail() reads of record lines, per line asked for, besides the lines themselves.
 constexpr qint64 recordBytesPerLine = 1024;
 
@@ -171,10 +173,15 @@ bool isShownLine(std::string_view line)
     return line.size() <= size_t(Journal::maxLineBytes) && isTextLine(line);
 }
 
+// The line open() writes after a cut-off last line that would complete a press: that line is
+// cut short, and the press torn. It starts like a record and is none.
+constexpr std::string_view cutShort = "\x1e"
+                                      "cut short";
+
 // Cuts the journal's lines into presses and the stretches between them, a line at a time: a
 // record followed by exactly its lines is a press; a record whose lines are cut short (by the
-// next record, an unreadable line or the end) is dropped and its lines are handed on as text.
-// Lines that are not shown (unreadable ones) are left out.
+// next record, an unreadable line, the end, or cutShort right after its last line) is dropped
+// and its lines are handed on as text. Lines that are not shown (unreadable ones) are left out.
 class Segmenter
 {
 public:
@@ -188,6 +195,10 @@ public:
 
     void line(std::string_view line)
     {
+        // A press that has all its lines is handed on at the line after them, which may say
+        // that its last one was cut short.
+        if (m_pending && m_count == m_pending->lines && line != cutShort)
+            handOnPress();
         if (isRecordLine(line)) {
             flush();
             std::optional<PressRecord> record
@@ -210,18 +221,27 @@ public:
         }
         m_lines.append(line);
         m_lines += '\n';
-        if (++m_count == m_pending->lines) {
-            m_sink(&*m_pending, m_lines, m_count);
-            m_pending.reset();
-            m_lines.clear();
-            m_count = 0;
-        }
+        ++m_count;
     }
     // A line too long to be read: nothing to show, and no press goes on across it.
-    void unreadable() { flush(); }
-    void finish() { flush(); }
+    void unreadable() { endPress(); }
+    void finish() { endPress(); }
 
 private:
+    void endPress()
+    {
+        if (m_pending && m_count == m_pending->lines)
+            handOnPress();
+        flush();
+    }
+    void handOnPress()
+    {
+        m_sink(&*m_pending, m_lines, m_count);
+        m_pending.reset();
+        m_lines.clear();
+        m_count = 0;
+    }
+    // The lines of a press that did not get all of them, as text.
     void flush()
     {
         if (m_count > 0)
@@ -398,12 +418,60 @@ bool Journal::open()
     // Written here rather than by append(), which would move a file past the bound aside
     // before tail() has read it.
     char last = '\n';
-    // On a full disk it waits in memory like any line.
-    if (m_size > 0 && ::pread(m_fd, &last, 1, m_size - 1) == 1 && last != '\n' && !write("\n"))
-        keepUnwritten("\n");
+    if (m_size > 0 && ::pread(m_fd, &last, 1, m_size - 1) == 1 && last != '\n') {
+        // A press whose last line was cut short would look whole once the line is ended: a line
+        // that is no record after it tells every reader that the press is torn.
+        const QByteArray end = endsInsideAPress()
+            ? "\n" + QByteArray(cutShort.data(), qsizetype(cutShort.size())) + "\n"
+            : QByteArray("\n");
+        // On a full disk it waits in memory like any line.
+        if (!write(end))
+            keepUnwritten(end);
+    }
+    m_lineOpen = false;
     m_syncer = std::make_unique<Syncer>();
     m_syncer->setFile(m_fd);
     return true;
+}
+
+// Whether the file's last line, which has no line break, is the last line of a press: its record
+// is the last one in the file and counts that line. Only the last tornScanBytes are looked at.
+bool Journal::endsInsideAPress() const
+{
+    const qint64 limit = std::min(m_size, tornScanBytes);
+    const qint64 base = m_size - limit; // where bytes starts in the file
+    QByteArray bytes(int(limit), Qt::Uninitialized);
+    char *const data = bytes.data();
+    const std::string_view read(data, size_t(limit));
+    qint64 start = m_size;
+    while (start > base) {
+        const qint64 chunk = std::min<qint64>(256 * 1024, start - base);
+        if (::pread(m_fd, data + (start - chunk - base), size_t(chunk), start - chunk) != chunk)
+            return false;
+        start -= chunk;
+        // A record starts a line: the byte before it is known for the bytes just read but the
+        // first, and for the first of those read before; the file's first byte has none.
+        const size_t first = size_t(start - base);
+        const size_t lowest = start == 0 ? 0 : first + 1;
+        size_t at = std::min(first + size_t(chunk), read.size() - 1) + 1;
+        while (at > lowest) {
+            const void *found = ::memrchr(data + lowest, '\x1e', at - lowest);
+            if (!found)
+                break;
+            at = size_t(static_cast<const char *>(found) - data);
+            if (at > 0 && read[at - 1] != '\n')
+                continue;
+            const size_t end = read.find('\n', at);
+            if (end == std::string_view::npos)
+                return false; // the cut line is a record itself
+            const std::optional<PressRecord> record
+                = readRecordLine(QByteArray(read.data() + at, qsizetype(end - at)));
+            return record
+                && record->lines
+                == 1 + std::count(read.begin() + qsizetype(end) + 1, read.end(), '\n');
+        }
+    }
+    return false;
 }
 
 // The lock lives as long as the descriptor: the kernel releases it when the process ends,

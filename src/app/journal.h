@@ -66,7 +66,8 @@ public:
 
     // Creates the folder, takes the lock and opens log.txt for appending; on failure says why on
     // stderr and returns false. A file that does not end with a line break gets one, so that
-    // the next calculation starts on a line of its own, as it does in the log.
+    // the next calculation starts on a line of its own, as it does in the log; when that cut-off
+    // line would be the last of a press, a line "␞cut short" follows, and the press is torn.
     bool open();
     bool isOpen() const { return m_state != State::Off; }
     State state() const { return m_state; }
@@ -119,6 +120,7 @@ private:
 
     bool fail(const QString &what, const QString &why, const QString &problem = {});
     bool takeLock();
+    bool endsInsideAPress() const;
     bool openFile();
     bool write(const QByteArray &utf8);
     void stop(int error);
