@@ -31,7 +31,7 @@ public:
         QTest::mouseClick(widget<QWidget>(objectName), Qt::LeftButton);
     }
     // Keys: each character is typed as it is, except "\b" (Backspace), "\n" (Return),
-    // "\r" (Enter on the keypad), "\t" (Tab) and "\v" (Shift+Tab).
+    // "\r" (Enter on the keypad), "\t" (Tab), "\v" (Shift+Tab) and "\x1b" (Escape).
     void type(const QString &keys)
     {
         for (const QChar c : keys) {
@@ -45,6 +45,8 @@ public:
                 press(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
             else if (c == QLatin1Char('\v'))
                 press(Qt::Key_Backtab, Qt::ShiftModifier);
+            else if (c == QLatin1Char('\x1b'))
+                press(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
             else
                 QTest::keyClick(window().windowHandle(), c.toLatin1());
         }
@@ -79,6 +81,10 @@ private slots:
     void noKeyQuitsClearsOrSwitches_data();
     void noKeyQuitsClearsOrSwitches();
     void logKeepsItsKeys();
+    void algorithmKeys_data();
+    void algorithmKeys();
+    void clickMakesAFieldActive_data();
+    void clickMakesAFieldActive();
 };
 
 namespace {
@@ -148,12 +154,25 @@ void KeyboardTest::typing_data()
         << QStringList {"7", "40", "", ""}
         << lines({"40,7,1,0,0,1,0,0", "7,5,0,1,1,-5,5,5", "5,2,1,-5,-1,6,1,2", "2,1,-1,6,3,-17,2,1",
                "Inverse: 23"});
-    QTest::newRow("Tab round the four fields")
-        << empty << QStringList {"pushButton_1"} << "\t2\t3\t4\t5"
-        << QStringList {"15", "2", "3", "4"} << "";
-    QTest::newRow("Shift+Tab back, from field 1 to field 4")
-        << empty << QStringList {"forwardButton"} << "\v8\v9" << QStringList {"8", "", "", "9"}
+    // Tab goes round the fields the algorithm reads (inverse: two), ">" round all four.
+    QTest::newRow("Tab round the fields read")
+        << empty << QStringList {"pushButton_1"} << "\t2\t3\t4" << QStringList {"13", "24", "", ""}
         << "";
+    QTest::newRow("Shift+Tab back, from field 1 to the last field read")
+        << empty << QStringList {"forwardButton"} << "\v8\v9" << QStringList {"8", "9", "", ""}
+        << "";
+    QTest::newRow("Tab from a field not read, to the first one read")
+        << empty << QStringList {"forwardButton", "forwardButton", "forwardButton"} << "\t6"
+        << QStringList {"6", "", "", ""} << "";
+    QTest::newRow("Shift+Tab from a field not read, to the last one read")
+        << empty << QStringList {"forwardButton", "forwardButton"} << "\v6"
+        << QStringList {"", "6", "", ""} << "";
+    QTest::newRow("every digit types, 9 too")
+        << empty << QStringList {"pushButton_0"} << "123456789"
+        << QStringList {"0123456789", "", "", ""} << "";
+    QTest::newRow("Escape empties the active field only")
+        << QStringList {"11", "22", "", ""} << QStringList {"forwardButton"} << "\x1b" "3"
+        << QStringList {"11", "3", "", ""} << "";
     QTest::newRow("Tab with nothing focused")
         << QStringList {"6", "", "", ""} << QStringList {"(no focus)"} << "\t1"
         << QStringList {"6", "1", "", ""} << "";
@@ -234,11 +253,10 @@ void KeyboardTest::noKeyQuitsClearsOrSwitches()
     {
         Qt::Key key;
         const char *text;
-    } keys[] = {{Qt::Key_Space, " "}, {Qt::Key_Select, ""}, {Qt::Key_Escape, "\x1b"},
-        {Qt::Key_Q, "q"}, {Qt::Key_C, "c"}, {Qt::Key_N, "n"}, {Qt::Key_X, "x"},
-        {Qt::Key_Greater, ">"}, {Qt::Key_Plus, "+"}, {Qt::Key_Delete, "\x7f"}, {Qt::Key_Clear, ""},
-        {Qt::Key_F1, ""}, {Qt::Key_F4, ""}, {Qt::Key_Back, ""}, {Qt::Key_Close, ""},
-        {Qt::Key_Exit, ""}, {Qt::Key_Cancel, ""}};
+    } keys[] = {{Qt::Key_Space, " "}, {Qt::Key_Select, ""}, {Qt::Key_Q, "q"}, {Qt::Key_C, "c"},
+        {Qt::Key_N, "n"}, {Qt::Key_X, "x"}, {Qt::Key_Greater, ">"}, {Qt::Key_Plus, "+"},
+        {Qt::Key_Delete, "\x7f"}, {Qt::Key_Clear, ""}, {Qt::Key_F1, ""}, {Qt::Key_F4, ""},
+        {Qt::Key_Back, ""}, {Qt::Key_Close, ""}, {Qt::Key_Exit, ""}, {Qt::Key_Cancel, ""}};
     for (const auto &k : keys) {
         w.press(k.key, Qt::NoModifier, QString::fromLatin1(k.text));
         w.press(k.key, Qt::ShiftModifier, QString::fromLatin1(k.text).toUpper());
@@ -274,6 +292,70 @@ void KeyboardTest::logKeepsItsKeys()
     w.type("5");
     QCOMPARE(w.field(1)->text(), QStringLiteral("705"));
     QCOMPARE(w.logText(), QStringLiteral("12-\n4\n\t"));
+}
+
+// The algorithms from the keyboard, from wherever the focus is but the log's own keys.
+void KeyboardTest::algorithmKeys_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("a button") << "calcButton";
+    QTest::newRow("the active field") << "lineEdit_1";
+    QTest::newRow("the log") << "output";
+}
+
+void KeyboardTest::algorithmKeys()
+{
+    QFETCH(QString, focus);
+    ShownWindow w;
+    QVERIFY(w.isActive());
+    w.widget<QWidget>(qPrintable(focus))->setFocus();
+    const QStringList keys = catalogueKeys();
+    const auto shownKey = [&w] { return w.widget<QPushButton>("calcButton")->text(); };
+    QCOMPARE(shownKey(), keys.first());
+    w.press(Qt::Key_Down, Qt::ControlModifier);
+    QCOMPARE(shownKey(), keys.at(1));
+    w.press(Qt::Key_PageDown, Qt::ControlModifier);
+    QCOMPARE(shownKey(), keys.at(2));
+    w.press(Qt::Key_Up, Qt::ControlModifier);
+    w.press(Qt::Key_PageUp, Qt::ControlModifier);
+    QCOMPARE(shownKey(), keys.first());
+    // Round the catalogue, backwards too; the captions follow.
+    w.press(Qt::Key_Up, Qt::ControlModifier);
+    QCOMPARE(shownKey(), keys.last());
+    QCOMPARE(w.log()->toPlainText(), QString());
+}
+
+void KeyboardTest::clickMakesAFieldActive_data()
+{
+    QTest::addColumn<bool>("desktop");
+    QTest::newRow("device face") << false;
+    QTest::newRow("desktop face") << true;
+}
+
+// A click on a field that is not active makes it the active one: the keys and the keypad then go
+// there, not into the field that was active.
+void KeyboardTest::clickMakesAFieldActive()
+{
+    QFETCH(bool, desktop);
+    WindowDriver w(desktop ? MainWindow::Face::Desktop : MainWindow::Face::Device);
+    w.window().show();
+    w.window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.window()));
+    w.setFields({"7", "", "", ""});
+    for (int number : {3, 2, 4, 1}) {
+        QLineEdit *field = w.field(number);
+        QVERIFY(number == 1 || !field->isEnabled());
+        QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+        QVERIFY(field->isEnabled());
+        QTest::mouseClick(w.widget<QPushButton>("pushButton_9"), Qt::LeftButton);
+        QTest::keyClick(w.window().windowHandle(), '5');
+        for (int other = 1; other <= 4; ++other)
+            QCOMPARE(w.field(other)->isEnabled(), other == number);
+    }
+    QCOMPARE(w.field(1)->text(), QStringLiteral("795"));
+    QCOMPARE(w.field(2)->text(), QStringLiteral("95"));
+    QCOMPARE(w.field(3)->text(), QStringLiteral("95"));
+    QCOMPARE(w.field(4)->text(), QStringLiteral("95"));
 }
 
 QTEST_MAIN(KeyboardTest)

@@ -131,6 +131,16 @@ void LegibilityTest::textsFit()
         else
             QVERIFY(widget->font().pointSizeF() < faceWidget->font().pointSizeF());
         QVERIFY(widget->font().pointSizeF() >= textfit::smallestPointSize);
+        // The largest size that fits: half a point more would not (unless that is the face's).
+        if (widget->font() != faceWidget->font()
+            && widget->font().pointSizeF() > textfit::smallestPointSize) {
+            QFont larger = widget->font();
+            larger.setPointSizeF(widget->font().pointSizeF() + 0.5);
+            QVERIFY2(QFontMetrics(larger).horizontalAdvance(text) > room,
+                qPrintable(QStringLiteral("%1 \"%2\" would fit at %3 pt")
+                               .arg(widget->objectName(), text)
+                               .arg(larger.pointSizeF())));
+        }
     }
 }
 
@@ -211,7 +221,10 @@ void LegibilityTest::accessibleNames()
     for (int number = 1; number <= 4; ++number) {
         const QString caption
             = shown.widget<QLabel>(qPrintable(QStringLiteral("label_%1").arg(number)))->text();
-        QCOMPARE(accessible(shown.field(number), QAccessible::Name), caption);
+        // A field the algorithm does not read ("x") is named as unused.
+        QCOMPARE(accessible(shown.field(number), QAccessible::Name),
+            caption == QLatin1String("x") ? QStringLiteral("Field %1, not used").arg(number)
+                                          : caption);
     }
     // The buttons whose texts are one sign say what they do.
     const struct

@@ -24,12 +24,13 @@ namespace {
 void describeControls(Ui_MainWindow &ui, Tooltips tooltips)
 {
     describe(ui.clearButton, QStringLiteral("Clear"),
-        QStringLiteral("Clears the active field and the log (Ctrl+Z right after brings both back)"),
+        QStringLiteral("Clears the active field and the log (Ctrl+Z right after brings both back; "
+                       "Escape clears the field alone)"),
         tooltips);
     describe(ui.forwardButton, QStringLiteral("Next field"),
         QStringLiteral("Moves to the next input field (Tab)"), tooltips);
     describe(ui.nextAlgoButton, QStringLiteral("Next algorithm"),
-        QStringLiteral("Selects the next algorithm"), tooltips);
+        QStringLiteral("Selects the next algorithm (Ctrl+Down; Ctrl+Up the one before)"), tooltips);
     describe(ui.button_quit, QStringLiteral("Quit"), QStringLiteral("Quits modcalc"), tooltips);
     for (QPushButton *digit : form::digitButtons(ui))
         describe(digit, digit->text(),
@@ -53,7 +54,10 @@ void describeAlgorithm(Ui_MainWindow &ui, const QString &key, Tooltips tooltips)
         const QString description = caption == QLatin1String("x")
             ? QStringLiteral("Field %1: not read by %2").arg(i + 1).arg(key)
             : QStringLiteral("Field %1 of %2: %3").arg(i + 1).arg(key, caption);
-        describe(field, caption, description, tooltips);
+        describe(field,
+            caption == QLatin1String("x") ? QStringLiteral("Field %1, not used").arg(i + 1)
+                                          : caption,
+            description, tooltips);
     }
 }
 

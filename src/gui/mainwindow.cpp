@@ -92,6 +92,13 @@ MainWindow::MainWindow(QWidget *parent, Journaling journaling, Face face)
     connect(save, &QShortcut::activated, this, &MainWindow::saveLog);
     auto *undo = new QShortcut(QKeySequence::Undo, this);
     connect(undo, &QShortcut::activated, this, &MainWindow::undoClear);
+    // The algorithms from the keyboard, as tabs are switched elsewhere; no plain key does it.
+    for (const char *keys : {"Ctrl+Down", "Ctrl+PgDown", "Ctrl+Up", "Ctrl+PgUp"}) {
+        const int step = QByteArray(keys).endsWith("Down") ? 1 : -1;
+        auto *shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), this);
+        connect(
+            shortcut, &QShortcut::activated, this, [this, step] { selectAlgorithm(state + step); });
+    }
     // The log and the fields have an undo of their own; right after "c" Ctrl+Z is the window's.
     ui->output->installEventFilter(this);
     for (QLineEdit *field : form::fields(*ui))
@@ -152,11 +159,18 @@ void MainWindow::moveActiveField(int step)
     const auto found = std::find(fields.begin(), fields.end(), activeField);
     const int index = found == fields.end() ? 0 : int(found - fields.begin());
     const int count = int(fields.size());
+    setActiveField(fields[size_t(((index + step) % count + count) % count)]);
+}
+
+void MainWindow::setActiveField(QLineEdit *field)
+{
+    if (field == activeField)
+        return;
     // Disabling a field that has the focus passes the focus on (focusNextPrevChild): that must
     // not move the active field a second time.
     m_movingField = true;
     activeField->setEnabled(false);
-    activeField = fields[size_t(((index + step) % count + count) % count)];
+    activeField = field;
     activeField->setEnabled(true);
     m_movingField = false;
 }
@@ -165,7 +179,16 @@ bool MainWindow::focusNextPrevChild(bool next)
 {
     if (m_movingField)
         return QMainWindow::focusNextPrevChild(next);
-    moveActiveField(next ? 1 : -1);
+    // The next field the algorithm reads, round them; an algorithm that reads none keeps its.
+    const std::array<QLineEdit *, 4> fields = form::fields(*ui);
+    const int read = currentAlgorithm().fieldsRead;
+    const auto found = std::find(fields.begin(), fields.end(), activeField);
+    const int index = found == fields.end() ? 0 : int(found - fields.begin());
+    if (read > 0) {
+        int target = next ? (index + 1 < read ? index + 1 : 0)
+                          : (index > 0 && index <= read ? index - 1 : read - 1);
+        setActiveField(fields[size_t(target)]);
+    }
     // Typing then appends, as after ">": the focus arrives without selecting the field's text.
     activeField->setFocus(Qt::OtherFocusReason);
     activeField->end(false);
@@ -214,6 +237,15 @@ bool MainWindow::isUndoClear(const QEvent *event) const
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    // A click on a field that is not active (and so disabled) makes it the active one; the
+    // field then takes the click as any line edit does.
+    if (event->type() == QEvent::MouseButtonPress) {
+        const std::array<QLineEdit *, 4> fields = form::fields(*ui);
+        const auto field = std::find(fields.begin(), fields.end(), watched);
+        if (field != fields.end())
+            setActiveField(*field);
+        return QMainWindow::eventFilter(watched, event);
+    }
     if (isUndoClear(event)) {
         // Accepting the override delivers the key here instead of to the widget's own undo.
         event->accept();
@@ -237,6 +269,10 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 // when nothing has the focus.
 void MainWindow::keyPressEvent(QKeyEvent *event)
 {
+    if (event->key() == Qt::Key_Escape && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        activeField->clear();
+        return;
+    }
     if (focusWidget() == ui->output || !typeIntoActiveField(event))
         QMainWindow::keyPressEvent(event);
 }
@@ -249,6 +285,9 @@ bool MainWindow::typeIntoActiveField(const QKeyEvent *event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         compute();
+        return true;
+    case Qt::Key_Escape:
+        activeField->clear();
         return true;
     case Qt::Key_Backspace: {
         QString text = activeField->text();

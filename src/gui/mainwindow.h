@@ -110,6 +110,8 @@ public:
     void changeCalcButton(const QString &text);
     // Moves the active field by step places (1: as ">" does, -1: back), round the four.
     void moveActiveField(int step);
+    // Makes this field (one of the four) the active one.
+    void setActiveField(QLineEdit *field);
 
     // The calculations of calculations.h, printing to the log (calculationmembers.cpp).
     // Elementary arithmetic (arithmetic.cpp)
@@ -143,14 +145,17 @@ public:
 
 protected:
     // A physical keyboard types into the active field wherever the focus is (buttons take it on
-    // click): digits and "-" append, Backspace takes the last character, Return or Enter
-    // calculates. The log keeps its own keys while it has the focus, and no key can press a
-    // button, so none quits, clears or changes the algorithm.
+    // click): digits and "-" append, Backspace takes the last character, Escape empties it (the
+    // log stays), Return or Enter calculates. The log keeps its own keys while it has the focus,
+    // and no key can press a button, so none quits or clears the log; Ctrl+Down and
+    // Ctrl+PageDown select the next algorithm, Ctrl+Up and Ctrl+PageUp the one before. A click
+    // on a field makes it the active one.
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     // The desktop's close button or the session ending: the journal is made durable first.
     void closeEvent(QCloseEvent *event) override;
-    // Tab and Shift+Tab move the active field, as in any form (the log keeps its own Tab).
+    // Tab and Shift+Tab move the active field over the fields the algorithm reads, as in any
+    // form (the log keeps its own Tab).
     bool focusNextPrevChild(bool next) override;
 
 private:
