@@ -801,7 +801,7 @@ void LogViewTest::showPressMarksItsLines()
     QCOMPARE(log.cursorForPosition(QPoint(4, 4)).block().blockNumber(), 50);
     QCOMPARE(log.extraSelections().size(), 1);
     QCOMPARE(log.extraSelections().front().cursor.selectedText(),
-        QStringLiteral("Inverse: 23") + QChar::ParagraphSeparator);
+        QStringLiteral("Inverse: 23") + QChar(QChar::ParagraphSeparator));
     QVERIFY(!log.showPress(12345));
 }
 
