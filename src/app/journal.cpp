@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "logline.h"
@@ -85,6 +86,41 @@ bool writeAll(int fd, const char *data, qint64 size, int *error)
         }
         data += written;
         size -= written;
+    }
+    return true;
+}
+
+// head, then body, in one writev(2) as far as the kernel takes them, without copying them into
+// one buffer first (a capped trace is some 10 MB).
+bool writeAll(int fd, const QByteArray &head, const QByteArray &body, int *error)
+{
+    iovec pieces[2] = {{const_cast<char *>(head.constData()), size_t(head.size())},
+        {const_cast<char *>(body.constData()), size_t(body.size())}};
+    iovec *next = pieces;
+    int count = 2;
+    while (count > 0) {
+        if (next->iov_len == 0) {
+            ++next;
+            --count;
+            continue;
+        }
+        const ssize_t written = ::writev(fd, next, count);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            *error = errno;
+            return false;
+        }
+        size_t left = size_t(written);
+        while (count > 0 && left >= next->iov_len) {
+            left -= next->iov_len;
+            ++next;
+            --count;
+        }
+        if (count > 0) {
+            next->iov_base = static_cast<char *>(next->iov_base) + left;
+            next->iov_len -= left;
+        }
     }
     return true;
 }
@@ -425,7 +461,7 @@ bool Journal::open()
             ? "\n" + QByteArray(cutShort.data(), qsizetype(cutShort.size())) + "\n"
             : QByteArray("\n");
         // On a full disk it waits in memory like any line.
-        if (!write(end))
+        if (!write(QByteArray(), end))
             keepUnwritten(end);
     }
     m_lineOpen = false;
@@ -535,31 +571,7 @@ void Journal::syncFolder() const
 
 void Journal::append(const QByteArray &utf8)
 {
-    if (!isOpen() || (utf8.isEmpty() && m_unwritten.isEmpty()))
-        return;
-    if (m_syncer) {
-        if (const int error = m_syncer->takeError())
-            qWarning("modcalc: cannot sync %s (%s)", qPrintable(filePath()),
-                qPrintable(errnoText(error)));
-    }
-    m_undo.reset();
-    if (!utf8.isEmpty())
-        m_lineOpen = !utf8.endsWith('\n');
-    QByteArray text = m_unwritten.isEmpty() ? utf8 : m_unwritten + utf8;
-    if (!write(text)) {
-        keepUnwritten(text);
-        return;
-    }
-    m_unwritten.clear();
-    if (m_state == State::Stopped) {
-        m_state = State::Kept;
-        m_problem.clear();
-        qWarning("modcalc: %s is written again", qPrintable(filePath()));
-    }
-    if (m_syncer)
-        m_syncer->markDirty();
-    if (m_size > m_sizeBound)
-        rotate(true);
+    appendAfter(QByteArray(), utf8);
 }
 
 void Journal::append(const QByteArray &utf8, const PressRecord &record)
@@ -575,12 +587,42 @@ void Journal::append(const QByteArray &utf8, const PressRecord &record)
     counted.lines = int(utf8.count('\n'));
     // The record and its lines in one write: one rotation, one take-back, one line kept in
     // memory or none.
-    append(recordLine(counted) + utf8);
+    appendAfter(recordLine(counted), utf8);
+}
+
+void Journal::appendAfter(const QByteArray &record, const QByteArray &utf8)
+{
+    if (!isOpen() || (record.isEmpty() && utf8.isEmpty() && m_unwritten.isEmpty()))
+        return;
+    if (m_syncer) {
+        if (const int error = m_syncer->takeError())
+            qWarning("modcalc: cannot sync %s (%s)", qPrintable(filePath()),
+                qPrintable(errnoText(error)));
+    }
+    m_undo.reset();
+    if (!utf8.isEmpty())
+        m_lineOpen = !utf8.endsWith('\n');
+    // Only what a failed write held back is copied, to go first.
+    const QByteArray head = m_unwritten.isEmpty() ? record : m_unwritten + record;
+    if (!write(head, utf8)) {
+        keepUnwritten(head + utf8);
+        return;
+    }
+    m_unwritten.clear();
+    if (m_state == State::Stopped) {
+        m_state = State::Kept;
+        m_problem.clear();
+        qWarning("modcalc: %s is written again", qPrintable(filePath()));
+    }
+    if (m_syncer)
+        m_syncer->markDirty();
+    if (m_size > m_sizeBound)
+        rotate(true);
 }
 
 // One write of whole lines; a failure takes back whatever part of them reached the file, so
 // that the file never holds half a calculation.
-bool Journal::write(const QByteArray &utf8)
+bool Journal::write(const QByteArray &head, const QByteArray &utf8)
 {
     struct stat info
     {
@@ -591,14 +633,14 @@ bool Journal::write(const QByteArray &utf8)
         return false;
     }
     int error = 0;
-    if (!writeAll(m_fd, utf8.constData(), utf8.size(), &error)) {
+    if (!writeAll(m_fd, head, utf8, &error)) {
         if (::ftruncate(m_fd, m_size) != 0) {
             // Tried again before the next write.
         }
         stop(error);
         return false;
     }
-    m_size += utf8.size();
+    m_size += head.size() + utf8.size();
     return true;
 }
 

@@ -122,7 +122,10 @@ private:
     bool takeLock();
     bool endsInsideAPress() const;
     bool openFile();
-    bool write(const QByteArray &utf8);
+    // Writes head, then utf8, as one write of whole lines.
+    bool write(const QByteArray &head, const QByteArray &utf8);
+    // The record (or nothing), then the lines, after what a failed write held back.
+    void appendAfter(const QByteArray &record, const QByteArray &utf8);
     void stop(int error);
     void keepUnwritten(const QByteArray &utf8);
     void closeFile();
