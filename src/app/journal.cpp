@@ -731,15 +731,8 @@ bool Journal::undoStartOver()
                 ::unlinkat(m_folderFd, markerName(generation + 1).constData(), 0);
         }
     }
-    const int old = m_fd;
-    m_fd = -1;
-    if (!openFile()) {
-        ::close(old);
+    if (!reopenFile())
         return false;
-    }
-    if (m_syncer)
-        m_syncer->setFile(m_fd);
-    ::close(old);
     syncFolder();
     if (moved < count)
         return false;
@@ -755,6 +748,21 @@ bool Journal::undoStartOver()
 // continued says whether the new file goes on with the same session (the size bound) or starts
 // a new one ("c"). A rename that fails stops the rotation before anything is replaced, and the
 // journal goes on in log.txt.
+// A new log.txt, opened where the old one was moved away; the syncer follows it.
+bool Journal::reopenFile()
+{
+    const int old = m_fd;
+    m_fd = -1;
+    if (!openFile()) {
+        ::close(old);
+        return false;
+    }
+    if (m_syncer)
+        m_syncer->setFile(m_fd);
+    ::close(old);
+    return true;
+}
+
 bool Journal::rotate(bool continued)
 {
     ::fdatasync(m_fd);
@@ -793,15 +801,8 @@ bool Journal::rotate(bool continued)
         else
             ::close(mark);
     }
-    const int old = m_fd;
-    m_fd = -1;
-    if (!openFile()) {
-        ::close(old);
+    if (!reopenFile())
         return false;
-    }
-    if (m_syncer)
-        m_syncer->setFile(m_fd);
-    ::close(old);
     prune();
     // The renames reach the disk with the folder.
     syncFolder();

@@ -122,6 +122,7 @@ private:
     bool takeLock();
     bool endsInsideAPress() const;
     bool openFile();
+    bool reopenFile();
     // Writes head, then utf8, as one write of whole lines.
     bool write(const QByteArray &head, const QByteArray &utf8);
     // The record (or nothing), then the lines, after what a failed write held back.
