@@ -3,9 +3,13 @@
 // shows its press in the log, Enter puts it back), Ctrl+H, and Ctrl+Z right after "c" wherever
 // the focus is, or the notice's button.
 #include <QAbstractItemModel>
+#include <QDate>
+#include <QFile>
 #include <QListView>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 
@@ -13,6 +17,7 @@
 
 #include "desktopface.h"
 #include "history.h"
+#include "logview.h"
 #include "notice.h"
 #include "temporaryhome.h"
 #include "windowdriver.h"
@@ -47,10 +52,7 @@ struct ShownWindow : WindowDriver
         return rows;
     }
     // The log's line on the top row of its view.
-    QString topLine() const
-    {
-        return log()->cursorForPosition(QPoint(4, 4)).block().text();
-    }
+    QString topLine() const { return log()->cursorForPosition(QPoint(4, 4)).block().text(); }
 };
 
 } // namespace
@@ -66,6 +68,8 @@ private slots:
     void ctrlHShowsAndHides();
     void undoClear_data();
     void undoClear();
+    void savedHeaderForEachAlgorithm_data();
+    void savedHeaderForEachAlgorithm();
 
 private:
     std::unique_ptr<TemporaryHome> m_home;
@@ -89,8 +93,7 @@ void HistoryTest::selectShowsAndEnterPutsBack()
     shown.press("power", {"1", "3", "-2", "7"});
     const QStringList rows = shown.historyRows();
     QCOMPARE(rows.size(), 43);
-    QCOMPARE(rows.mid(0, 3),
-        QStringList({"This session", "inverse 7, 40 → 23", "gcd 12, 18 → 6"}));
+    QCOMPARE(rows.mid(0, 3), QStringList({"This session", "inverse 7, 40 → 23", "gcd 12, 18 → 6"}));
     QVERIFY2(rows.last().startsWith("power 1, 3, -2, 7 → "), qPrintable(rows.last()));
 
     // Selecting the inverse scrolls the log back to its first line.
@@ -178,6 +181,58 @@ void HistoryTest::undoClear()
     // Once: a second Ctrl+Z is the log's own undo again, and changes nothing here.
     QTest::keyClick(shown.log(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(shown.logText(), log);
+}
+
+// The saved document names each press by the algorithm and the fields it read, captions as the
+// window shows them, above the lines the log shows.
+void HistoryTest::savedHeaderForEachAlgorithm_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("header"); // after the time; empty: no press is recorded
+    const struct
+    {
+        const char *key;
+        const char *header;
+    } rows[] = {{"inverse", "inverse  Number 11, Euler 3"},
+        {"rsa_crypt", "rsa_crypt  M 11, PK 3, modolus 5"},
+        {"rsa_sign", "rsa_sign  M 11, p 3, q 5, PK 7"},
+        {"rsa_decrypt", "rsa_decrypt  M 11, p 3, q 5, PK 7"}, {"euler", ""},
+        {"pocklington", "pocklington  Prime 11, Factor 3"}, {"gcd", "gcd  a 11, b 3"},
+        {"power", "power  Factor 11, Number 3, Power 5, Modulu 7"},
+        {"order", "order  Element 11, Modulu 3, Euler 5"},
+        {"primitiv", "primitiv  Euler 11, Modulu 3"},
+        {"RabinCrypt", "RabinCrypt  Message 11, Modulu 3"},
+        {"RabinDecrypt", "RabinDecrypt  Message 11, p 3, q 5"}, {"isPrime", "isPrime  Number 11"}};
+    for (const auto &row : rows)
+        QTest::newRow(row.key) << QString::fromLatin1(row.key) << QString::fromUtf8(row.header);
+}
+
+void HistoryTest::savedHeaderForEachAlgorithm()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, header);
+    WindowDriver driver;
+    driver.select(key);
+    driver.setFields({"11", "3", "5", "7"});
+    driver.widget<QPushButton>("calcButton")->click();
+    const QTemporaryDir dir;
+    const QString path = dir.path() + "/saved.txt";
+    QString error;
+    QVERIFY2(driver.widget<LogView>("output")->save(path, &error), qPrintable(error));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString document = QString::fromUtf8(file.readAll());
+    const QString title
+        = "modcalc session of " + QDate::currentDate().toString(Qt::ISODate) + "\n\n";
+    if (header.isEmpty()) {
+        QCOMPARE(document, title + driver.logText());
+        return;
+    }
+    const QRegularExpression headed(
+        QRegularExpression::anchoredPattern(QRegularExpression::escape(title)
+            + "── \\d\\d:\\d\\d:\\d\\d  " + QRegularExpression::escape(header) + " ──\n"
+            + QRegularExpression::escape(driver.logText())));
+    QVERIFY2(headed.match(document).hasMatch(), qPrintable(document));
 }
 
 QTEST_MAIN(HistoryTest)
