@@ -103,7 +103,11 @@ ScaledForm::ScaledForm(QWidget *form, QWidget *parent)
             m_fields.push_back(child->geometry());
         }
     }
-    m_formRight = std::max(m_formRight, formSize.width());
+    // As much room right of the rightmost widget as left of the leftmost.
+    int leftMargin = formSize.width();
+    for (const Placed &placed : m_placed)
+        leftMargin = std::min(leftMargin, placed.geometry.x());
+    m_formRight = std::max(m_formRight + leftMargin, formSize.width());
     if (m_log) {
         m_barStyle = new ScrollBarStyle(styleKey(QApplication::style()));
         m_barStyle->setParent(this);

@@ -82,7 +82,7 @@ private:
     QFont m_formFont;
     std::vector<Placed> m_placed;
     std::vector<QRect> m_fields; // the fields' form geometries
-    int m_formRight = 0; // the right edge of the rightmost widget above the log, in the form
+    int m_formRight = 0; // the top part's right edge (a margin right of its widgets), in the form
     QPointer<QLineEdit> m_field;
     QPointer<QAbstractScrollArea> m_log;
     QRect m_logGeometry; // in the form
