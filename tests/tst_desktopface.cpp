@@ -178,13 +178,12 @@ void DesktopFaceTest::layout()
                            .arg(number)
                            .arg(text)
                            .arg(field->contentsRect().width())));
-        // Whole, not scrolled: with the cursor at either end the other end is in view.
-        const int middle = field->height() / 2;
-        field->end(false);
-        QCOMPARE(field->cursorPositionAt(QPoint(1, middle)), 0);
+        // Whole, not scrolled: drawn the same with the cursor at its start and at its end.
+        field->clearFocus();
         field->home(false);
-        QCOMPARE(field->cursorPositionAt(QPoint(field->width() - 2, middle)),
-            int(ScaledForm::widestNumber.size()));
+        const QImage atStart = field->grab().toImage();
+        field->end(false);
+        QVERIFY2(field->grab().toImage() == atStart, qPrintable(QString::number(number)));
         field->clear();
     }
 
