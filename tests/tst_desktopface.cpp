@@ -96,6 +96,7 @@ private slots:
     void defaultZoom_data();
     void defaultZoom();
     void sizeKept();
+    void sizeKeptWithoutZoom();
 
 private:
     // Settings of every window here go to this temporary folder, whatever the windows' own.
@@ -347,6 +348,23 @@ void DesktopFaceTest::sizeKept()
     QTRY_COMPARE(second.window().size(), size);
     QCOMPARE(second.scaledForm()->zoom(), 2.5);
     QCOMPARE(second.scaledForm()->scale(), 2.5);
+}
+
+// Settings that keep a size and no zoom (the window's size was its zoom): the size comes back,
+// with the largest zoom it held whole, at a scale that fits.
+void DesktopFaceTest::sizeKeptWithoutZoom()
+{
+    {
+        ShownDesktop first(1.0, QSize(), QSize(640, 480));
+        QTRY_COMPARE(first.window().size(), QSize(640, 480));
+        first.window().close();
+    }
+    QSettings().remove(QStringLiteral("window/zoom"));
+    ShownDesktop second;
+    QTRY_COMPARE(second.window().size(), QSize(640, 480));
+    QCOMPARE(second.scaledForm()->zoom(), 2.0);
+    const QSize least = second.scaledForm()->leastSize(second.scaledForm()->scale());
+    QVERIFY(least.width() <= 640 && least.height() <= 480);
 }
 
 QTEST_MAIN(DesktopFaceTest)
