@@ -3,6 +3,7 @@
 // 32-bit number, the log taking the rest of the window, a smaller scale in a window too small
 // for the zoom, clicks landing on the widgets; the zoom keys, the first size from the screen,
 // the zoom and size kept in the settings; and the device face left as the form is.
+#include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStyle>
