@@ -2,14 +2,20 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the real program on X11 with a window manager (openbox in Xvfb), as on a desktop:
 #  - without options the window is an ordinary one: titled "modcalc", framed, resizable;
-#  - the first start opens at 320x240 on a screen under 960 pixels high, at 640x480 on a taller one;
-#  - the 320x240 face scales with the window, kept 4:3 and centred: the inverse of 7 modulo 40
-#    clicked at 1x, at 2x and in windows of other shapes leaves the same journal;
-#  - Ctrl+Plus and Ctrl+Minus step the size (4:3, never under 320x240), Ctrl+0 goes back to the
-#    first-start size;
-#  - "q" ends with status 0, and the next start comes back at the same size and place;
+#  - the first start opens at the largest zoom whose 240-pixel-high form times the zoom takes at
+#    most two thirds of the screen's height: 1x on a 530-pixel screen, 2x on a 768-pixel one, 3x
+#    on a 1080-pixel one; the window is then 240 times the zoom high;
+#  - the form's widgets are laid out at the zoom from the window's top left, the fields widened
+#    (the controls right of a field moved right with it), the log below taking the rest: the
+#    inverse of 7 modulo 40 clicked at 1x, at 2x and in windows of other shapes (larger than the
+#    zoom needs, so the top part stays where it is) leaves the same journal;
+#  - Ctrl+Plus and Ctrl+Minus step the zoom (never under 1x), Ctrl+0 goes back to the first-start
+#    size;
+#  - "q" ends with status 0, and the next start comes back at the same zoom, size and place;
 #  - with --device the window is the frameless 320x240 one titled "MainWindow".
-# With SCREENSHOT_DIR=<folder> it also saves a picture of the 2x window with its frame.
+# With SCREENSHOT_DIR=<folder> it also saves pictures of the window with its frame: at 1x
+# (desktop-1x.png), at 2x (desktop-2x.png) and at 2x in a wide, tall window with the history
+# (desktop-wide.png).
 # Usage: desktopwindow.sh <path to modcalc>
 set -euo pipefail
 app=$1
@@ -106,19 +112,39 @@ expect_size() { # WxH WHAT
   poll 50 is size "$1" || fail "$2: the window is $(size), not $1"
 }
 
-# press X Y: clicks what the 320x240 face has at (X,Y), scaled by s = min(W/320, H/240) and
-# centred in the window's W x H.
+# measure: reads the layout off the window at the size its zoom opens at: the zoom (the form's
+# 240 pixels times it are the window's height) and how much wider than scaled each field is (the
+# four fields' widening is what the window has beyond 331 pixels scaled: the calculate button
+# reaches x = 321, and the margin right of it is the form's left one, 10).
+measure() {
+  local w h
+  IFS=x read -r w h <<<"$(size)"
+  zoom=$(awk -v h="$h" 'BEGIN {print h / 240}')
+  widening=$(awk -v w="$w" -v z="$zoom" 'BEGIN {print (w - int(331 * z + 0.5)) / 4}')
+  awk -v d="$widening" 'BEGIN {exit !(d >= 0 && d == int(d))}' \
+    || fail "the window at $(size) is not a 331x240 layout times $zoom with four fields widened alike"
+}
+# press X Y W H: clicks the middle of the form's widget at (X,Y), W x H, where the layout puts it:
+# every edge times the zoom, moved right by the widening of each field (whose right edges are at
+# 61, 121, 181 and 241) left of it.
 press() {
   local at
-  at=$(xwininfo -id "$win" | awk -v x="$1" -v y="$2" '/Width:/ {w=$2} /Height:/ {h=$2}
-    END {s = w / 320 < h / 240 ? w / 320 : h / 240
-         printf "%d %d", (w - 320 * s) / 2 + x * s, (h - 240 * s) / 2 + y * s}')
+  at=$(awk -v x="$1" -v y="$2" -v w="$3" -v h="$4" -v z="$zoom" -v d="$widening" '
+    function place(x,   n) { n = (x >= 61) + (x >= 121) + (x >= 181) + (x >= 241)
+                              return int(x * z + 0.5) + d * n }
+    BEGIN { printf "%d %d", (place(x) + place(x + w)) / 2, (int(y * z + 0.5) + int((y + h) * z + 0.5)) / 2 }')
   # shellcheck disable=SC2086
   xdotool mousemove --window "$win" $at click 1
   sleep 0.2
 }
 # The inverse of 7 modulo 40 (the start-up algorithm): 7 > 4 0 calculate.
-key_inverse() { press 145 125; press 260 22; press 265 85; press 25 85; press 285 50; }
+key_inverse() {
+  press 130 110 31 31 # 7
+  press 250 10 21 26  # >
+  press 250 70 31 31  # 4
+  press 10 70 31 31   # 0
+  press 250 40 71 21  # calculate
+}
 
 # journal NAME: waits for the result line in this run's journal and keeps its lines as the log
 # shows them as $work/NAME: without the press's record (the line that starts with the record
@@ -138,7 +164,7 @@ same_journal() { # NAME: the journal kept as NAME is the one the clicks at 1x le
 ended() { ! kill -0 "$app_pid" 2>/dev/null; }
 # quit: "q" on the face; the program must end with status 0.
 quit() {
-  press 310 130
+  press 300 120 20 20
   poll 50 ended || fail "modcalc still running after q at $(size)"
   local status=0
   wait "$app_pid" || status=$?
@@ -155,49 +181,67 @@ zoom() {
   settle
   now=$(size)
 }
-# grown SMALL LARGE: LARGE is larger than SMALL both ways and 4:3.
+# grown SMALL LARGE: LARGE is larger than SMALL both ways.
 grown() {
   local sw sh lw lh
   IFS=x read -r sw sh <<<"$1"
   IFS=x read -r lw lh <<<"$2"
-  ((lw > sw && lh > sh && lw * 3 == lh * 4))
+  ((lw > sw && lh > sh))
+}
+# high HEIGHT: the window is HEIGHT pixels high (its width follows the fonts).
+high() { [ "$(size | cut -dx -f2)" = "$1" ]; }
+# shot NAME: with SCREENSHOT_DIR, a picture of the window with its frame.
+shot() {
+  [ -n "${SCREENSHOT_DIR:-}" ] || return 0
+  local left right top bottom x y w h
+  read -r left right top bottom < <(xprop -id "$win" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,/ /g')
+  IFS=, read -r x y <<<"$(place)"
+  IFS=x read -r w h <<<"$(size)"
+  mkdir -p "$SCREENSHOT_DIR"
+  import -window root -crop "$((w + left + right))x$((h + top + bottom))+$((x - left))+$((y - top))" \
+    +repage "$SCREENSHOT_DIR/$1.png"
 }
 
-# The first start on a screen under 960 pixels high: 1x, in an ordinary framed window.
-screen 1280x900
+# The first start on a screen 530 pixels high: 1x, in an ordinary framed window.
+screen 1280x530
 start modcalc
-expect_size 320x240 "first start on a 1280x900 screen"
+poll 50 high 240 || fail "first start on a 1280x530 screen: the window is $(size), not 240 high"
+first=$(size)
+measure
 extents=$(xprop -id "$win" _NET_FRAME_EXTENTS)
 [[ $extents == *=* ]] || fail "the window manager put no frame on the window: $extents"
 read -r left right top bottom < <(sed 's/.*= //; s/,/ /g' <<<"$extents")
 ((left + right + top + bottom > 0)) || fail "the window has no frame: $extents"
 key_inverse
 journal at1x
+shot desktop-1x
 # Checked on its own: the table starts from 40 and 7, and the result is 7's inverse modulo 40.
-first=$(head -n 1 "$work/at1x")
+head=$(head -n 1 "$work/at1x")
 last=$(tail -n 1 "$work/at1x")
-{ [[ $first == 40,7,* && $last =~ ^Inverse:\ ([0-9]+)$ ]] && ((7 * BASH_REMATCH[1] % 40 == 1)); } \
+{ [[ $head == 40,7,* && $last =~ ^Inverse:\ ([0-9]+)$ ]] && ((7 * BASH_REMATCH[1] % 40 == 1)); } \
   || fail "7 > 4 0 calculate clicked at 1x left this journal: $(cat "$work/at1x")"
 
-# The zoom keys: Ctrl+Minus stops at 320x240, each Ctrl+Plus grows, Ctrl+Minus steps back.
+# The zoom keys: Ctrl+Minus stops at 1x, each Ctrl+Plus grows, Ctrl+Minus steps back.
 zoom ctrl+minus ctrl+plus
 one=$now
-grown 320x240 "$one" || fail "Ctrl+Minus, Ctrl+Plus at 320x240 gave $one, not larger and 4:3"
+grown "$first" "$one" || fail "Ctrl+Minus, Ctrl+Plus at $first gave $one, not larger"
+high 360 || fail "Ctrl+Minus, Ctrl+Plus at 1x gave $one, not 1.5x (360 high)"
 zoom ctrl+plus
-grown "$one" "$now" || fail "Ctrl+Plus at $one gave $now, not larger and 4:3"
+grown "$one" "$now" || fail "Ctrl+Plus at $one gave $now, not larger"
 zoom ctrl+minus
 [ "$now" = "$one" ] || fail "Ctrl+Minus after Ctrl+Plus from $one gave $now"
 zoom ctrl+0
-[ "$now" = 320x240 ] || fail "Ctrl+0 gave $now, not the first-start size 320x240"
+[ "$now" = "$first" ] || fail "Ctrl+0 gave $now, not the first-start size $first"
 
-# Other sizes and shapes: each is quit with "q" where it is drawn, comes back at the same size
-# and place, and takes the same clicks (scaled and shifted) to the same journal.
+# Other sizes and shapes, larger than 1x needs: each is quit with "q" where it is drawn, comes
+# back at the same size and place, and takes the same clicks to the same journal.
+IFS=x read -r w1 h1 <<<"$first"
 corner=100
-for shape in 640x480 800x480 640x600; do
+for shape in "$((w1 + 250))x$h1" "${w1}x$((h1 + 200))" "$((w1 + 120))x$((h1 + 100))"; do
   xdotool windowsize "$win" "${shape%x*}" "${shape#*x}"
   expect_size "$shape" "resizing with xdotool (is the window resizable?)"
   before=$(place)
-  xdotool windowmove "$win" "$corner" "$((corner / 2))"
+  xdotool windowmove "$win" "$corner" "$((corner / 4))"
   poll 50 isnt place "$before" || fail "the window did not move from $before"
   settle
   where=$(place)
@@ -212,37 +256,53 @@ for shape in 640x480 800x480 640x600; do
   same_journal "at$shape"
 done
 zoom ctrl+0
-[ "$now" = 320x240 ] || fail "Ctrl+0 at ${shape} gave $now, not the first-start size 320x240"
+[ "$now" = "$first" ] || fail "Ctrl+0 at ${shape} gave $now, not the first-start size $first"
 quit
 
-# The first start on a screen at least 960 pixels high: 2x.
-screen 1280x1024
+# The first start on a 1366x768 screen: 2x.
+screen 1366x768
 start modcalc
-expect_size 640x480 "first start on a 1280x1024 screen"
+poll 50 high 480 || fail "first start on a 1366x768 screen: the window is $(size), not 2x (480 high)"
+first=$(size)
+measure
 key_inverse
 journal first2x
 same_journal first2x
-if [ -n "${SCREENSHOT_DIR:-}" ]; then
-  read -r left right top bottom < <(xprop -id "$win" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,/ /g')
-  IFS=, read -r x y <<<"$(place)"
-  mkdir -p "$SCREENSHOT_DIR"
-  import -window root -crop "$((640 + left + right))x$((480 + top + bottom))+$((x - left))+$((y - top))" \
-    +repage "$SCREENSHOT_DIR/desktop-2x.png"
-fi
+shot desktop-2x
 zoom ctrl+plus
-grown 640x480 "$now" || fail "Ctrl+Plus at 640x480 gave $now, not larger and 4:3"
+grown "$first" "$now" || fail "Ctrl+Plus at $first gave $now, not larger"
 zoom ctrl+0
-[ "$now" = 640x480 ] || fail "Ctrl+0 gave $now, not the first-start size 640x480"
+[ "$now" = "$first" ] || fail "Ctrl+0 gave $now, not the first-start size $first"
+if [ -n "${SCREENSHOT_DIR:-}" ]; then
+  # Wide and tall, with the history beside the log.
+  IFS=x read -r w2 h2 <<<"$first"
+  xdotool windowsize "$win" "$((w2 + 420))" "$((h2 + 180))"
+  expect_size "$((w2 + 420))x$((h2 + 180))" "resizing to a wide window"
+  for _ in 1 2 3; do press 250 40 71 21; done
+  settle
+  shot desktop-wide
+fi
+quit
+
+# The first start on a 1920x1080 screen: 3x.
+screen 1920x1080
+start modcalc
+poll 50 high 720 || fail "first start on a 1920x1080 screen: the window is $(size), not 3x (720 high)"
+measure
+key_inverse
+journal first3x
+same_journal first3x
 quit
 
 # --device: the frameless 320x240 window of the device, even here.
 start MainWindow --device
-expect_size 320x240 "--device on a 1280x1024 screen"
+expect_size 320x240 "--device on a 1920x1080 screen"
+zoom=1 widening=0 # the form as it is
 hints=$(xprop -id "$win" _MOTIF_WM_HINTS)
 [[ $hints == *=* ]] || fail "--device window sets no Motif hints: $hints"
 read -r flags _ decorations _ < <(sed 's/.*= //; s/,/ /g' <<<"$hints")
 (((flags & 2) != 0 && decorations == 0)) || fail "--device window asks for decorations: $hints"
 quit
 
-echo "desktop window: framed, first start 320x240 and 640x480, same journal at 1x, 2x," \
-  "800x480 and 640x600, zoom keys, size and place kept, --device frameless"
+echo "desktop window: framed, first start at 1x, 2x and 3x by the screen, same journal at each" \
+  "and in wide and tall windows, zoom keys, zoom, size and place kept, --device frameless"

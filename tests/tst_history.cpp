@@ -83,7 +83,7 @@ void HistoryTest::initTestCase()
 
 void HistoryTest::selectShowsAndEnterPutsBack()
 {
-    ShownWindow shown(MainWindow::Face::Desktop, QSize(1000, 480));
+    ShownWindow shown(MainWindow::Face::Desktop, QSize(1400, 600));
     QListView *list = shown.window().history()->list();
     QVERIFY(list->isVisible());
     QCOMPARE(list->accessibleName(), QStringLiteral("History"));
@@ -118,16 +118,17 @@ void HistoryTest::selectShowsAndEnterPutsBack()
 // when it hides; the form keeps its scale.
 void HistoryTest::ctrlHShowsAndHides()
 {
-    ShownWindow shown(MainWindow::Face::Desktop, QSize(640, 480));
+    ShownWindow shown(MainWindow::Face::Desktop);
+    const int width = shown.window().width();
     QWidget *history = shown.window().history();
     QVERIFY(!history->isVisible());
     const double scale = shown.window().desktopWindow()->scaledForm()->scale();
     QTest::keyClick(&shown.window(), Qt::Key_H, Qt::ControlModifier);
     QTRY_VERIFY(history->isVisible());
-    QVERIFY(shown.window().width() >= 640 + DesktopArea::minSideWidth);
+    QVERIFY(shown.window().width() >= width + DesktopArea::minSideWidth);
     QCOMPARE(shown.window().desktopWindow()->scaledForm()->scale(), scale);
     QTest::keyClick(&shown.window(), Qt::Key_H, Qt::ControlModifier);
-    QTRY_COMPARE(shown.window().width(), 640);
+    QTRY_COMPARE(shown.window().width(), width);
     QVERIFY(!history->isVisible());
 }
 
@@ -146,7 +147,7 @@ void HistoryTest::undoClear()
 {
     QFETCH(QString, focus);
     QFETCH(bool, calculateFirst);
-    ShownWindow shown(MainWindow::Face::Desktop, QSize(1000, 480));
+    ShownWindow shown(MainWindow::Face::Desktop, QSize(1400, 600));
     shown.press("inverse", {"7", "40"});
     shown.press("gcd", {"12", "18"});
     shown.widget<QPushButton>("forwardButton")->click(); // field 2 active, holding 18

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "catalogue.h"
+#include "desktopface.h"
 #include "fieldlook.h"
 #include "textfit.h"
 #include "windowdriver.h"
@@ -17,14 +18,17 @@ namespace {
 
 using Face = MainWindow::Face;
 
-// A shown window: on the desktop at the given size, so that its face is scaled.
+// A shown window: on the desktop at a zoom, in the window the zoom opens at grown by more (less
+// when negative, and the face then has a smaller scale).
 struct ShownFace : WindowDriver
 {
-    ShownFace(Face face, QSize size)
+    ShownFace(Face face, double zoom, QSize more)
         : WindowDriver(face)
     {
-        if (face == Face::Desktop)
-            window().resize(size);
+        if (face == Face::Desktop) {
+            window().desktopWindow()->zoomTo(zoom);
+            window().resize(window().size() + more);
+        }
         window().show();
         if (!QTest::qWaitForWindowExposed(&window()))
             qFatal("window not exposed");
@@ -74,13 +78,19 @@ QString accessible(QWidget *widget, QAccessible::Text text)
 void addFaceRows(const char *column)
 {
     QTest::addColumn<Face>("face");
-    QTest::addColumn<QSize>("size");
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<QSize>("more");
     QTest::addColumn<QString>(column);
     for (const QString &key : catalogueKeys()) {
-        QTest::addRow("device, %s", qPrintable(key)) << Face::Device << QSize() << key;
-        QTest::addRow("desktop 2x, %s", qPrintable(key)) << Face::Desktop << QSize(640, 480) << key;
-        QTest::addRow("desktop 1.5x, wide, %s", qPrintable(key))
-            << Face::Desktop << QSize(700, 360) << key;
+        QTest::addRow("device, %s", qPrintable(key)) << Face::Device << 0.0 << QSize() << key;
+        QTest::addRow("desktop 1x, %s", qPrintable(key))
+            << Face::Desktop << 1.0 << QSize(0, 0) << key;
+        QTest::addRow("desktop 2x, %s", qPrintable(key))
+            << Face::Desktop << 2.0 << QSize(0, 0) << key;
+        QTest::addRow("desktop 3x, wide, %s", qPrintable(key))
+            << Face::Desktop << 3.0 << QSize(400, 0) << key;
+        QTest::addRow("desktop 3x, narrowed, %s", qPrintable(key))
+            << Face::Desktop << 3.0 << QSize(-250, 0) << key;
     }
 }
 
@@ -105,10 +115,11 @@ private slots:
 void LegibilityTest::textsFit()
 {
     QFETCH(Face, face);
-    QFETCH(QSize, size);
+    QFETCH(double, zoom);
+    QFETCH(QSize, more);
     QFETCH(QString, key);
 
-    ShownFace shown(face, size);
+    ShownFace shown(face, zoom, more);
     shown.select(key);
     QWidget *faceWidget = shown.form();
     auto *button = shown.widget<QPushButton>("calcButton");
@@ -148,7 +159,7 @@ void LegibilityTest::textsFit()
 // their words.
 void LegibilityTest::deviceTextsKeepTheirPlaces()
 {
-    ShownFace shown(Face::Device, QSize());
+    ShownFace shown(Face::Device, 0, QSize());
     shown.select("RabinDecrypt");
     QCOMPARE(shown.window().size(), QSize(320, 240));
     QCOMPARE(shown.widget<QPushButton>("calcButton")->geometry(), QRect(250, 40, 71, 21));
@@ -160,9 +171,10 @@ void LegibilityTest::deviceTextsKeepTheirPlaces()
 void LegibilityTest::fieldsReadable_data()
 {
     QTest::addColumn<Face>("face");
-    QTest::addColumn<QSize>("size");
-    QTest::newRow("device") << Face::Device << QSize();
-    QTest::newRow("desktop 2x") << Face::Desktop << QSize(640, 480);
+    QTest::addColumn<double>("zoom");
+    QTest::newRow("device") << Face::Device << 0.0;
+    QTest::newRow("desktop 1x") << Face::Desktop << 1.0;
+    QTest::newRow("desktop 3x") << Face::Desktop << 3.0;
 }
 
 // Every field's numbers, the active one's and the others', at 4.5:1 or better against their
@@ -170,9 +182,9 @@ void LegibilityTest::fieldsReadable_data()
 void LegibilityTest::fieldsReadable()
 {
     QFETCH(Face, face);
-    QFETCH(QSize, size);
+    QFETCH(double, zoom);
 
-    ShownFace shown(face, size);
+    ShownFace shown(face, zoom, QSize(0, 0));
     shown.widget<QPushButton>("forwardButton")->click(); // field 2 active
     shown.setFields({"777", "888", "999", "444"});
     QVERIFY(shown.field(2)->isEnabled());
@@ -209,10 +221,11 @@ void LegibilityTest::fieldsReadable()
 void LegibilityTest::accessibleNames()
 {
     QFETCH(Face, face);
-    QFETCH(QSize, size);
+    QFETCH(double, zoom);
+    QFETCH(QSize, more);
     QFETCH(QString, key);
 
-    ShownFace shown(face, size);
+    ShownFace shown(face, zoom, more);
     shown.select(key);
     const bool tooltips = face == Face::Desktop;
 

@@ -1,14 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "desktopface.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QIcon>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QProxyStyle>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QShortcut>
+#include <QStyleOptionFrame>
 
 #include <algorithm>
 #include <cmath>
@@ -20,9 +27,33 @@ static void initResources()
     Q_INIT_RESOURCE(modcalc);
 }
 
+// The log's scroll bars, as wide as the zoom makes the text: the application's own style with
+// the bars' extent times the scale.
+class ScrollBarStyle : public QProxyStyle
+{
+public:
+    explicit ScrollBarStyle(const QString &key)
+        : QProxyStyle(key)
+    {
+    }
+    void setScale(double scale) { m_scale = scale; }
+    int pixelMetric(PixelMetric metric, const QStyleOption *option = nullptr,
+        const QWidget *widget = nullptr) const override
+    {
+        const int base = QProxyStyle::pixelMetric(metric, option, widget);
+        if (metric == PM_ScrollBarExtent || metric == PM_ScrollBarSliderMin)
+            return int(std::lround(base * m_scale));
+        return base;
+    }
+
+private:
+    double m_scale = 1.0;
+};
+
 namespace {
 
 const QString geometryKey = QStringLiteral("window/geometry");
+const QString zoomKey = QStringLiteral("window/zoom");
 const QString sidePanelKey = QStringLiteral("window/history");
 
 int scaled(int length, double scale)
@@ -30,43 +61,190 @@ int scaled(int length, double scale)
     return int(std::lround(length * scale));
 }
 
+QString styleKey(const QStyle *style)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 1, 0)
+    return style->name();
+#else
+    return style->objectName();
+#endif
+}
+
+// The zoom step nearest to zoom.
+double nearestStep(double zoom)
+{
+    const auto &steps = DesktopWindow::zoomSteps;
+    if (!std::isfinite(zoom))
+        return steps.front();
+    return *std::min_element(steps.begin(), steps.end(),
+        [zoom](double a, double b) { return std::abs(a - zoom) < std::abs(b - zoom); });
+}
+
 } // namespace
+
+const QString ScaledForm::widestNumber = QStringLiteral("-2147483648");
 
 ScaledForm::ScaledForm(QWidget *form, QWidget *parent)
     : QWidget(parent)
     , m_form(form)
     , m_formFont(form->font())
 {
-    setMinimumSize(formSize);
     form->setParent(this);
-    for (QWidget *child : form->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+    for (QWidget *child : form->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (auto *log = qobject_cast<QAbstractScrollArea *>(child)) {
+            m_log = log;
+            m_logGeometry = child->geometry();
+            continue;
+        }
         m_placed.push_back({child, child->geometry()});
-    form->setGeometry(QRect(QPoint(0, 0), formSize));
+        m_formRight = std::max(m_formRight, child->geometry().x() + child->geometry().width());
+        if (auto *field = qobject_cast<QLineEdit *>(child)) {
+            m_field = field;
+            m_fields.push_back(child->geometry());
+        }
+    }
+    // As much room right of the rightmost widget as left of the leftmost.
+    int leftMargin = formSize.width();
+    for (const Placed &placed : m_placed)
+        leftMargin = std::min(leftMargin, placed.geometry.x());
+    m_formRight = std::max(m_formRight + leftMargin, formSize.width());
+    if (m_log) {
+        m_barStyle = new ScrollBarStyle(styleKey(QApplication::style()));
+        m_barStyle->setParent(this);
+        m_log->verticalScrollBar()->setStyle(m_barStyle);
+        m_log->horizontalScrollBar()->setStyle(m_barStyle);
+    }
+    setMinimumSize(leastSize(DesktopWindow::zoomSteps.front()));
+    form->move(0, 0);
     form->show();
+}
+
+ScaledForm::~ScaledForm()
+{
+    // The bars go with the form, after this; they must not keep a style that is gone.
+    if (m_log) {
+        m_log->verticalScrollBar()->setStyle(nullptr);
+        m_log->horizontalScrollBar()->setStyle(nullptr);
+    }
+}
+
+QFont ScaledForm::fontAt(double scale) const
+{
+    QFont font = m_formFont;
+    if (m_formFont.pointSizeF() > 0)
+        font.setPointSizeF(m_formFont.pointSizeF() * scale);
+    else
+        font.setPixelSize(std::max(1, scaled(m_formFont.pixelSize(), scale)));
+    return font;
+}
+
+int ScaledForm::fieldWidening(double scale) const
+{
+    if (!m_field || m_fields.empty())
+        return 0;
+    const QFontMetrics metrics(fontAt(scale));
+    QStyleOptionFrame option;
+    option.initFrom(m_field);
+    option.lineWidth = m_field->hasFrame()
+        ? m_field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, m_field)
+        : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QMargins text = m_field->textMargins();
+    const QMargins contents = m_field->contentsMargins();
+    // A line edit keeps 2 pixels either side of its text and draws the cursor after it; one
+    // pixel more each side keeps the last digit off the frame.
+    const int inner = metrics.horizontalAdvance(widestNumber) + 2 * 2 + 1 + 2 + text.left()
+        + text.right() + contents.left() + contents.right();
+    const int needed = m_field->style()
+                           ->sizeFromContents(QStyle::CT_LineEdit, &option,
+                               QSize(inner, metrics.height()), m_field)
+                           .width();
+    const QRect &form = m_fields.front();
+    const int width = scaled(form.x() + form.width(), scale) - scaled(form.x(), scale);
+    return std::max(0, needed - width);
+}
+
+int ScaledForm::placedX(int x, double scale, int widening) const
+{
+    const auto left = std::count_if(m_fields.begin(), m_fields.end(),
+        [x](const QRect &field) { return field.x() + field.width() <= x; });
+    return scaled(x, scale) + widening * int(left);
+}
+
+int ScaledForm::topWidth(double scale) const
+{
+    return placedX(m_formRight, scale, fieldWidening(scale));
+}
+
+QSize ScaledForm::naturalSize(double scale) const
+{
+    return {topWidth(scale), scaled(formSize.height(), scale)};
+}
+
+QSize ScaledForm::leastSize(double scale) const
+{
+    const int logTop = m_log ? m_logGeometry.y() : formSize.height();
+    return {topWidth(scale), scaled(logTop, scale) + scaled(leastLogHeight, scale)};
+}
+
+void ScaledForm::setZoom(double zoom)
+{
+    m_zoom = zoom;
+    updateGeometry();
+    relayout();
 }
 
 void ScaledForm::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_scale = std::min(double(width()) / formSize.width(), double(height()) / formSize.height());
-    const QSize formArea(scaled(formSize.width(), m_scale), scaled(formSize.height(), m_scale));
-    m_form->setGeometry(QRect(
-        QPoint((width() - formArea.width()) / 2, (height() - formArea.height()) / 2), formArea));
-    QFont font = m_formFont;
-    if (m_formFont.pointSizeF() > 0)
-        font.setPointSizeF(m_formFont.pointSizeF() * m_scale);
-    else
-        font.setPixelSize(std::max(1, scaled(m_formFont.pixelSize(), m_scale)));
-    m_form->setFont(font);
+    relayout();
+}
+
+void ScaledForm::relayout()
+{
+    // The zoom when the widget has room for it, else the largest scale that fits (never under
+    // the smallest zoom, the widget's least size).
+    const auto fits = [this](double scale) {
+        const QSize least = leastSize(scale);
+        return least.width() <= width() && least.height() <= height();
+    };
+    double scale = m_zoom;
+    if (!fits(scale)) {
+        double low = std::min(m_zoom, DesktopWindow::zoomSteps.front());
+        double high = m_zoom;
+        for (int i = 0; i < 12; ++i) {
+            const double middle = (low + high) / 2;
+            (fits(middle) ? low : high) = middle;
+        }
+        scale = low;
+    }
+    m_scale = scale;
+    m_form->setGeometry(rect());
+    m_form->setFont(fontAt(m_scale));
     // Edges, not sizes, are scaled, so that neighbours stay as far apart as in the form.
+    const int widening = fieldWidening(m_scale);
     for (const Placed &placed : m_placed) {
         if (!placed.widget)
             continue;
         const QRect &form = placed.geometry;
-        const int left = scaled(form.left(), m_scale);
-        const int top = scaled(form.top(), m_scale);
-        placed.widget->setGeometry(left, top, scaled(form.left() + form.width(), m_scale) - left,
-            scaled(form.top() + form.height(), m_scale) - top);
+        const int left = placedX(form.x(), m_scale, widening);
+        const int top = scaled(form.y(), m_scale);
+        placed.widget->setGeometry(left, top,
+            placedX(form.x() + form.width(), m_scale, widening) - left,
+            scaled(form.y() + form.height(), m_scale) - top);
+    }
+    if (m_log) {
+        // The log takes the rest: the whole width, from below the keypad to the bottom.
+        const int top = scaled(m_logGeometry.y(), m_scale);
+        m_barStyle->setScale(m_scale);
+        for (QScrollBar *bar : {m_log->verticalScrollBar(), m_log->horizontalScrollBar()}) {
+            bar->setStyle(m_barStyle);
+            bar->updateGeometry();
+        }
+        m_log->setGeometry(0, top, width(), std::max(0, height() - top));
+        QEvent layout(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(m_log, &layout);
     }
     emit rescaled(m_scale);
 }
@@ -92,14 +270,9 @@ void DesktopArea::setSideWanted(bool wanted)
     place();
 }
 
-int DesktopArea::formWidthFor(int height)
+int DesktopArea::sideWidth() const
 {
-    return height * ScaledForm::formSize.width() / ScaledForm::formSize.height();
-}
-
-int DesktopArea::sideWidthFor(int height) const
-{
-    return std::max(minSideWidth, height * 3 / 4);
+    return std::max(minSideWidth, scaled(180, m_form->zoom()));
 }
 
 void DesktopArea::resizeEvent(QResizeEvent *event)
@@ -110,7 +283,7 @@ void DesktopArea::resizeEvent(QResizeEvent *event)
 
 void DesktopArea::place()
 {
-    const int room = width() - formWidthFor(height());
+    const int room = width() - m_form->leastSize(m_form->zoom()).width();
     const bool shown = m_side && m_sideWanted && room >= minSideWidth;
     if (m_side)
         m_side->setVisible(shown);
@@ -118,7 +291,7 @@ void DesktopArea::place()
         m_form->setGeometry(rect());
         return;
     }
-    const int side = std::min(room, std::max(sideWidthFor(height()), width() * 2 / 5));
+    const int side = std::min(room, std::max(sideWidth(), width() * 2 / 5));
     m_form->setGeometry(0, 0, width() - side, height());
     m_side->setGeometry(width() - side, 0, side, height());
 }
@@ -148,23 +321,44 @@ DesktopWindow::DesktopWindow(QMainWindow *window, QWidget *form)
     shortcut(QKeySequence(QStringLiteral("Ctrl+0")), &DesktopWindow::resetZoom);
 }
 
-double DesktopWindow::defaultZoom(int screenHeight)
+double DesktopWindow::defaultZoom(int availableHeight)
 {
-    return screenHeight >= 960 ? 2.0 : 1.0;
+    const auto fits = [availableHeight](double zoom) {
+        return 3 * scaled(ScaledForm::formSize.height(), zoom) <= 2 * availableHeight;
+    };
+    const auto step = std::find_if(zoomSteps.rbegin(), zoomSteps.rend(), fits);
+    return step != zoomSteps.rend() ? *step : zoomSteps.front();
 }
 
 void DesktopWindow::restore()
 {
     const QSettings settings;
-    if (!settings.contains(geometryKey)
-        || !m_window->restoreGeometry(settings.value(geometryKey).toByteArray()))
+    const bool placed = settings.contains(geometryKey)
+        && m_window->restoreGeometry(settings.value(geometryKey).toByteArray());
+    if (!placed) {
         resetZoom();
+        return;
+    }
+    double zoom = zoomSteps.front();
+    if (settings.contains(zoomKey)) {
+        zoom = nearestStep(settings.value(zoomKey).toDouble());
+    } else {
+        // Kept before the zoom was: the window's size was the zoom.
+        const double fitted = std::min(double(m_window->width()) / ScaledForm::formSize.width(),
+            double(m_window->height()) / ScaledForm::formSize.height());
+        for (double step : zoomSteps)
+            if (step <= fitted + 0.01)
+                zoom = step;
+    }
+    m_scaled->setZoom(zoom);
+    m_area->place();
 }
 
 void DesktopWindow::save() const
 {
     QSettings settings;
     settings.setValue(geometryKey, m_window->saveGeometry());
+    settings.setValue(zoomKey, m_scaled->zoom());
     settings.setValue(sidePanelKey, m_area->sideWanted());
     settings.sync();
 }
@@ -191,15 +385,14 @@ void DesktopWindow::toggleSidePanel()
         return;
     }
     m_area->setSideWanted(true);
-    const int height = m_area->height();
-    const int needed = DesktopArea::formWidthFor(height) + m_area->sideWidthFor(height);
+    const int needed = m_scaled->leastSize(m_scaled->zoom()).width() + m_area->sideWidth();
     if (resizable && m_area->width() < needed)
         m_window->resize(m_window->width() + needed - m_area->width(), m_window->height());
 }
 
 void DesktopWindow::zoomIn()
 {
-    const double now = m_scaled->scale();
+    const double now = m_scaled->zoom();
     const auto next = std::find_if(
         zoomSteps.begin(), zoomSteps.end(), [now](double step) { return step > now + 0.01; });
     if (next != zoomSteps.end())
@@ -208,7 +401,7 @@ void DesktopWindow::zoomIn()
 
 void DesktopWindow::zoomOut()
 {
-    const double now = m_scaled->scale();
+    const double now = m_scaled->zoom();
     const auto next = std::find_if(
         zoomSteps.rbegin(), zoomSteps.rend(), [now](double step) { return step < now - 0.01; });
     if (next != zoomSteps.rend())
@@ -218,17 +411,19 @@ void DesktopWindow::zoomOut()
 void DesktopWindow::resetZoom()
 {
     const QScreen *screen = m_window->screen();
-    zoomTo(defaultZoom(screen ? screen->geometry().height() : 0));
+    zoomTo(defaultZoom(screen ? screen->availableGeometry().height() : 0));
 }
 
 void DesktopWindow::zoomTo(double zoom)
 {
     if (m_window->isMaximized() || m_window->isFullScreen())
         m_window->showNormal();
+    m_scaled->setZoom(nearestStep(zoom));
     // The form fills the window (it has no menu, tool or status bar), beside the side panel if
     // that is shown.
-    const int height = scaled(ScaledForm::formSize.height(), zoom);
+    const QSize size = m_scaled->naturalSize(m_scaled->zoom());
     const QWidget *side = m_area->side();
-    const int sideWidth = side && side->isVisible() ? m_area->sideWidthFor(height) : 0;
-    m_window->resize(scaled(ScaledForm::formSize.width(), zoom) + sideWidth, height);
+    const int sideWidth = side && side->isVisible() ? m_area->sideWidth() : 0;
+    m_window->resize(size.width() + sideWidth, size.height());
+    m_area->place();
 }

@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The calculator's desktop face: an ordinary framed window, titled "modcalc", whose form (the
-// 320x240 form with its fields, captions, keypad and log) grows with the window. (The device face
-// is the form itself, frameless; "face" names only these two ways of showing the window.)
-//  - ScaledForm holds the form and lays it out at the largest scale that fits, keeping its 4:3
-//    proportions, centred: every widget's geometry and the form's font are the form's own times
-//    the scale, so a click lands on the very button it would at 320x240.
+// The calculator's desktop face: an ordinary framed window, titled "modcalc", laid out for a
+// desktop from the 320x240 form's widgets. (The device face is the form itself, frameless; "face"
+// names only these two ways of showing the window.)
+//  - ScaledForm holds the form and lays its widgets out at a zoom: the fields, captions, keypad
+//    and commands at the form's places and sizes times the zoom, the fields widened so that any
+//    32-bit number shows whole (the controls right of a field move right with it), and the log
+//    below the keypad taking all the rest of the window. A window smaller than the zoom needs
+//    gets a smaller scale, so that nothing overlaps. The widgets are the form's own, so clicks
+//    land on the real buttons.
 //  - DesktopWindow puts a ScaledForm into the window and adds what a desktop window needs: the
 //    zoom keys (Ctrl+Plus, Ctrl+Minus, Ctrl+0), a side panel beside the form (the history of
-//    presses) shown when the window is wide enough and toggled by Ctrl+H, and the size, place and
-//    panel remembered in the settings (QSettings: ~/.config/modcalc/modcalc.conf).
+//    presses) shown when the window is wide enough and toggled by Ctrl+H, and the zoom, size,
+//    place and panel remembered in the settings (QSettings: ~/.config/modcalc/modcalc.conf).
 
 #include <QFont>
 #include <QObject>
@@ -22,7 +25,10 @@
 #include <array>
 #include <vector>
 
+class QAbstractScrollArea;
+class QLineEdit;
 class QMainWindow;
+class ScrollBarStyle;
 
 class ScaledForm : public QWidget
 {
@@ -30,12 +36,26 @@ class ScaledForm : public QWidget
 
 public:
     static constexpr QSize formSize {320, 240};
+    // The widest text a field must show whole: the longest 32-bit number.
+    static const QString widestNumber;
+    // The log's least height, in form pixels, when the window is made small.
+    static constexpr int leastLogHeight = 40;
 
     // Takes form (a widget laid out at formSize by absolute geometry) as its only child.
     explicit ScaledForm(QWidget *form, QWidget *parent = nullptr);
+    ~ScaledForm() override;
 
+    // The zoom asked for (the zoom keys' steps); scale() is the one the widgets have, lower
+    // when the widget is too small for the zoom.
+    double zoom() const { return m_zoom; }
+    void setZoom(double zoom);
     double scale() const { return m_scale; }
-    QSize sizeHint() const override { return formSize; }
+
+    // The size this layout takes at a scale: the window a zoom opens at, and the least one it
+    // lays out in without lowering the scale.
+    QSize naturalSize(double scale) const;
+    QSize leastSize(double scale) const;
+    QSize sizeHint() const override { return naturalSize(m_zoom); }
 
 signals:
     // The form has been laid out anew at this scale (texts may need fitting again).
@@ -50,15 +70,30 @@ private:
         QPointer<QWidget> widget;
         QRect geometry; // in the form
     };
+    QFont fontAt(double scale) const;
+    // How much wider than scaled each field is at this scale.
+    int fieldWidening(double scale) const;
+    // x in the form, scaled, moved right by the widenings of the fields left of it.
+    int placedX(int x, double scale, int widening) const;
+    int topWidth(double scale) const;
+    void relayout();
+
     QWidget *m_form;
     QFont m_formFont;
     std::vector<Placed> m_placed;
+    std::vector<QRect> m_fields; // the fields' form geometries
+    int m_formRight = 0; // the top part's right edge (a margin right of its widgets), in the form
+    QPointer<QLineEdit> m_field;
+    QPointer<QAbstractScrollArea> m_log;
+    QRect m_logGeometry; // in the form
+    ScrollBarStyle *m_barStyle = nullptr;
+    double m_zoom = 1.0;
     double m_scale = 1.0;
 };
 
-// The window's central widget on the desktop: the scaled form, and the side panel at its right
-// when there is room for it (the form keeps its 4:3 at the window's height, and at least
-// minSideWidth pixels are left).
+// The window's central widget on the desktop: the form, and the side panel at its right when
+// there is room for it (the form keeps what its zoom needs, and at least minSideWidth pixels are
+// left).
 class DesktopArea : public QWidget
 {
     Q_OBJECT
@@ -73,17 +108,15 @@ public:
     void setSide(QWidget *side);
     bool sideWanted() const { return m_sideWanted; }
     void setSideWanted(bool wanted);
-    // The side panel's width at this height, when the window is to make room for it.
-    int sideWidthFor(int height) const;
-    // The form's width at this height.
-    static int formWidthFor(int height);
+    // The side panel's width at the form's zoom, when the window is to make room for it.
+    int sideWidth() const;
+    // Lays the form and the side out again (after the zoom changed).
+    void place();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void place();
-
     ScaledForm *m_form;
     QWidget *m_side = nullptr;
     bool m_sideWanted = true;
@@ -108,22 +141,23 @@ public:
     // window when it has no room.
     void toggleSidePanel();
 
-    // The zoom a first start opens at (and Ctrl+0 returns to): 2 on a screen at least 960
-    // logical pixels high, else 1.
-    static double defaultZoom(int screenHeight);
+    // The zoom a first start opens at (and Ctrl+0 returns to): the largest step whose window
+    // (320x240 times the zoom) takes at most two thirds of the screen's available height; 1
+    // when none does.
+    static double defaultZoom(int availableHeight);
 
-    // The window's size and place from the settings, or the default zoom on a first start.
+    // The window's zoom, size and place from the settings, or the default zoom on a first start.
     void restore();
-    // Keeps the window's size and place in the settings.
+    // Keeps the window's zoom, size and place in the settings.
     void save() const;
 
     void zoomIn();
     void zoomOut();
     void resetZoom();
-
-private:
+    // Lays the form out at this zoom, in a window of the size the zoom opens at.
     void zoomTo(double zoom);
 
+private:
     QMainWindow *m_window;
     ScaledForm *m_scaled;
     DesktopArea *m_area;
