@@ -93,10 +93,17 @@ xdotool key --delay 100 4 0 Return
 sleep 0.3
 shoot typed
 [ "$(differing keypad typed)" = 0 ] || fail "typing 4 0 Return did not redo the calculation"
-xdotool key --delay 100 space Escape q
+xdotool key --delay 100 space q
 sleep 0.3
 shoot keys
 [ "$(differing keypad keys)" = 0 ] || fail "a key pressed the focused c button"
+# Escape empties the active field, and leaves the log as it is.
+xdotool key Escape
+sleep 0.3
+shoot escaped
+[ "$(compare -metric AE "$shots/keys-log.png" "$shots/escaped-log.png" null: 2>&1 || true)" = 0 ] \
+  || fail "Escape changed the log"
+[ "$(differing keys escaped)" != 0 ] || fail "Escape did not empty the active field"
 rm -rf "$shots"
 
 click 310 130 # q
