@@ -3,7 +3,8 @@
 # Runs the real program in a real X server (Xvfb) as a user would, with the device's face
 # (--device; desktopwindow.sh tests the desktop window): the window must come up 320x240 without
 # decorations, take a calculation keyed in on its own buttons and again on the
-# keyboard, and end with exit status 0 when "q" is clicked. With SCREENSHOT=<file.png> it also saves what the screen shows.
+# keyboard, look pixel for pixel as docs/screenshot.png shows it, and end with exit status 0 when
+# "q" is clicked. With SCREENSHOT=<file.png> it also saves what the screen shows.
 # Usage: realwindow.sh <path to modcalc>
 set -euo pipefail
 app=$1
@@ -66,9 +67,17 @@ click 260 22  # >
 click 265 85  # 4
 click 25 85   # 0
 click 285 50  # calculate
+# The device's face is the form, pixel for pixel: the same picture as docs/screenshot.png, the
+# README's picture of it, whatever the desktop face and the log learn.
+shot=$(mktemp --suffix=.png)
+import -window "$window" "$shot"
 if [ -n "${SCREENSHOT:-}" ]; then
-  import -window "$window" "$SCREENSHOT"
+  cp "$shot" "$SCREENSHOT"
 fi
+here=$(cd "$(dirname "$0")" && pwd)
+pixels=$(compare -metric AE "$shot" "$here/../docs/screenshot.png" null: 2>&1 || true)
+rm -f "$shot"
+[ "$pixels" = 0 ] || fail "the device face differs from docs/screenshot.png in $pixels pixels"
 
 # The physical keyboard: the same numbers typed give the same fields and log as the keypad did.
 # Compared on the screen: the row of fields and the log, without the buttons (whose focus frame
