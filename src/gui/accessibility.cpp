@@ -28,7 +28,9 @@ void describeControls(Ui_MainWindow &ui, Tooltips tooltips)
                        "Escape clears the field alone)"),
         tooltips);
     describe(ui.forwardButton, QStringLiteral("Next field"),
-        QStringLiteral("Moves to the next input field (Tab)"), tooltips);
+        QStringLiteral("Moves to the next input field, round all four (Tab: the next one the "
+                       "algorithm reads)"),
+        tooltips);
     describe(ui.nextAlgoButton, QStringLiteral("Next algorithm"),
         QStringLiteral("Selects the next algorithm (Ctrl+Down; Ctrl+Up the one before)"), tooltips);
     describe(ui.button_quit, QStringLiteral("Quit"), QStringLiteral("Quits modcalc"), tooltips);
