@@ -78,11 +78,13 @@ ends() {
   wait "$1" || status=$?
   [ "$status" = "$2" ] || fail "$3: exit status $status, not $2"
 }
-# The log's part of a picture: the same lines in view give the same pixels. Lines restored from
-# an earlier session are drawn in grey, less than half way to the background: the fuzz counts a
-# pixel as the same when only that shade differs, while text against background still differs.
+# The log's part of a picture: the same lines in view give the same pixels.
 log_of() { convert "$1" -crop 301x81+10+150 +repage "${1%.ppm}-log.png"; echo "${1%.ppm}-log.png"; }
-differing() {
+differing() { compare -metric AE "$(log_of "$work/$1")" "$(log_of "$work/$2")" null: 2>&1 || true; }
+# The same, but for the shade of the text: lines restored from an earlier session are drawn in
+# grey, less than half way to the background, and the fuzz counts a pixel as the same when only
+# that shade differs, while text against background still differs.
+differing_text() {
   compare -metric AE -fuzz 50% "$(log_of "$work/$1")" "$(log_of "$work/$2")" null: 2>&1 || true
 }
 # A journal's lines as the log shows them: without the presses' records, the lines that start
@@ -127,7 +129,8 @@ file_is "$journal/log.txt" "$table" "after SIGKILL"
 [ "$(records_in "$journal/log.txt")" = 1 ] || fail "after SIGKILL: the press's record is missing"
 start again
 vnc --pause 1 --snapshot "$work/again.ppm"
-[ "$(differing calculated.ppm again.ppm)" = 0 ] || fail "the log after the restart differs from the log before SIGKILL"
+[ "$(differing_text calculated.ppm again.ppm)" = 0 ] || fail "the log after the restart differs from the log before SIGKILL"
+[ "$(differing calculated.ppm again.ppm)" != 0 ] || fail "the restored lines are not set apart from today's"
 [ "$(differing empty.ppm again.ppm)" != 0 ] || fail "the log is empty after the restart"
 quiet first
 quiet again

@@ -5,9 +5,10 @@
 # decorations, take a calculation keyed in on its own buttons and again on the
 # keyboard, look pixel for pixel as docs/screenshot.png shows it, and end with exit status 0 when
 # "q" is clicked. With SCREENSHOT=<file.png> it also saves what the screen shows.
-# Usage: realwindow.sh <path to modcalc>
+# Usage: realwindow.sh <path to modcalc> [Qt major version, 6 unless given]
 set -euo pipefail
 app=$1
+qt_major=${2:-6}
 
 for tool in Xvfb xdotool xwininfo xprop import convert compare; do
   command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/setup.sh" >&2; exit 1; }
@@ -67,17 +68,20 @@ click 260 22  # >
 click 265 85  # 4
 click 25 85   # 0
 click 285 50  # calculate
-# The device's face is the form, pixel for pixel: the same picture as docs/screenshot.png, the
-# README's picture of it, whatever the desktop face and the log learn.
+# The device's face is the form, pixel for pixel: with Qt 6 the same picture as docs/screenshot.png,
+# the README's picture of it, with Qt 5 (which draws its text otherwise) as
+# tests/data/device-face-qt5.png, whatever the desktop face and the log learn.
 shot=$(mktemp --suffix=.png)
 import -window "$window" "$shot"
 if [ -n "${SCREENSHOT:-}" ]; then
   cp "$shot" "$SCREENSHOT"
 fi
 here=$(cd "$(dirname "$0")" && pwd)
-pixels=$(compare -metric AE "$shot" "$here/../docs/screenshot.png" null: 2>&1 || true)
+expected=$here/../docs/screenshot.png
+[ "$qt_major" = 5 ] && expected=$here/data/device-face-qt5.png
+pixels=$(compare -metric AE "$shot" "$expected" null: 2>&1 || true)
 rm -f "$shot"
-[ "$pixels" = 0 ] || fail "the device face differs from docs/screenshot.png in $pixels pixels"
+[ "$pixels" = 0 ] || fail "the device face differs from $(basename "$expected") in $pixels pixels"
 
 # The physical keyboard: the same numbers typed give the same fields and log as the keypad did.
 # Compared on the screen: the row of fields and the log, without the buttons (whose focus frame
