@@ -964,45 +964,55 @@ std::vector<int> Journal::sessionParts(QString *note) const
     return parts;
 }
 
+bool Journal::readSession(const std::vector<int> &parts,
+    const std::function<bool(std::string_view bytes)> &consume, QString *why) const
+{
+    QByteArray chunk(int(mebibyte), Qt::Uninitialized);
+    for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+        const QString name = QString::fromLatin1(generationName(*part));
+        QString cause;
+        const int in = openRegular(m_folderFd, generationName(*part).constData(), O_RDONLY, &cause);
+        if (in < 0) {
+            *why = pathOf(name) + QLatin1String(": ") + cause;
+            return false;
+        }
+        for (;;) {
+            const ssize_t read = ::read(in, chunk.data(), size_t(chunk.size()));
+            if (read < 0 && errno == EINTR)
+                continue;
+            if (read < 0) {
+                *why = pathOf(name) + QLatin1String(": ") + errnoText(errno);
+                ::close(in);
+                return false;
+            }
+            if (read == 0)
+                break;
+            if (!consume(std::string_view(chunk.constData(), size_t(read)))) {
+                ::close(in);
+                return false;
+            }
+        }
+        ::close(in);
+    }
+    return consume(std::string_view(m_unwritten.constData(), size_t(m_unwritten.size())));
+}
+
 bool Journal::saveTo(const QString &path, QString *error, QString *note) const
 {
     const std::vector<int> parts = sessionParts(note);
     return writePrivateFile(
         path,
         [&](int out, QString *why) {
-            for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
-                const QString name = QString::fromLatin1(generationName(*part));
-                QString cause;
-                const int in
-                    = openRegular(m_folderFd, generationName(*part).constData(), O_RDONLY, &cause);
-                if (in < 0) {
-                    *why = pathOf(name) + QLatin1String(": ") + cause;
-                    return false;
-                }
-                QByteArray buffer(int(mebibyte), Qt::Uninitialized);
-                for (;;) {
-                    const ssize_t read = ::read(in, buffer.data(), size_t(buffer.size()));
-                    if (read < 0 && errno == EINTR)
-                        continue;
-                    int writeError = 0;
-                    if (read < 0
-                        || (read > 0 && !writeAll(out, buffer.constData(), read, &writeError))) {
-                        *why = read < 0 ? pathOf(name) + QLatin1String(": ") + errnoText(errno)
-                                        : errnoText(writeError);
-                        ::close(in);
-                        return false;
-                    }
-                    if (read == 0)
-                        break;
-                }
-                ::close(in);
-            }
             int writeError = 0;
-            if (!writeAll(out, m_unwritten.constData(), m_unwritten.size(), &writeError)) {
+            const bool read = readSession(
+                parts,
+                [&](std::string_view bytes) {
+                    return writeAll(out, bytes.data(), qint64(bytes.size()), &writeError);
+                },
+                why);
+            if (writeError != 0)
                 *why = errnoText(writeError);
-                return false;
-            }
-            return true;
+            return read;
         },
         error);
 }
@@ -1059,34 +1069,15 @@ bool Journal::saveDocumentTo(
                     bytes.remove_prefix(end + 1);
                 }
             };
-            QByteArray chunk(int(mebibyte), Qt::Uninitialized);
-            for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
-                const QString name = QString::fromLatin1(generationName(*part));
-                QString cause;
-                const int in
-                    = openRegular(m_folderFd, generationName(*part).constData(), O_RDONLY, &cause);
-                if (in < 0) {
-                    *why = pathOf(name) + QLatin1String(": ") + cause;
-                    return false;
-                }
-                for (;;) {
-                    const ssize_t read = ::read(in, chunk.data(), size_t(chunk.size()));
-                    if (read < 0 && errno == EINTR)
-                        continue;
-                    if (read < 0) {
-                        *why = pathOf(name) + QLatin1String(": ") + errnoText(errno);
-                        ::close(in);
-                        return false;
-                    }
-                    if (read == 0)
-                        break;
-                    feed(std::string_view(chunk.constData(), size_t(read)));
-                    if (writeError != 0)
-                        break;
-                }
-                ::close(in);
-            }
-            feed(std::string_view(m_unwritten.constData(), size_t(m_unwritten.size())));
+            const bool read = readSession(
+                parts,
+                [&](std::string_view bytes) {
+                    feed(bytes);
+                    return writeError == 0;
+                },
+                why);
+            if (!read && writeError == 0)
+                return false;
             if (!line.empty() || tooLong) {
                 if (tooLong)
                     segmenter.unreadable();

@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "pressrecord.h"
@@ -134,6 +135,11 @@ private:
     void prune();
     void syncFolder() const;
     std::vector<int> sessionParts(QString *note) const;
+    // Hands consume the session's bytes in order, a mebibyte at a time: every part's file, then
+    // the lines a stopped journal holds in memory. False when a file cannot be read (*why says
+    // why) or consume returns false.
+    bool readSession(const std::vector<int> &parts,
+        const std::function<bool(std::string_view bytes)> &consume, QString *why) const;
     QString pathOf(const QString &name) const;
 
     QString m_folder;
