@@ -166,11 +166,10 @@ HistoryPanel::HistoryPanel(LogView &log, QWidget *parent)
                 m_log.showPress(id);
         });
     connect(m_list, &QListView::activated, this, [this](const QModelIndex &index) {
-        const int id = index.data(PressHistory::PressIdRole).toInt();
-        const auto &presses = m_log.presses();
-        const auto press = std::find_if(
-            presses.begin(), presses.end(), [id](const LogView::Press &p) { return p.id == id; });
-        if (index.isValid() && id >= 0 && press != presses.end())
+        const LogView::Press *press = index.isValid()
+            ? m_log.findPress(index.data(PressHistory::PressIdRole).toInt())
+            : nullptr;
+        if (press)
             emit pressActivated(press->record);
     });
     // The newest press in view as presses come.

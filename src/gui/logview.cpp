@@ -194,11 +194,18 @@ QTextBlock LogView::firstBlockOf(int id) const
     return {};
 }
 
+const LogView::Press *LogView::findPress(int id) const
+{
+    // The presses are in the order of their ids.
+    const auto press = std::lower_bound(m_presses.begin(), m_presses.end(), id,
+        [](const Press &p, int wanted) { return p.id < wanted; });
+    return press != m_presses.end() && press->id == id ? &*press : nullptr;
+}
+
 bool LogView::showPress(int id)
 {
-    const auto press = std::find_if(
-        m_presses.begin(), m_presses.end(), [id](const Press &p) { return p.id == id; });
-    const QTextBlock first = press == m_presses.end() ? QTextBlock() : firstBlockOf(id);
+    const Press *press = findPress(id);
+    const QTextBlock first = press ? firstBlockOf(id) : QTextBlock();
     if (!first.isValid())
         return false;
     QTextBlock last = first;
@@ -207,8 +214,8 @@ bool LogView::showPress(int id)
     QTextEdit::ExtraSelection marked;
     marked.cursor = QTextCursor(first);
     // Up to the next line's start, so that the last line is marked across the view too.
-    marked.cursor.setPosition(last.position() + last.length() - (last.next().isValid() ? 0 : 1),
-        QTextCursor::KeepAnchor);
+    marked.cursor.setPosition(
+        last.position() + last.length() - (last.next().isValid() ? 0 : 1), QTextCursor::KeepAnchor);
     marked.format.setBackground(palette().color(QPalette::AlternateBase).darker(110));
     marked.format.setProperty(QTextFormat::FullWidthSelection, true);
     setExtraSelections({marked});
@@ -228,12 +235,9 @@ SegmentedLog LogView::segmented() const
     int loose = 0; // lines no press covers, not yet in a segment
     for (int line = 0; line < lines;) {
         const QTextBlock block = text->findBlockByNumber(line);
-        const int id = block.userState();
-        const auto press = id < 0 ? m_presses.end()
-                                  : std::find_if(m_presses.begin(), m_presses.end(),
-                                      [id](const Press &p) { return p.id == id; });
+        const Press *press = findPress(block.userState());
         // A press whose lines the user's typing has broken up is kept as text.
-        bool whole = press != m_presses.end() && line + press->record.lines <= lines;
+        bool whole = press && line + press->record.lines <= lines;
         for (int inside = 1; whole && inside < press->record.lines; ++inside)
             whole = text->findBlockByNumber(line + inside).userState() < 0;
         if (!whole) {

@@ -115,6 +115,8 @@ public:
 
     // The presses whose first line the log holds, oldest first.
     const std::vector<Press> &presses() const { return m_presses; }
+    // The press with this id, or nullptr when the log no longer holds it.
+    const Press *findPress(int id) const;
     // Scrolls the press's first line to the top and marks its lines; false when the log no
     // longer holds it.
     bool showPress(int id);
