@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "catalogue.h"
-#include "logview.h"
+#include "session.h"
 #include "mainwindow.h"
 #include "press.h"
 
@@ -225,19 +225,22 @@ QString WindowMonkey::checkCalculation(const Snapshot &before, const QString &af
         return QStringLiteral("the monkey's table has no entry for this algorithm");
     QString kept = before.log;
     if (!after.startsWith(kept)) {
-        // The oldest lines may leave, whole, as the calculation starts (logview.h); an
-        // unfinished last line counts as one.
+        // The oldest lines may leave, whole, as the calculation starts (session.h), once the
+        // log holds more than the bound: the program's lines count, not the ones typed in the
+        // log, so the cut is looked for at each line's start, and at least the kept lines stay.
         const bool endsWithBreak = before.log.isEmpty() || before.log.endsWith(QLatin1Char('\n'));
         const int lines = before.logBlocks - (endsWithBreak ? 1 : 0);
-        if (lines <= LogView::trimThreshold)
+        if (lines <= modcalc::Session::trimThreshold)
             return QStringLiteral("earlier log text changed");
-        const int drop = lines - LogView::keptLines;
         int cut = 0;
-        for (int i = 0; i < drop; ++i)
-            cut = int(kept.indexOf(QLatin1Char('\n'), cut)) + 1;
+        int dropped = 0;
+        while (!after.startsWith(QStringView(kept).mid(cut))) {
+            const int next = int(kept.indexOf(QLatin1Char('\n'), cut));
+            if (next < 0 || lines - ++dropped < modcalc::Session::keptLines)
+                return QStringLiteral("earlier log text changed, beyond dropping its oldest lines");
+            cut = next + 1;
+        }
         kept = kept.mid(cut);
-        if (!after.startsWith(kept))
-            return QStringLiteral("earlier log text changed, beyond dropping its oldest lines");
     }
     const QString added = after.mid(kept.size());
     if (!mode->label)

@@ -4,7 +4,6 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QTime>
 
 #include <cerrno>
 #include <cstring>
@@ -19,6 +18,7 @@
 #include <unistd.h>
 
 #include "press.h"
+#include "pressrecord.h"
 #include "sessiondocument.h"
 
 namespace commandline {
@@ -253,12 +253,9 @@ int statusOf(modcalc::PressEnd end)
 void printHeader(
     std::ostream &out, const modcalc::Algorithm &algorithm, const modcalc::FieldTexts &fields)
 {
-    modcalc::SessionPress press;
-    press.time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss")).toStdString();
-    press.key = std::string(algorithm.key);
-    for (size_t i = 0; i < size_t(algorithm.fieldsRead); ++i)
-        press.fields.push_back({std::string(algorithm.captions[i]), fields[i]});
-    out << modcalc::sessionPressHeader(press) << '\n';
+    const modcalc::PressRecord record = modcalc::pressRecord(
+        algorithm, fields, modcalc::PressEnd::Result, modcalc::localNow());
+    out << modcalc::sessionPressHeader(record.press) << '\n';
 }
 
 // One press per line: the algorithm and up to four fields, separated by blanks. A field can hold

@@ -238,7 +238,7 @@ public:
         if (isRecordLine(line)) {
             flush();
             std::optional<PressRecord> record
-                = readRecordLine(QByteArray(line.data(), qsizetype(line.size())));
+                = modcalc::readRecordLine(line);
             if (record && record->lines == 0)
                 m_sink(&*record, {}, 0);
             else if (record)
@@ -501,7 +501,7 @@ bool Journal::endsInsideAPress() const
             if (end == std::string_view::npos)
                 return false; // the cut line is a record itself
             const std::optional<PressRecord> record
-                = readRecordLine(QByteArray(read.data() + at, qsizetype(end - at)));
+                = modcalc::readRecordLine(std::string_view(read.data() + at, size_t(end - at)));
             return record
                 && record->lines
                 == 1 + std::count(read.begin() + qsizetype(end) + 1, read.end(), '\n');
@@ -587,7 +587,8 @@ void Journal::append(const QByteArray &utf8, const PressRecord &record)
     counted.lines = int(utf8.count('\n'));
     // The record and its lines in one write: one rotation, one take-back, one line kept in
     // memory or none.
-    appendAfter(recordLine(counted), utf8);
+    const std::string line = modcalc::recordLine(counted);
+    appendAfter(QByteArray(line.data(), qsizetype(line.size())), utf8);
 }
 
 void Journal::appendAfter(const QByteArray &record, const QByteArray &utf8)
@@ -666,10 +667,10 @@ void Journal::keepUnwritten(const QByteArray &utf8)
     m_unwritten.remove(0, cut);
 }
 
-void Journal::startOver()
+bool Journal::startOver()
 {
     if (!isOpen())
-        return;
+        return true;
     // The lines of the session that ends are written first, or they would open the next.
     if (!m_unwritten.isEmpty())
         append({});
@@ -679,13 +680,20 @@ void Journal::startOver()
     m_dropped = 0;
     m_lineOpen = false;
     if (m_size > 0) {
-        if (rotate(false))
-            m_undo = std::move(undo);
-        return;
+        if (!rotate(false)) {
+            // The session goes on in log.txt, as it was.
+            m_unwritten = undo.unwritten;
+            m_dropped = undo.dropped;
+            m_lineOpen = undo.lineOpen;
+            return false;
+        }
+        m_undo = std::move(undo);
+        return true;
     }
     // Nothing to keep: the new session starts in the same empty file.
     if (::unlinkat(m_folderFd, markerName(0).constData(), 0) == 0)
         syncFolder();
+    return true;
 }
 
 bool Journal::undoStartOver()
@@ -839,7 +847,7 @@ bool Journal::makeDurable()
 
 QString Journal::tail(int maxLines) const
 {
-    return restore(maxLines).text;
+    return QString::fromStdString(restore(maxLines).text);
 }
 
 SegmentedLog Journal::restore(int maxLines) const
@@ -933,7 +941,7 @@ SegmentedLog Journal::restore(int maxLines) const
         text += lines;
         log.segments.push_back({std::move(segment.record), segment.count});
     }
-    log.text = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    log.text = std::move(text);
     return log;
 }
 

@@ -37,6 +37,9 @@
 
 #include "pressrecord.h"
 
+using modcalc::PressRecord;
+using modcalc::SegmentedLog;
+
 class Journal
 {
 public:
@@ -98,7 +101,10 @@ public:
     // count is taken from utf8. A journal that ends inside a line writes the lines alone.
     void append(const QByteArray &utf8, const PressRecord &record);
     // Keeps log.txt as the newest generation, if it holds anything, and starts an empty one.
-    void startOver();
+    // False when log.txt could not be moved: the session goes on in it, as before.
+    bool startOver();
+    // Whether undoStartOver() has a startOver() to take back.
+    bool canUndoStartOver() const { return m_undo.has_value(); }
     // Takes back the last startOver() while nothing has been appended since: the generation it
     // kept is log.txt again, the older ones one number down. False when there is nothing to take
     // back (startOver() kept nothing, or a press came since). The oldest generations that

@@ -11,18 +11,31 @@
 
 namespace {
 
-const QString thisSession = QStringLiteral("This session");
+QString qtText(const std::string &text)
+{
+    return QString::fromUtf8(text.data(), int(text.size()));
+}
 
 } // namespace
 
-PressHistory::PressHistory(const LogView &log, QObject *parent)
+PressHistory::PressHistory(modcalc::Session &session, QObject *parent)
     : QAbstractListModel(parent)
-    , m_log(log)
+    , m_session(&session)
 {
-    connect(&log, &LogView::pressAdded, this, &PressHistory::add);
-    connect(&log, &LogView::pressesDropped, this, &PressHistory::dropped);
-    connect(&log, &LogView::pressesReset, this, &PressHistory::reset);
+    m_session->addObserver(this);
     reset();
+}
+
+PressHistory::~PressHistory()
+{
+    detach();
+}
+
+void PressHistory::detach()
+{
+    if (m_session)
+        m_session->removeObserver(this);
+    m_session = nullptr;
 }
 
 int PressHistory::rowCount(const QModelIndex &parent) const
@@ -34,12 +47,12 @@ QVariant PressHistory::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= int(m_rows.size()))
         return {};
-    const Row &row = m_rows[size_t(index.row())];
+    const modcalc::HistoryRow &row = m_rows[size_t(index.row())];
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
     case Qt::ToolTipRole: // the whole row, where it is too long for the panel
-        return row.text;
+        return qtText(row.text);
     case PressIdRole:
         return row.pressId;
     case Qt::FontRole:
@@ -56,7 +69,7 @@ QVariant PressHistory::data(const QModelIndex &index, int role) const
 
 Qt::ItemFlags PressHistory::flags(const QModelIndex &index) const
 {
-    if (!index.isValid())
+    if (!index.isValid() || index.row() >= int(m_rows.size()))
         return Qt::NoItemFlags;
     // A heading is read, not chosen.
     return m_rows[size_t(index.row())].pressId < 0 ? Qt::ItemIsEnabled
@@ -65,56 +78,47 @@ Qt::ItemFlags PressHistory::flags(const QModelIndex &index) const
 
 int PressHistory::rowOf(int pressId) const
 {
-    const auto found = std::find_if(
-        m_rows.begin(), m_rows.end(), [pressId](const Row &row) { return row.pressId == pressId; });
+    const auto found = std::find_if(m_rows.begin(), m_rows.end(),
+        [pressId](const modcalc::HistoryRow &row) { return row.pressId == pressId; });
     return found == m_rows.end() ? -1 : int(found - m_rows.begin());
-}
-
-QString PressHistory::headingFor(const LogView::Press &press)
-{
-    return press.earlier ? press.record.date.toString(Qt::ISODate) : thisSession;
-}
-
-std::vector<PressHistory::Row> PressHistory::rowsFor(const std::vector<LogView::Press> &presses)
-{
-    std::vector<Row> rows;
-    QString heading;
-    for (const LogView::Press &press : presses) {
-        const QString group = headingFor(press);
-        if (group != heading)
-            rows.push_back({-1, group});
-        heading = group;
-        rows.push_back({press.id, press.summary});
-    }
-    return rows;
 }
 
 void PressHistory::reset()
 {
     beginResetModel();
-    m_rows = rowsFor(m_log.presses());
-    m_lastHeading = m_log.presses().empty() ? QString() : headingFor(m_log.presses().back());
+    if (m_session) {
+        const std::vector<modcalc::Session::Press> &presses = m_session->presses();
+        m_rows = modcalc::historyRows(presses);
+        m_lastHeading = presses.empty() ? std::string() : modcalc::historyHeading(presses.back());
+    } else {
+        m_rows.clear();
+        m_lastHeading.clear();
+    }
     endResetModel();
 }
 
-void PressHistory::add(const LogView::Press &press)
+void PressHistory::added(std::string_view, const modcalc::Session::Press *press)
 {
-    const QString group = headingFor(press);
+    if (!press)
+        return;
+    std::string group = modcalc::historyHeading(*press);
     const bool heading = group != m_lastHeading;
     const int first = int(m_rows.size());
     beginInsertRows(QModelIndex(), first, first + (heading ? 1 : 0));
     if (heading)
         m_rows.push_back({-1, group});
-    m_rows.push_back({press.id, press.summary});
+    m_rows.push_back({press->id, modcalc::historyRowText(*press)});
     endInsertRows();
-    m_lastHeading = group;
+    m_lastHeading = std::move(group);
 }
 
 // The oldest presses left the log: the rows before the ones still shown go, and a group whose
 // first presses went keeps its heading.
-void PressHistory::dropped()
+void PressHistory::dropped(int, int lastPressId)
 {
-    std::vector<Row> rows = rowsFor(m_log.presses());
+    if (lastPressId < 0 || !m_session)
+        return;
+    const std::vector<modcalc::HistoryRow> rows = modcalc::historyRows(m_session->presses());
     size_t same = 0; // the rows both lists end with
     while (same < rows.size() && same < m_rows.size()
         && rows[rows.size() - 1 - same].pressId == m_rows[m_rows.size() - 1 - same].pressId
@@ -134,10 +138,10 @@ void PressHistory::dropped()
     }
 }
 
-HistoryPanel::HistoryPanel(LogView &log, QWidget *parent)
+HistoryPanel::HistoryPanel(modcalc::Session &session, QWidget *parent)
     : QWidget(parent)
-    , m_log(log)
-    , m_model(new PressHistory(log, this))
+    , m_session(session)
+    , m_model(new PressHistory(session, this))
     , m_list(new QListView(this))
 {
     auto *title = new QLabel(QStringLiteral("History"), this);
@@ -163,11 +167,11 @@ HistoryPanel::HistoryPanel(LogView &log, QWidget *parent)
         [this](const QModelIndex &current) {
             const int id = current.data(PressHistory::PressIdRole).toInt();
             if (current.isValid() && id >= 0)
-                m_log.showPress(id);
+                emit pressSelected(id);
         });
     connect(m_list, &QListView::activated, this, [this](const QModelIndex &index) {
-        const LogView::Press *press = index.isValid()
-            ? m_log.findPress(index.data(PressHistory::PressIdRole).toInt())
+        const modcalc::Session::Press *press = index.isValid()
+            ? m_session.findPress(index.data(PressHistory::PressIdRole).toInt())
             : nullptr;
         if (press)
             emit pressActivated(press->record);

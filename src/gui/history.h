@@ -1,31 +1,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The history of presses beside the log on the desktop face: one row per press whose lines the
-// log holds, newest last ("inverse 7, 40 → 23", "power 1, 3, -2, 7 → Error"), the presses of
-// earlier sessions under their date and today's under "This session". It follows the log's
-// presses as they come and go (LogView's signals) without building the list again for each.
-// Selecting a row shows the press in the log; activating it (Enter, a double click) asks for
-// its algorithm and fields back.
+// The history of presses beside the log on the desktop face: one row per press whose first line
+// the session's log holds, newest last ("21:20:03  inverse 7, 40 → 23"), the presses of earlier
+// sessions under their date and today's under "This session" (the rows the session makes for
+// every face, historyRows()). It follows the session's presses as they come and go without
+// building the list again for each. Selecting a row shows the press in the log; activating it
+// (Enter, a double click) asks for its algorithm and fields back.
 
 #include <QAbstractListModel>
 #include <QString>
 #include <QWidget>
 
+#include <string>
 #include <vector>
 
-#include "logview.h"
+#include "session.h"
 
 class QListView;
 
-class PressHistory : public QAbstractListModel
+class PressHistory : public QAbstractListModel, private modcalc::Session::Observer
 {
     Q_OBJECT
 
 public:
     enum Role { PressIdRole = Qt::UserRole + 1 }; // -1 on a date's heading
 
-    explicit PressHistory(const LogView &log, QObject *parent = nullptr);
+    explicit PressHistory(modcalc::Session &session, QObject *parent = nullptr);
+    ~PressHistory() override;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -33,24 +35,17 @@ public:
 
     // The row that shows this press, or -1.
     int rowOf(int pressId) const;
+    // Stops following the session (before it goes).
+    void detach();
 
 private:
-    struct Row
-    {
-        int pressId = -1; // -1: a heading
-        QString text;
-    };
-    // The rows that show these presses, headings included.
-    static std::vector<Row> rowsFor(const std::vector<LogView::Press> &presses);
-    static QString headingFor(const LogView::Press &press);
+    void added(std::string_view text, const modcalc::Session::Press *press) override;
+    void dropped(int lines, int lastPressId) override;
+    void reset() override;
 
-    void reset();
-    void add(const LogView::Press &press);
-    void dropped();
-
-    const LogView &m_log;
-    std::vector<Row> m_rows;
-    QString m_lastHeading; // the heading of the last row's group
+    modcalc::Session *m_session;
+    std::vector<modcalc::HistoryRow> m_rows;
+    std::string m_lastHeading; // the heading of the last row's group
 };
 
 class HistoryPanel : public QWidget
@@ -58,17 +53,20 @@ class HistoryPanel : public QWidget
     Q_OBJECT
 
 public:
-    explicit HistoryPanel(LogView &log, QWidget *parent = nullptr);
+    // Shows the history of these presses; activating a row asks the log to show it.
+    HistoryPanel(modcalc::Session &session, QWidget *parent = nullptr);
 
     QListView *list() const { return m_list; }
     PressHistory *model() const { return m_model; }
 
 signals:
+    // The user selected this press's row.
+    void pressSelected(int pressId);
     // The user asks for this press's algorithm and field texts back.
-    void pressActivated(const PressRecord &record);
+    void pressActivated(const modcalc::PressRecord &record);
 
 private:
-    LogView &m_log;
+    modcalc::Session &m_session;
     PressHistory *m_model;
     QListView *m_list;
 };

@@ -5,6 +5,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
@@ -26,11 +27,12 @@
 #include "fieldlook.h"
 #include "form.h"
 #include "history.h"
-#include "journal.h"
 #include "logtrace.h"
 #include "logview.h"
 #include "notice.h"
 #include "press.h"
+#include "session.h"
+#include "sessionjournal.h"
 #include "textfit.h"
 
 namespace {
@@ -61,6 +63,7 @@ MainWindow::MainWindow(QWidget *parent, Journaling journaling, Face face)
     , activeField(nullptr)
     , state(0)
     , m_traceLineLimit(modcalc::maxTraceLines)
+    , m_session(std::make_unique<modcalc::Session>())
 {
     if (face == Face::Device)
         setWindowFlags(Qt::FramelessWindowHint);
@@ -77,7 +80,35 @@ MainWindow::MainWindow(QWidget *parent, Journaling journaling, Face face)
     for (QLineEdit *field : form::fields(*ui))
         field->setPalette(fieldPalette);
     accessibility::describeControls(*ui, tooltips());
+    connectButtons();
+    addShortcuts();
+    m_notice = new TransientNotice(ui->output);
+    accessibility::describe(m_notice->actionButton(), QStringLiteral("Undo clear"),
+        QStringLiteral("Brings back the log and the field that c cleared (Ctrl+Z)"), tooltips());
+    // Whichever way the event loop ends (SIGTERM in main.cpp, the session closing), the journal
+    // reaches the disk first.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &MainWindow::keepWork);
+    openSession(journaling);
 
+    activeField = ui->lineEdit_1;
+    activeField->setEnabled(true);
+    selectAlgorithm(0);
+    if (m_desktop)
+        addHistory();
+}
+
+MainWindow::~MainWindow()
+{
+    // The views follow the session until it goes.
+    ui->output->setSession(nullptr);
+    if (m_history)
+        m_history->model()->detach();
+    delete ui;
+}
+
+void MainWindow::connectButtons()
+{
     for (QPushButton *digit : form::digitButtons(*ui))
         connect(digit, &QPushButton::clicked, this, &MainWindow::addNumber);
     connect(ui->nextAlgoButton, &QPushButton::clicked, this, &MainWindow::stateRotator);
@@ -87,7 +118,10 @@ MainWindow::MainWindow(QWidget *parent, Journaling journaling, Face face)
     connect(ui->button_quit, &QPushButton::clicked, this, &MainWindow::quit);
     for (QPushButton *button : ui->centralWidget->findChildren<QPushButton *>())
         button->installEventFilter(this);
+}
 
+void MainWindow::addShortcuts()
+{
     auto *save = new QShortcut(QKeySequence::Save, this);
     connect(save, &QShortcut::activated, this, &MainWindow::saveLog);
     auto *undo = new QShortcut(QKeySequence::Undo, this);
@@ -103,38 +137,31 @@ MainWindow::MainWindow(QWidget *parent, Journaling journaling, Face face)
     ui->output->installEventFilter(this);
     for (QLineEdit *field : form::fields(*ui))
         field->installEventFilter(this);
-    m_notice = new TransientNotice(ui->output);
-    accessibility::describe(m_notice->actionButton(), QStringLiteral("Undo clear"),
-        QStringLiteral("Brings back the log and the field that c cleared (Ctrl+Z)"), tooltips());
-    // Whichever way the event loop ends (SIGTERM in main.cpp, the session closing), the journal
-    // reaches the disk first.
-    if (QCoreApplication *application = QCoreApplication::instance())
-        connect(application, &QCoreApplication::aboutToQuit, this, &MainWindow::keepWork);
-    // The log shows the journal's last lines, the newest in view.
-    if (journaling == Journaling::Kept) {
-        auto journal = std::make_unique<Journal>();
-        journal->open();
-        ui->output->setJournal(std::move(journal));
-    }
-
-    activeField = ui->lineEdit_1;
-    activeField->setEnabled(true);
-    selectAlgorithm(0);
-    if (m_desktop) {
-        m_history = new HistoryPanel(*ui->output);
-        connect(m_history, &HistoryPanel::pressActivated, this, &MainWindow::restorePress);
-        // The history reads at the size of the face beside it.
-        m_history->setFont(ui->centralWidget->font());
-        connect(m_desktop->scaledForm(), &ScaledForm::rescaled, m_history,
-            [this] { m_history->setFont(ui->centralWidget->font()); });
-        m_desktop->setSidePanel(m_history);
-        m_desktop->restore();
-    }
 }
 
-MainWindow::~MainWindow()
+void MainWindow::openSession(Journaling journaling)
 {
-    delete ui;
+    ui->output->setSession(m_session.get());
+    if (journaling == Journaling::Off)
+        return;
+    // The log shows the journal's last lines, the newest in view.
+    m_journal = std::make_unique<SessionJournal>();
+    m_session->setStore(m_journal.get());
+    m_session->restore(m_journal->restore(modcalc::Session::keptLines));
+    showJournalNotice();
+}
+
+void MainWindow::addHistory()
+{
+    m_history = new HistoryPanel(*m_session);
+    connect(m_history, &HistoryPanel::pressSelected, ui->output, &LogView::showPress);
+    connect(m_history, &HistoryPanel::pressActivated, this, &MainWindow::restorePress);
+    // The history reads at the size of the face beside it.
+    m_history->setFont(ui->centralWidget->font());
+    connect(m_desktop->scaledForm(), &ScaledForm::rescaled, m_history,
+        [this] { m_history->setFont(ui->centralWidget->font()); });
+    m_desktop->setSidePanel(m_history);
+    m_desktop->restore();
 }
 
 void MainWindow::addNumber()
@@ -197,10 +224,15 @@ bool MainWindow::focusNextPrevChild(bool next)
 
 void MainWindow::clearTextField()
 {
-    m_clearedField = activeField;
-    m_clearedText = activeField->text();
+    const std::array<QLineEdit *, 4> fields = form::fields(*ui);
+    const int index = int(std::find(fields.begin(), fields.end(), activeField) - fields.begin());
+    if (!m_session->clear({index, plainText(activeField)})) {
+        // The journal goes on with this session: so does the log, as a restart would show it.
+        m_session->note("[journal: c could not start a new log; the log stays]\n");
+        return;
+    }
     activeField->clear();
-    ui->output->clearLog();
+    showJournalNotice();
     if (m_desktop)
         m_notice->showMessage(QStringLiteral("The log is cleared."), QStringLiteral("Undo clear"),
             [this] { undoClear(); });
@@ -208,16 +240,24 @@ void MainWindow::clearTextField()
 
 void MainWindow::undoClear()
 {
-    if (!ui->output->undoClear())
+    modcalc::Session::ClearedField cleared;
+    const modcalc::Session::Undo undo = m_session->undoClear(&cleared);
+    if (undo == modcalc::Session::Undo::Nothing)
         return;
-    if (m_clearedField)
-        m_clearedField->setText(m_clearedText);
-    m_clearedField = nullptr;
     if (m_notice->actionButton()->isVisible())
         m_notice->hide();
+    if (undo == modcalc::Session::Undo::Refused) {
+        m_session->note("[journal: the clear could not be undone; a restart shows the log as it "
+                        "is now]\n");
+        return;
+    }
+    const std::array<QLineEdit *, 4> fields = form::fields(*ui);
+    if (cleared.index >= 0 && cleared.index < int(fields.size()))
+        fields[size_t(cleared.index)]->setText(qtText(cleared.text));
+    showJournalNotice();
 }
 
-void MainWindow::restorePress(const PressRecord &record)
+void MainWindow::restorePress(const modcalc::PressRecord &record)
 {
     const modcalc::Algorithm *algorithm = modcalc::findAlgorithm(record.press.key);
     if (!algorithm)
@@ -228,11 +268,25 @@ void MainWindow::restorePress(const PressRecord &record)
         fields[i]->setText(qtText(record.press.fields[i].text));
 }
 
+// The journal's going off or on again, on a line of its own at the end of the log, outside the
+// journal.
+void MainWindow::showJournalNotice()
+{
+    if (!m_journal)
+        return;
+    QString notice = m_journal->takeNotice();
+    if (notice.isEmpty())
+        return;
+    if (!ui->output->atLineStart())
+        notice.prepend(QLatin1Char('\n'));
+    m_session->note(notice.toUtf8().toStdString());
+}
+
 bool MainWindow::isUndoClear(const QEvent *event) const
 {
     return (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
         && static_cast<const QKeyEvent *>(event)->matches(QKeySequence::Undo)
-        && ui->output->canUndoClear();
+        && m_session->canUndoClear();
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -322,14 +376,17 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::keepWork()
 {
-    ui->output->makeDurable();
+    if (m_journal)
+        m_journal->makeDurable();
     if (m_desktop)
         m_desktop->save();
 }
 
 void MainWindow::print(const QString &text)
 {
-    ui->output->print(text);
+    m_session->print(text.toUtf8().toStdString());
+    if (!m_session->isPressing())
+        showJournalNotice();
 }
 
 void MainWindow::saveLog()
@@ -343,7 +400,8 @@ void MainWindow::saveLog()
         return;
     QString error;
     QString note;
-    if (!ui->output->save(path, &error, &note))
+    if (!saveSessionDocument(*m_session, m_journal.get(), path,
+            QDate::currentDate().toString(Qt::ISODate), &error, &note))
         QMessageBox::warning(this, QStringLiteral("Save the log"),
             QStringLiteral("%1 could not be saved: %2").arg(path, error));
     else if (!note.isEmpty())
@@ -416,23 +474,15 @@ void MainWindow::compute()
     const modcalc::Algorithm &algorithm = currentAlgorithm();
     if (!algorithm.hasCalculation())
         return;
-
-    const QDateTime now = QDateTime::currentDateTime();
-    m_clearedField = nullptr;
-    LogView::Calculation calculation(*ui->output);
-    LogTrace log(*this);
-    const std::array<QLineEdit *, 4> fields = form::fields(*ui);
-    const modcalc::FieldTexts texts {
-        plainText(fields[0]), plainText(fields[1]), plainText(fields[2]), plainText(fields[3])};
-    const modcalc::PressEnd end = modcalc::press(algorithm, texts, log,
-        {.traceLineLimit = m_traceLineLimit, .logEndsMidLine = !ui->output->atLineStart()});
-
-    PressRecord record;
-    record.date = now.date();
-    record.press.time = now.toString(QStringLiteral("HH:mm:ss")).toStdString();
-    record.press.key = std::string(algorithm.key);
-    for (size_t i = 0; i < size_t(algorithm.fieldsRead) && i < texts.size(); ++i)
-        record.press.fields.push_back({std::string(algorithm.captions[i]), texts[i]});
-    record.press.end = end;
-    calculation.setRecord(std::move(record));
+    {
+        modcalc::PressScope scope(*m_session);
+        LogTrace log(*this);
+        const std::array<QLineEdit *, 4> fields = form::fields(*ui);
+        const modcalc::FieldTexts texts {
+            plainText(fields[0]), plainText(fields[1]), plainText(fields[2]), plainText(fields[3])};
+        const modcalc::PressEnd end = modcalc::press(algorithm, texts, log,
+            {.traceLineLimit = m_traceLineLimit, .logEndsMidLine = !ui->output->atLineStart()});
+        scope.setRecord(modcalc::pressRecord(algorithm, texts, end, modcalc::localNow()));
+    }
+    showJournalNotice();
 }

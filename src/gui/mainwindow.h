@@ -35,13 +35,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "accessibility.h"
 
 class DesktopWindow;
 class HistoryPanel;
+class SessionJournal;
 class TransientNotice;
-struct PressRecord;
 class QCloseEvent;
 class QKeyEvent;
 class QLabel;
@@ -49,6 +50,8 @@ class QLineEdit;
 class Ui_MainWindow;
 namespace modcalc {
 struct Algorithm;
+struct PressRecord;
+class Session;
 }
 
 class MainWindow : public QMainWindow
@@ -75,6 +78,8 @@ public:
     HistoryPanel *history() const { return m_history; }
     // The notice over the log (where a save went, the undo of "c").
     TransientNotice *notice() const { return m_notice; }
+    // What the log and the history show.
+    modcalc::Session &session() const { return *m_session; }
 
     // Lowers the trace bound (tests and fuzzing keep runaway calculations cheap with it); the
     // bound the app runs with is modcalc::maxTraceLines (press.h).
@@ -97,7 +102,7 @@ public slots:
     // Ctrl+Z right after "c": the log, its journal and the cleared field as they were.
     void undoClear();
     // Puts a press's algorithm and the texts of the fields it read back, ready to calculate.
-    void restorePress(const PressRecord &record);
+    void restorePress(const modcalc::PressRecord &record);
 
 public:
     // Appends text to the end of the log as plain text, adding nothing of its own.
@@ -159,6 +164,14 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    void connectButtons();
+    void addShortcuts();
+    // The session, kept in the journal unless journaling is off, shown by the log.
+    void openSession(Journaling journaling);
+    // The desktop face's history beside the log.
+    void addHistory();
+    // The journal's notice, if it has one, as a line of the log's own.
+    void showJournalNotice();
     bool typeIntoActiveField(const QKeyEvent *event);
     // Ctrl+Z while a "c" can be taken back, whichever widget has the focus.
     bool isUndoClear(const QEvent *event) const;
@@ -180,7 +193,7 @@ private:
     DesktopWindow *m_desktop = nullptr;
     HistoryPanel *m_history = nullptr;
     TransientNotice *m_notice = nullptr;
-    QLineEdit *m_clearedField = nullptr; // the field the last "c" emptied, and its text
-    QString m_clearedText;
+    std::unique_ptr<SessionJournal> m_journal; // null with --no-journal
+    std::unique_ptr<modcalc::Session> m_session;
     bool m_movingField = false; // the active field is being switched
 };

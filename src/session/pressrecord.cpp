@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pressrecord.h"
 
-#include <QTime>
-
+#include <cstdio>
+#include <ctime>
 #include <string_view>
 
 #include "logline.h"
+
+namespace modcalc {
 
 namespace {
 
@@ -13,32 +15,9 @@ constexpr char recordSeparator = '\x1e';
 constexpr std::string_view recordWord = "press ";
 constexpr int maxFields = 4;
 
-const char *endWord(modcalc::PressEnd end)
-{
-    switch (end) {
-    case modcalc::PressEnd::Error:
-        return "error";
-    case modcalc::PressEnd::NoCalculation:
-        return "none";
-    case modcalc::PressEnd::Result:
-        break;
-    }
-    return "result";
-}
-
-std::optional<modcalc::PressEnd> endOf(std::string_view word)
-{
-    for (const modcalc::PressEnd end :
-        {modcalc::PressEnd::Result, modcalc::PressEnd::Error, modcalc::PressEnd::NoCalculation}) {
-        if (word == endWord(end))
-            return end;
-    }
-    return std::nullopt;
-}
-
 // The text as it is where it is readable, "%XX" for '%', '|', '=' and every byte that is no
 // text character (control characters, invalid UTF-8).
-void appendEncoded(QByteArray &line, std::string_view text)
+void appendEncoded(std::string &line, std::string_view text)
 {
     static const char hex[] = "0123456789ABCDEF";
     size_t i = 0;
@@ -46,14 +25,14 @@ void appendEncoded(QByteArray &line, std::string_view text)
         const char c = text[i];
         const size_t length = c == '%' || c == '|' || c == '=' ? 0 : textCharLength(text, i);
         if (length > 0) {
-            line.append(text.data() + i, qsizetype(length));
+            line.append(text.data() + i, length);
             i += length;
             continue;
         }
         const auto byte = static_cast<unsigned char>(c);
-        line.append('%');
-        line.append(hex[byte >> 4]);
-        line.append(hex[byte & 0xf]);
+        line += '%';
+        line += hex[byte >> 4];
+        line += hex[byte & 0xf];
         ++i;
     }
 }
@@ -120,30 +99,111 @@ bool isDigits(std::string_view text)
     return true;
 }
 
-QByteArray bytes(std::string_view text)
+// The decimal number text spells (at most nine digits), or -1 when it holds anything else.
+int number(std::string_view text)
 {
-    return QByteArray(text.data(), qsizetype(text.size()));
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// "YYYY-MM-DD", a day of the calendar from the year 1 on.
+bool isDate(std::string_view text)
+{
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return false;
+    const int year = number(text.substr(0, 4));
+    const int month = number(text.substr(5, 2));
+    const int day = number(text.substr(8, 2));
+    if (year < 1 || month < 1 || month > 12 || day < 1)
+        return false;
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= days[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+// "HH:MM:SS" on a 24-hour clock.
+bool isTime(std::string_view text)
+{
+    if (text.size() != 8 || text[2] != ':' || text[5] != ':')
+        return false;
+    const int hours = number(text.substr(0, 2));
+    const int minutes = number(text.substr(3, 2));
+    const int seconds = number(text.substr(6, 2));
+    return hours >= 0 && hours < 24 && minutes >= 0 && minutes < 60 && seconds >= 0
+        && seconds < 60;
 }
 
 } // namespace
 
-QByteArray recordLine(const PressRecord &record)
+LocalTime localNow()
 {
-    const modcalc::SessionPress &press = record.press;
-    QByteArray line;
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    char date[16];
+    char time[16];
+    std::strftime(date, sizeof date, "%Y-%m-%d", &local);
+    std::strftime(time, sizeof time, "%H:%M:%S", &local);
+    return {date, time};
+}
+
+PressRecord pressRecord(
+    const Algorithm &algorithm, const FieldTexts &texts, PressEnd end, const LocalTime &when)
+{
+    PressRecord record;
+    record.date = when.date;
+    record.press.time = when.time;
+    record.press.key = std::string(algorithm.key);
+    for (size_t i = 0; i < size_t(algorithm.fieldsRead) && i < texts.size(); ++i)
+        record.press.fields.push_back({std::string(algorithm.captions[i]), texts[i]});
+    record.press.end = end;
+    return record;
+}
+
+std::string_view pressEndName(PressEnd end)
+{
+    switch (end) {
+    case PressEnd::Error:
+        return "error";
+    case PressEnd::NoCalculation:
+        return "none";
+    case PressEnd::Result:
+        break;
+    }
+    return "result";
+}
+
+std::optional<PressEnd> pressEndNamed(std::string_view name)
+{
+    for (const PressEnd end : {PressEnd::Result, PressEnd::Error, PressEnd::NoCalculation}) {
+        if (name == pressEndName(end))
+            return end;
+    }
+    return std::nullopt;
+}
+
+std::string recordLine(const PressRecord &record)
+{
+    const SessionPress &press = record.press;
+    std::string line;
     line += recordSeparator;
-    line += bytes(recordWord);
-    line += record.date.toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+    line += recordWord;
+    line += record.date;
     line += ' ';
-    line += bytes(press.time);
+    line += press.time;
     line += ' ';
-    line += bytes(press.key);
+    line += press.key;
     line += ' ';
-    line += endWord(press.end);
+    line += pressEndName(press.end);
     line += ' ';
-    line += QByteArray::number(record.lines);
+    line += std::to_string(record.lines);
     line += record.lines == 1 ? " line" : " lines";
-    for (const modcalc::SessionField &field : press.fields) {
+    for (const SessionField &field : press.fields) {
         line += '|';
         appendEncoded(line, field.caption);
         line += '=';
@@ -153,9 +213,9 @@ QByteArray recordLine(const PressRecord &record)
     return line;
 }
 
-std::optional<PressRecord> readRecordLine(const QByteArray &line)
+std::optional<PressRecord> readRecordLine(std::string_view line)
 {
-    std::string_view text(line.constData(), size_t(line.size()));
+    std::string_view text = line;
     if (text.substr(0, 1 + recordWord.size()) != std::string(1, recordSeparator) + "press ")
         return std::nullopt;
     text.remove_prefix(1 + recordWord.size());
@@ -170,15 +230,13 @@ std::optional<PressRecord> readRecordLine(const QByteArray &line)
     const std::string_view end = takeWord(head);
     const std::string_view count = takeWord(head);
     const std::string_view unit = head;
-    record.date = QDate::fromString(QString::fromLatin1(bytes(date)), QStringLiteral("yyyy-MM-dd"));
-    const QTime clock
-        = QTime::fromString(QString::fromLatin1(bytes(time)), QStringLiteral("HH:mm:ss"));
-    const std::optional<modcalc::PressEnd> ended = endOf(end);
-    bool ok = isDigits(count) && count.size() <= 9;
-    record.lines = ok ? bytes(count).toInt(&ok) : 0;
-    if (date.size() != 10 || !record.date.isValid() || time.size() != 8 || !clock.isValid()
-        || !isKey(key) || !ended || !ok || unit != (record.lines == 1 ? "line" : "lines"))
+    const std::optional<PressEnd> ended = pressEndNamed(end);
+    const bool counted = isDigits(count) && count.size() <= 9;
+    record.lines = counted ? number(count) : 0;
+    if (!isDate(date) || !isTime(time) || !isKey(key) || !ended || !counted
+        || unit != (record.lines == 1 ? "line" : "lines"))
         return std::nullopt;
+    record.date = std::string(date);
     record.press.time = std::string(time);
     record.press.key = std::string(key);
     record.press.end = *ended;
@@ -199,18 +257,17 @@ std::optional<PressRecord> readRecordLine(const QByteArray &line)
     }
     // Only the line this program writes for the record: the same encoding, no leading zeros, no
     // byte that is no text.
-    QByteArray canonical = recordLine(record);
-    canonical.chop(1);
+    std::string canonical = recordLine(record);
+    canonical.pop_back();
     if (canonical != line)
         return std::nullopt;
     return record;
 }
 
-std::vector<modcalc::SessionEntry> sessionEntries(const SegmentedLog &log)
+std::vector<SessionEntry> sessionEntries(const SegmentedLog &log)
 {
-    const QByteArray utf8 = log.text.toUtf8();
-    const std::string_view text(utf8.constData(), size_t(utf8.size()));
-    std::vector<modcalc::SessionEntry> entries;
+    const std::string_view text = log.text;
+    std::vector<SessionEntry> entries;
     size_t at = 0;
     for (const LogSegment &segment : log.segments) {
         size_t end = at;
@@ -221,14 +278,16 @@ std::vector<modcalc::SessionEntry> sessionEntries(const SegmentedLog &log)
         std::string lines(text.substr(at, end - at));
         at = end;
         if (segment.record) {
-            modcalc::SessionPress press = segment.record->press;
+            SessionPress press = segment.record->press;
             press.lines = std::move(lines);
             entries.push_back(std::move(press));
         } else if (!lines.empty()) {
-            entries.push_back(modcalc::SessionText {std::move(lines)});
+            entries.push_back(SessionText {std::move(lines)});
         }
     }
     if (at < text.size())
-        entries.push_back(modcalc::SessionText {std::string(text.substr(at))});
+        entries.push_back(SessionText {std::string(text.substr(at))});
     return entries;
 }
+
+} // namespace modcalc

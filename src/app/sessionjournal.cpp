@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sessionjournal.h"
+
+#include <QByteArray>
+
+#include "journal.h"
+
+namespace {
+
+QByteArray bytes(std::string_view text)
+{
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+} // namespace
+
+SessionJournal::SessionJournal()
+    : SessionJournal(std::make_unique<Journal>())
+{
+    m_journal->open();
+}
+
+SessionJournal::SessionJournal(std::unique_ptr<Journal> journal)
+    : m_journal(std::move(journal))
+{
+}
+
+SessionJournal::~SessionJournal() = default;
+
+bool SessionJournal::isOpen() const
+{
+    return m_journal->isOpen();
+}
+
+modcalc::SegmentedLog SessionJournal::restore(int maxLines) const
+{
+    return m_journal->restore(maxLines);
+}
+
+void SessionJournal::storeText(std::string_view text)
+{
+    m_journal->append(bytes(text));
+}
+
+void SessionJournal::storePress(const modcalc::PressRecord &record, std::string_view lines)
+{
+    m_journal->append(bytes(lines), record);
+}
+
+bool SessionJournal::startOver()
+{
+    return m_journal->startOver();
+}
+
+bool SessionJournal::undoStartOver()
+{
+    // A journal that is off, or a "c" that kept nothing, has nothing to take back.
+    if (!m_journal->isOpen() || !m_journal->canUndoStartOver())
+        return true;
+    return m_journal->undoStartOver();
+}
+
+bool SessionJournal::save(
+    const QString &path, const QString &date, QString *error, QString *note) const
+{
+    return m_journal->saveDocumentTo(path, date, error, note);
+}
+
+void SessionJournal::makeDurable()
+{
+    m_journal->makeDurable();
+}
+
+QString SessionJournal::takeNotice()
+{
+    const bool isKept = m_journal->state() == Journal::State::Kept;
+    // A journal that never opened says so once, at the start.
+    if (m_shownKept == isKept)
+        return {};
+    m_shownKept = isKept;
+    return isKept ? QStringLiteral("[journal on again]\n")
+                  : QStringLiteral("[journal off: %1]\n").arg(m_journal->problem());
+}
+
+bool saveSessionDocument(const modcalc::Session &session, const SessionJournal *journal,
+    const QString &path, const QString &date, QString *error, QString *note)
+{
+    if (journal && journal->isOpen())
+        return journal->save(path, date, error, note);
+    note->clear();
+    const std::string document = session.document(date.toStdString());
+    return writePrivateFile(path, QByteArray(document.data(), qsizetype(document.size())), error);
+}

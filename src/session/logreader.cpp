@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "logreader.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "logline.h"
+
+namespace modcalc {
+
+bool isRecordLine(std::string_view line)
+{
+    return !line.empty() && line.front() == '\x1e' && line.size() <= size_t(maxRecordBytes);
+}
+
+bool isShownLine(std::string_view line)
+{
+    return line.size() <= size_t(maxLogLineBytes) && isTextLine(line);
+}
+
+LogSegmenter::LogSegmenter(Sink sink)
+    : m_sink(std::move(sink))
+{
+}
+
+void LogSegmenter::line(std::string_view line)
+{
+    // A press that has all its lines is handed on at the line after them, which may say that
+    // its last one was cut short.
+    if (m_pending && m_count == m_pending->lines && line != cutShortLine)
+        handOnPress();
+    if (isRecordLine(line)) {
+        flush();
+        std::optional<PressRecord> record = readRecordLine(line);
+        if (record && record->lines == 0)
+            m_sink(&*record, {}, 0);
+        else if (record)
+            m_pending = std::move(record);
+        return;
+    }
+    if (!isShownLine(line)) {
+        flush();
+        return;
+    }
+    if (!m_pending) {
+        m_text.assign(line);
+        m_text += '\n';
+        m_sink(nullptr, m_text, 1);
+        return;
+    }
+    m_lines.append(line);
+    m_lines += '\n';
+    ++m_count;
+}
+
+void LogSegmenter::endPress()
+{
+    if (m_pending && m_count == m_pending->lines)
+        handOnPress();
+    flush();
+}
+
+void LogSegmenter::handOnPress()
+{
+    m_sink(&*m_pending, m_lines, m_count);
+    m_pending.reset();
+    m_lines.clear();
+    m_count = 0;
+}
+
+void LogSegmenter::flush()
+{
+    if (m_count > 0)
+        m_sink(nullptr, m_lines, m_count);
+    m_pending.reset();
+    m_lines.clear();
+    m_count = 0;
+}
+
+SegmentedLog readLog(std::string_view text, int maxLines)
+{
+    struct Segment
+    {
+        std::optional<PressRecord> record;
+        std::string lines;
+        int count = 0;
+    };
+    std::vector<Segment> segments;
+    long long total = 0;
+    LogSegmenter segmenter([&](const PressRecord *record, std::string_view lines, int count) {
+        total += count;
+        if (!record && !segments.empty() && !segments.back().record) {
+            segments.back().lines += lines;
+            segments.back().count += count;
+            return;
+        }
+        segments.push_back({record ? std::optional<PressRecord>(*record) : std::nullopt,
+            std::string(lines), count});
+    });
+    forEachLine(text, [&](std::string_view line) { segmenter.line(line); });
+    segmenter.finish();
+
+    // The last maxLines lines: a stretch cut at its start keeps the lines that remain.
+    SegmentedLog log;
+    long long skip = std::max<long long>(0, total - std::max(0, maxLines));
+    for (Segment &segment : segments) {
+        std::string_view lines = segment.lines;
+        if (skip > 0) {
+            if (segment.count <= skip) {
+                skip -= segment.count;
+                continue;
+            }
+            size_t at = 0;
+            for (; skip > 0; --skip)
+                at = lines.find('\n', at) + 1;
+            lines.remove_prefix(at);
+            segment.count = int(std::count(lines.begin(), lines.end(), '\n'));
+            if (segment.record)
+                segment.record->lines = segment.count;
+        }
+        log.text += lines;
+        log.segments.push_back({std::move(segment.record), segment.count});
+    }
+    return log;
+}
+
+} // namespace modcalc

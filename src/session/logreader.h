@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Reading a kept log back: its lines, with the press records among them (pressrecord.h), cut
+// into the presses that printed them and the stretches between. The journal reads its files
+// with it, and the page what it kept in the browser's storage.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "pressrecord.h"
+
+namespace modcalc {
+
+// Lines longer than this are junk to the log (the program prints none as long): a reader leaves
+// them out, so that no view ever lays one out.
+constexpr int maxLogLineBytes = 512;
+// A record line longer than this is none.
+constexpr int maxRecordBytes = 64 * 1024;
+
+// The line a reader writes after a cut-off last line that would complete a press: that line is
+// cut short, and the press torn. It starts like a record and is none.
+constexpr std::string_view cutShortLine = "\x1e"
+                                          "cut short";
+
+// Whether a line (without its break) is a record line, and whether it is one the log shows.
+bool isRecordLine(std::string_view line);
+bool isShownLine(std::string_view line);
+
+// Cuts a kept log's lines into presses and the stretches between them, a line at a time: a
+// record followed by exactly its lines is a press; a record whose lines are cut short (by the
+// next record, an unreadable line, the end, or cutShortLine right after its last line) is
+// dropped and its lines are handed on as text. Lines that are not shown (unreadable ones) are
+// left out.
+class LogSegmenter
+{
+public:
+    // Called for each press (record set) and each stretch of text: the lines with their breaks.
+    using Sink = std::function<void(const PressRecord *record, std::string_view lines, int count)>;
+
+    explicit LogSegmenter(Sink sink);
+
+    void line(std::string_view line);
+    // A line too long to be read: nothing to show, and no press goes on across it.
+    void unreadable() { endPress(); }
+    void finish() { endPress(); }
+
+private:
+    void endPress();
+    void handOnPress();
+    // The lines of a press that did not get all of them, as text.
+    void flush();
+
+    Sink m_sink;
+    std::optional<PressRecord> m_pending;
+    std::string m_lines;
+    int m_count = 0;
+    std::string m_text;
+};
+
+// Every line of text, the last one also when it has no line break.
+template<typename Visit> void forEachLine(std::string_view text, Visit visit)
+{
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        visit(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    }
+}
+
+// A kept log's text read whole: its newest maxLines lines, cut into presses and stretches. A
+// press cut by maxLines keeps the lines that remain, and its record says so.
+SegmentedLog readLog(std::string_view text, int maxLines);
+
+} // namespace modcalc

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The record of a press: when it ran, which algorithm, the fields it read and how it ended. The
+// journal keeps each record on a line of its own just before the press's lines, written with
+// them in one write, so that no kill can part a press from its record; the page keeps the same
+// lines in the browser's storage. A record line starts with the record separator (0x1E), which
+// no calculation prints and the log never shows; the rest is plain text a person can read:
+//
+//   ␞press 2026-12-16 21:20:03 inverse result 12 lines|Number=7|Euler=40
+//
+// Field texts are percent-encoded where they hold '%', '|', '=' or a control character.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue.h"
+#include "press.h"
+#include "sessiondocument.h"
+
+namespace modcalc {
+
+// A local date and time as the records write them.
+struct LocalTime
+{
+    std::string date; // "YYYY-MM-DD"
+    std::string time; // "HH:MM:SS"
+};
+
+// Now, on this machine's clock and in its time zone.
+LocalTime localNow();
+
+struct PressRecord
+{
+    std::string date; // the local date of the press, "YYYY-MM-DD"; press.time holds its time
+    SessionPress press; // time, key, fields and end; press.lines stays empty
+    int lines = 0; // the line breaks in what the press printed
+};
+
+// The record of a press of algorithm on these field texts at when: the fields the algorithm
+// reads, under their captions. The one place a record is made, for every face.
+PressRecord pressRecord(
+    const Algorithm &algorithm, const FieldTexts &texts, PressEnd end, const LocalTime &when);
+
+// How a press ended, as a record names it: "result", "error", "none"; and back.
+std::string_view pressEndName(PressEnd end);
+std::optional<PressEnd> pressEndNamed(std::string_view name);
+
+// The record's line, with its line break.
+std::string recordLine(const PressRecord &record);
+// The record a line (without its line break) holds, or nothing when it is no record line or
+// not a whole, well-formed one.
+std::optional<PressRecord> readRecordLine(std::string_view line);
+
+// A stretch of the log's lines: a press's lines with its record, or lines no record covers
+// (printed outside a press, or a press whose record is missing or does not match its lines).
+struct LogSegment
+{
+    std::optional<PressRecord> record;
+    int lines = 0; // the line breaks of the stretch
+};
+
+// A log's text (UTF-8) cut into its stretches, in order: the lines of all segments add up to
+// the line breaks of the text.
+struct SegmentedLog
+{
+    std::string text;
+    std::vector<LogSegment> segments;
+};
+
+// The saved document's entries for a segmented log: each press under its header, the other
+// stretches as they are. A text that ends inside a line puts that last part in as text.
+std::vector<SessionEntry> sessionEntries(const SegmentedLog &log);
+
+} // namespace modcalc

@@ -1,0 +1,300 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "session.h"
+
+#include <algorithm>
+
+namespace modcalc {
+
+namespace {
+
+int lineBreaks(std::string_view text)
+{
+    return int(std::count(text.begin(), text.end(), '\n'));
+}
+
+} // namespace
+
+// What "c" took away, for undoClear().
+struct Session::Cleared
+{
+    std::deque<Stretch> stretches;
+    std::vector<Press> presses;
+    long long lineBreaks = 0;
+    ClearedField field;
+};
+
+Session::Session() = default;
+
+Session::~Session() = default;
+
+void Session::addObserver(Observer *observer)
+{
+    m_observers.push_back(observer);
+}
+
+void Session::removeObserver(Observer *observer)
+{
+    std::erase(m_observers, observer);
+}
+
+void Session::restore(SegmentedLog earlier)
+{
+    m_stretches.clear();
+    m_presses.clear();
+    m_lineBreaks = 0;
+    m_cleared.reset();
+    const std::string_view text = earlier.text;
+    size_t at = 0;
+    const auto take = [&](int lines) {
+        size_t end = at;
+        for (int line = 0; line < lines && end < text.size(); ++line) {
+            const size_t lineBreak = text.find('\n', end);
+            end = lineBreak == std::string_view::npos ? text.size() : lineBreak + 1;
+        }
+        const std::string_view taken = text.substr(at, end - at);
+        at = end;
+        return taken;
+    };
+    for (LogSegment &segment : earlier.segments) {
+        const std::string_view lines = take(segment.lines);
+        if (lines.empty())
+            continue;
+        Stretch stretch {-1, std::string(lines), lineBreaks(lines), true};
+        if (segment.record) {
+            segment.record->lines = stretch.lines;
+            stretch.pressId = makePress(std::move(*segment.record), lines, true);
+        }
+        m_lineBreaks += stretch.lines;
+        m_stretches.push_back(std::move(stretch));
+    }
+    if (at < text.size()) {
+        const std::string_view rest = text.substr(at);
+        m_lineBreaks += lineBreaks(rest);
+        m_stretches.push_back({-1, std::string(rest), lineBreaks(rest), true});
+    }
+    for (Observer *observer : m_observers)
+        observer->reset();
+}
+
+void Session::beginPress()
+{
+    m_cleared.reset();
+    trim();
+    m_gathered.clear();
+    m_pressing = true;
+}
+
+void Session::endPress(std::optional<PressRecord> record)
+{
+    m_pressing = false;
+    Stretch stretch;
+    stretch.text.swap(m_gathered);
+    stretch.lines = lineBreaks(stretch.text);
+    // A press that printed no whole line has nothing to find it by.
+    if (record && stretch.lines == 0)
+        record.reset();
+    if (record)
+        record->lines = stretch.lines;
+    // In the store before anyone shows any of it.
+    if (m_store && record)
+        m_store->storePress(*record, stretch.text);
+    else if (m_store)
+        m_store->storeText(stretch.text);
+    if (!stretch.text.empty())
+        add(std::move(stretch), std::move(record));
+}
+
+void Session::print(std::string_view text)
+{
+    if (text.empty())
+        return;
+    if (m_pressing) {
+        m_gathered += text;
+        return;
+    }
+    if (m_store)
+        m_store->storeText(text);
+    add({-1, std::string(text), lineBreaks(text), false}, std::nullopt);
+}
+
+void Session::note(std::string_view text)
+{
+    if (!text.empty())
+        add({-1, std::string(text), lineBreaks(text), false}, std::nullopt);
+}
+
+bool Session::atLineStart() const
+{
+    if (m_pressing && !m_gathered.empty())
+        return m_gathered.back() == '\n';
+    return m_stretches.empty() || m_stretches.back().text.back() == '\n';
+}
+
+void Session::add(Stretch stretch, std::optional<PressRecord> record)
+{
+    if (record)
+        stretch.pressId = makePress(std::move(*record), stretch.text, false);
+    m_lineBreaks += stretch.lines;
+    m_stretches.push_back(std::move(stretch));
+    const Stretch &added = m_stretches.back();
+    const Press *press = record ? &m_presses.back() : nullptr;
+    for (Observer *observer : m_observers)
+        observer->added(added.text, press);
+}
+
+int Session::makePress(PressRecord record, std::string_view lines, bool earlier)
+{
+    const int id = m_nextPressId++;
+    // The summary reads only the last line, the result: a capped trace is not copied for it.
+    size_t lastLine = !lines.empty() && lines.back() == '\n' ? lines.size() - 1 : lines.size();
+    lastLine = lastLine > 0 ? lines.rfind('\n', lastLine - 1) : std::string_view::npos;
+    lastLine = lastLine == std::string_view::npos ? 0 : lastLine + 1;
+    record.press.lines = std::string(lines.substr(lastLine));
+    std::string summary = sessionPressSummary(record.press);
+    record.press.lines.clear();
+    m_presses.push_back({id, std::move(record), earlier, std::move(summary)});
+    return id;
+}
+
+long long Session::lineCount() const
+{
+    const bool midLine = !m_stretches.empty() && m_stretches.back().text.back() != '\n';
+    return m_lineBreaks + (midLine ? 1 : 0);
+}
+
+// Drops the oldest lines down to keptLines once the log holds more than trimThreshold: paid once
+// every 10,000 lines, not before every press, as each drop costs a view a pass over the lines
+// that stay.
+void Session::trim()
+{
+    const long long lines = lineCount();
+    if (lines <= trimThreshold)
+        return;
+    const long long excess = lines - keptLines;
+    long long left = excess;
+    int lastDropped = -1;
+    while (left > 0 && !m_stretches.empty()) {
+        Stretch &oldest = m_stretches.front();
+        const bool last = m_stretches.size() == 1;
+        const long long counted = oldest.lines + (last && oldest.text.back() != '\n' ? 1 : 0);
+        if (oldest.pressId >= 0)
+            lastDropped = oldest.pressId;
+        if (counted <= left) {
+            left -= counted;
+            m_lineBreaks -= oldest.lines;
+            m_stretches.pop_front();
+            continue;
+        }
+        // A press whose first line goes leaves the presses; the lines it has left stay as text.
+        size_t at = 0;
+        for (long long line = 0; line < left; ++line)
+            at = oldest.text.find('\n', at) + 1;
+        oldest.text.erase(0, at);
+        oldest.lines -= int(left);
+        oldest.pressId = -1;
+        m_lineBreaks -= left;
+        left = 0;
+    }
+    if (lastDropped >= 0) {
+        const auto kept = std::find_if(m_presses.begin(), m_presses.end(),
+            [lastDropped](const Press &press) { return press.id > lastDropped; });
+        m_presses.erase(m_presses.begin(), kept);
+    }
+    for (Observer *observer : m_observers)
+        observer->dropped(int(excess), lastDropped);
+}
+
+bool Session::clear(ClearedField field)
+{
+    if (m_store && !m_store->startOver())
+        return false;
+    auto cleared = std::make_unique<Cleared>();
+    cleared->stretches.swap(m_stretches);
+    cleared->presses.swap(m_presses);
+    cleared->lineBreaks = m_lineBreaks;
+    cleared->field = std::move(field);
+    m_lineBreaks = 0;
+    m_cleared = std::move(cleared);
+    for (Observer *observer : m_observers)
+        observer->reset();
+    return true;
+}
+
+Session::Undo Session::undoClear(ClearedField *field)
+{
+    if (!m_cleared)
+        return Undo::Nothing;
+    const std::unique_ptr<Cleared> cleared = std::move(m_cleared);
+    if (m_store && !m_store->undoStartOver())
+        return Undo::Refused;
+    m_stretches = std::move(cleared->stretches);
+    m_presses = std::move(cleared->presses);
+    m_lineBreaks = cleared->lineBreaks;
+    if (field)
+        *field = std::move(cleared->field);
+    for (Observer *observer : m_observers)
+        observer->reset();
+    return Undo::Done;
+}
+
+const Session::Press *Session::findPress(int id) const
+{
+    // The presses are in the order of their ids.
+    const auto press = std::lower_bound(m_presses.begin(), m_presses.end(), id,
+        [](const Press &p, int wanted) { return p.id < wanted; });
+    return press != m_presses.end() && press->id == id ? &*press : nullptr;
+}
+
+std::string Session::document(std::string_view date) const
+{
+    std::string text = sessionDocumentTitle(date);
+    for (const Stretch &stretch : m_stretches) {
+        const Press *press = stretch.pressId >= 0 ? findPress(stretch.pressId) : nullptr;
+        if (press) {
+            SessionPress entry = press->record.press;
+            entry.lines = stretch.text;
+            text += sessionEntryText(entry);
+        } else {
+            text += sessionEntryText(SessionText {stretch.text});
+        }
+    }
+    return text;
+}
+
+std::string Session::keptText() const
+{
+    std::string text;
+    for (const Stretch &stretch : m_stretches) {
+        const Press *press = stretch.pressId >= 0 ? findPress(stretch.pressId) : nullptr;
+        if (press)
+            text += recordLine(press->record);
+        text += stretch.text;
+    }
+    return text;
+}
+
+std::string historyHeading(const Session::Press &press)
+{
+    return press.earlier ? press.record.date : std::string("This session");
+}
+
+std::string historyRowText(const Session::Press &press)
+{
+    return press.record.press.time + "  " + press.summary;
+}
+
+std::vector<HistoryRow> historyRows(std::span<const Session::Press> presses)
+{
+    std::vector<HistoryRow> rows;
+    std::string heading;
+    for (const Session::Press &press : presses) {
+        std::string group = historyHeading(press);
+        if (group != heading)
+            rows.push_back({-1, group});
+        heading = std::move(group);
+        rows.push_back({press.id, historyRowText(press)});
+    }
+    return rows;
+}
+
+} // namespace modcalc

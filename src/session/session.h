@@ -1,0 +1,209 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The calculator's session: what the log holds and every face shows. Standard C++, no files,
+// no widgets: the window's log view and history, the command line and the page all show this
+// one model, and a store (the journal, the browser's storage) keeps it.
+//  - Presses: each press's record (pressrecord.h) and its lines, in order, with the lines
+//    printed outside a press (and the lines the view says of its own, notes) between them. The
+//    presses an earlier session left (restore()) are marked so, for the faces to set apart.
+//  - The bound: before a press, a log of more than trimThreshold lines drops its oldest lines
+//    down to keptLines; a press whose first line goes leaves the presses, the lines it has left
+//    stay as text.
+//  - Journal first: a press's text is gathered while it runs and handed to the store when it
+//    ends, before any observer sees it.
+//  - "c" (clear) starts a new session, the store first; undoClear() takes it back until the
+//    next press. A store that refuses either leaves the session as the store has it, and the
+//    caller says so.
+//  - Observers hear what was added, what the bound dropped, and when everything is new.
+//  - The history's rows and the saved document are made here, once for every face.
+
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pressrecord.h"
+#include "sessiondocument.h"
+
+namespace modcalc {
+
+// What keeps the session beyond the process. Each call comes before any observer hears of it.
+class SessionStore
+{
+public:
+    virtual ~SessionStore() = default;
+    // Lines printed outside a press (maybe none: a store that holds back text may write it now).
+    virtual void storeText(std::string_view text) = 0;
+    // A press's lines with its record, kept together.
+    virtual void storePress(const PressRecord &record, std::string_view lines) = 0;
+    // "c": what is kept so far set apart and a new session begun. False when that could not be
+    // done, and the store keeps the session as it was.
+    virtual bool startOver() = 0;
+    // Takes back the last startOver(). False when that could not be done: the store keeps the
+    // new session.
+    virtual bool undoStartOver() = 0;
+};
+
+class Session
+{
+public:
+    // The log's bound: a press that finds more than trimThreshold lines first drops the oldest
+    // until keptLines remain; a restore keeps the newest keptLines.
+    static constexpr int keptLines = 20000;
+    static constexpr int trimThreshold = 30000;
+
+    // A press whose first line the log holds.
+    struct Press
+    {
+        int id = 0; // counts up through the session's life
+        PressRecord record; // record.lines: the line breaks of its text
+        bool earlier = false; // restored from an earlier session
+        std::string summary; // "inverse 7, 40 → 23" (sessionPressSummary)
+    };
+
+    // A stretch of the log's text: one press's lines, or lines no press printed.
+    struct Stretch
+    {
+        int pressId = -1; // -1: no press
+        std::string text; // UTF-8
+        int lines = 0; // its line breaks
+        bool earlier = false;
+    };
+
+    class Observer
+    {
+    public:
+        virtual ~Observer() = default;
+        // Text added at the end of the log; press: the press these lines are, else null.
+        virtual void added(std::string_view text, const Press *press) = 0;
+        // The oldest lines left the log, and with them the presses up to lastPressId (-1:
+        // none).
+        virtual void dropped(int lines, int lastPressId) = 0;
+        // The log is new throughout: restored, cleared, or the clear taken back.
+        virtual void reset() = 0;
+    };
+
+    // What undoClear() did.
+    enum class Undo {
+        Done,
+        Nothing, // no "c" to take back
+        Refused, // the store could not take it back: the session stays cleared
+    };
+
+    Session();
+    ~Session();
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+    // The store that keeps the session from now on (not owned), or null.
+    void setStore(SessionStore *store) { m_store = store; }
+    void addObserver(Observer *observer);
+    void removeObserver(Observer *observer);
+
+    // The lines an earlier session left: they replace the log (the newest keptLines of them).
+    void restore(SegmentedLog earlier);
+
+    // A press: beginPress() applies the bound and gathers what is printed until endPress(),
+    // which stores the text with its record, then adds it. A press that printed no whole line
+    // leaves no record.
+    void beginPress();
+    void endPress(std::optional<PressRecord> record);
+    bool isPressing() const { return m_pressing; }
+    // Text as it is: during a press it is gathered, outside one it is stored and added at once.
+    void print(std::string_view text);
+    // A line of the view's own (the journal going off, say): added, never stored.
+    void note(std::string_view text);
+    // What the running press printed so far.
+    const std::string &gathered() const { return m_gathered; }
+    // Whether the next text printed starts a new line.
+    bool atLineStart() const;
+
+    // The field a "c" emptied, for its undo to fill again.
+    struct ClearedField
+    {
+        int index = -1; // -1: none
+        std::string text;
+    };
+
+    // "c": the log and its presses empty, the store's session set apart, and field remembered.
+    // False when the store refused, and the log stays as it is.
+    bool clear(ClearedField field);
+    bool clear() { return clear(ClearedField()); }
+    // Whether there is a "c" to take back: right after it, until the next press.
+    bool canUndoClear() const { return m_cleared != nullptr; }
+    // Takes the last "c" back: the log and its presses as they were; *field (if given) is the
+    // field it emptied.
+    Undo undoClear(ClearedField *field = nullptr);
+
+    // The presses whose first line the log holds, oldest first.
+    const std::vector<Press> &presses() const { return m_presses; }
+    // The press with this id, or nullptr when the log no longer holds it.
+    const Press *findPress(int id) const;
+    const std::deque<Stretch> &stretches() const { return m_stretches; }
+    // The log's lines, a last one without its line break counted.
+    long long lineCount() const;
+
+    // The saved document of the log titled with date: each press under its header.
+    std::string document(std::string_view date) const;
+    // The log as a store keeps it: each press's record line before its lines, then readLog()
+    // (logreader.h) gives it back.
+    std::string keptText() const;
+
+private:
+    struct Cleared;
+
+    void add(Stretch stretch, std::optional<PressRecord> record);
+    int makePress(PressRecord record, std::string_view lines, bool earlier);
+    void trim();
+
+    SessionStore *m_store = nullptr;
+    std::vector<Observer *> m_observers;
+    std::deque<Stretch> m_stretches;
+    std::vector<Press> m_presses;
+    long long m_lineBreaks = 0;
+    int m_nextPressId = 0;
+    std::string m_gathered;
+    bool m_pressing = false;
+    std::unique_ptr<Cleared> m_cleared;
+};
+
+// A press from its start to its end, also when the press throws: the record, once set, goes
+// with its lines.
+class PressScope
+{
+public:
+    explicit PressScope(Session &session)
+        : m_session(session)
+    {
+        m_session.beginPress();
+    }
+    ~PressScope() { m_session.endPress(std::move(m_record)); }
+    PressScope(const PressScope &) = delete;
+    PressScope &operator=(const PressScope &) = delete;
+    void setRecord(PressRecord record) { m_record = std::move(record); }
+
+private:
+    Session &m_session;
+    std::optional<PressRecord> m_record;
+};
+
+// A row of the history of presses: a press, or the heading of a group of them.
+struct HistoryRow
+{
+    int pressId = -1; // -1: a heading
+    std::string text;
+};
+
+// The heading a press's row goes under: its date for an earlier session's, else "This session".
+std::string historyHeading(const Session::Press &press);
+// The row of a press: "21:20:03  inverse 7, 40 → 23".
+std::string historyRowText(const Session::Press &press);
+// The rows for these presses, each group under its heading.
+std::vector<HistoryRow> historyRows(std::span<const Session::Press> presses);
+
+} // namespace modcalc
