@@ -12,6 +12,19 @@ int lineBreaks(std::string_view text)
     return int(std::count(text.begin(), text.end(), '\n'));
 }
 
+class SessionTrace final : public Trace
+{
+public:
+    explicit SessionTrace(Session &session)
+        : m_session(session)
+    {
+    }
+    void print(std::string_view text) override { m_session.print(text); }
+
+private:
+    Session &m_session;
+};
+
 } // namespace
 
 // What "c" took away, for undoClear().
@@ -271,6 +284,17 @@ std::string Session::keptText() const
         text += stretch.text;
     }
     return text;
+}
+
+PressEnd pressInto(Session &session, const Algorithm &algorithm, const FieldTexts &texts,
+    const LocalTime &when, PressOptions options)
+{
+    options.logEndsMidLine = !session.atLineStart();
+    PressScope scope(session);
+    SessionTrace trace(session);
+    const PressEnd end = press(algorithm, texts, trace, options);
+    scope.setRecord(pressRecord(algorithm, texts, end, when));
+    return end;
 }
 
 std::string historyHeading(const Session::Press &press)

@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "press.h"
 #include "pressrecord.h"
 #include "sessiondocument.h"
 
@@ -191,6 +192,11 @@ private:
     Session &m_session;
     std::optional<PressRecord> m_record;
 };
+
+// A press of algorithm on texts at when, printed into the session with its record, as the window
+// presses: for the faces that print nowhere else (the page, tests).
+PressEnd pressInto(Session &session, const Algorithm &algorithm, const FieldTexts &texts,
+    const LocalTime &when, PressOptions options = {});
 
 // A row of the history of presses: a press, or the heading of a group of them.
 struct HistoryRow
