@@ -1,0 +1,414 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The session every face shows: presses added with their records, the bound dropping the oldest
+// lines, "c" and its undo (also when the store refuses), the history's rows and the saved
+// document for every algorithm, and the kept text read back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "catalogue.h"
+#include "logreader.h"
+#include "session.h"
+
+using modcalc::Session;
+
+namespace {
+
+const modcalc::LocalTime noon {"2026-12-16", "12:00:00"};
+
+// A store that writes down what it is given, and refuses when told to.
+class RecordingStore final : public modcalc::SessionStore
+{
+public:
+    void storeText(std::string_view text) override { calls.push_back("text:" + std::string(text)); }
+    void storePress(const modcalc::PressRecord &record, std::string_view lines) override
+    {
+        calls.push_back(modcalc::recordLine(record) + std::string(lines));
+    }
+    bool startOver() override
+    {
+        calls.emplace_back("startOver");
+        return !refuseStartOver;
+    }
+    bool undoStartOver() override
+    {
+        calls.emplace_back("undoStartOver");
+        return !refuseUndo;
+    }
+
+    std::vector<std::string> calls;
+    bool refuseStartOver = false;
+    bool refuseUndo = false;
+};
+
+// An observer that writes down what it hears, and what the store held by then.
+class RecordingObserver final : public Session::Observer
+{
+public:
+    explicit RecordingObserver(const RecordingStore *store = nullptr)
+        : m_store(store)
+    {
+    }
+    void added(std::string_view text, const Session::Press *press) override
+    {
+        events.push_back("added " + std::to_string(press ? press->id : -1) + ":" + std::string(text));
+        storedWhenAdded.push_back(m_store ? m_store->calls.size() : 0);
+    }
+    void dropped(int lines, int lastPressId) override
+    {
+        events.push_back("dropped " + std::to_string(lines) + " " + std::to_string(lastPressId));
+    }
+    void reset() override { events.emplace_back("reset"); }
+
+    std::vector<std::string> events;
+    std::vector<size_t> storedWhenAdded;
+
+private:
+    const RecordingStore *m_store;
+};
+
+modcalc::PressEnd press(
+    Session &session, std::string_view key, modcalc::FieldTexts texts, int traceLineLimit = 0)
+{
+    modcalc::PressOptions options;
+    if (traceLineLimit > 0)
+        options.traceLineLimit = traceLineLimit;
+    return modcalc::pressInto(session, *modcalc::findAlgorithm(key), texts, noon, options);
+}
+
+std::string logText(const Session &session)
+{
+    std::string text;
+    for (const Session::Stretch &stretch : session.stretches())
+        text += stretch.text;
+    return text;
+}
+
+// The press's lines, looked up through its stretch.
+std::string linesOf(const Session &session, int id)
+{
+    for (const Session::Stretch &stretch : session.stretches()) {
+        if (stretch.pressId == id)
+            return stretch.text;
+    }
+    return "(not found)";
+}
+
+// Lines printed outside a press, n of them.
+void printLines(Session &session, int n)
+{
+    std::string text;
+    for (int i = 0; i < n; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    session.print(text);
+}
+
+} // namespace
+
+TEST(SessionPresses, StoredBeforeShownWithTheirRecords)
+{
+    RecordingStore store;
+    RecordingObserver observer(&store);
+    Session session;
+    session.setStore(&store);
+    session.addObserver(&observer);
+
+    press(session, "inverse", {"7", "40", "", ""});
+    ASSERT_EQ(session.presses().size(), 1u);
+    const Session::Press &inverse = session.presses().front();
+    EXPECT_EQ(inverse.record.lines, 5);
+    EXPECT_EQ(inverse.record.date, "2026-12-16");
+    EXPECT_EQ(inverse.summary, "inverse 7, 40 → 23");
+    EXPECT_FALSE(inverse.earlier);
+    ASSERT_EQ(store.calls.size(), 1u);
+    EXPECT_EQ(store.calls[0],
+        "\x1epress 2026-12-16 12:00:00 inverse result 5 lines|Number=7|Euler=40\n"
+            + linesOf(session, inverse.id));
+    // The store had the press before the observer heard of it.
+    ASSERT_EQ(observer.storedWhenAdded.size(), 1u);
+    EXPECT_EQ(observer.storedWhenAdded[0], 1u);
+    EXPECT_EQ(observer.events[0], "added 0:" + linesOf(session, 0));
+
+    // Text outside a press is stored and shown as it is; a note only shown.
+    session.print("typed\n");
+    session.note("[journal off: full]\n");
+    EXPECT_EQ(store.calls.back(), "text:typed\n");
+    EXPECT_EQ(store.calls.size(), 2u);
+    EXPECT_EQ(observer.events.back(), "added -1:[journal off: full]\n");
+
+    // euler prints nothing: no record, and nothing added (the store may still write held text).
+    press(session, "euler", {"12", "", "", ""});
+    EXPECT_EQ(session.presses().size(), 1u);
+    EXPECT_EQ(store.calls.back(), "text:");
+    EXPECT_EQ(observer.events.size(), 3u);
+    EXPECT_TRUE(session.atLineStart());
+}
+
+TEST(SessionPresses, APressWithoutAWholeLineHasNoRecord)
+{
+    Session session;
+    session.beginPress();
+    session.print("half a line");
+    EXPECT_FALSE(session.atLineStart());
+    session.endPress(modcalc::pressRecord(
+        *modcalc::findAlgorithm("gcd"), {"1", "2", "", ""}, modcalc::PressEnd::Result, noon));
+    EXPECT_TRUE(session.presses().empty());
+    EXPECT_EQ(logText(session), "half a line");
+    EXPECT_EQ(session.lineCount(), 1);
+    EXPECT_EQ(session.findPress(0), nullptr);
+}
+
+// The bound: past trimThreshold lines, the next press first drops the oldest down to keptLines;
+// a press whose first line goes leaves the presses, its remaining lines stay as text.
+TEST(SessionBound, DropsTheOldestLinesBeforeAPress)
+{
+    RecordingObserver observer;
+    Session session;
+    session.addObserver(&observer);
+    press(session, "gcd", {"12", "18", "", ""}); // id 0, its lines first
+    const int gcdLines = session.presses()[0].record.lines;
+    printLines(session, Session::trimThreshold - gcdLines - 10);
+    press(session, "primitiv", {"1000", "1001", "", ""}, 40); // id 1, a capped trace
+    const int primitivLines = session.presses()[1].record.lines;
+    ASSERT_GT(session.lineCount(), Session::trimThreshold);
+    const long long before = session.lineCount();
+
+    observer.events.clear();
+    press(session, "gcd", {"20", "30", "", ""}); // id 2
+    const long long dropped = before - Session::keptLines;
+    ASSERT_GE(observer.events.size(), 2u);
+    EXPECT_EQ(observer.events[0], "dropped " + std::to_string(dropped) + " 0");
+    // The gcd press went; primitiv, whose first line stays, and the new press remain.
+    ASSERT_EQ(session.presses().size(), 2u);
+    EXPECT_EQ(session.presses()[0].id, 1);
+    EXPECT_EQ(session.presses()[1].id, 2);
+    EXPECT_EQ(session.findPress(0), nullptr);
+    EXPECT_EQ(session.lineCount(), Session::keptLines + session.presses()[1].record.lines);
+    EXPECT_EQ(linesOf(session, 1).size() > 0, true);
+    EXPECT_EQ(session.presses()[0].record.lines, primitivLines);
+    EXPECT_EQ(logText(session).substr(0, 11), "line " + std::to_string(dropped - gcdLines) + "\n");
+}
+
+TEST(SessionBound, APressCutByTheBoundLeavesItsRestAsText)
+{
+    RecordingObserver observer;
+    Session session;
+    session.addObserver(&observer);
+    printLines(session, 10);
+    press(session, "primitiv", {"400000", "1000000", "", ""}, Session::trimThreshold); // id 0
+    ASSERT_GT(session.lineCount(), Session::trimThreshold);
+    const std::string lines = linesOf(session, 0);
+    const long long cut = session.lineCount() - Session::keptLines - 10; // of its lines
+
+    press(session, "gcd", {"12", "18", "", ""});
+    ASSERT_EQ(session.presses().size(), 1u);
+    EXPECT_EQ(session.presses()[0].record.press.key, "gcd");
+    EXPECT_EQ(observer.events[observer.events.size() - 2],
+        "dropped " + std::to_string(cut + 10) + " 0");
+    // What is left of it is text no press covers, starting at the line after the cut.
+    const Session::Stretch &rest = session.stretches().front();
+    EXPECT_EQ(rest.pressId, -1);
+    size_t at = 0;
+    for (long long i = 0; i < cut; ++i)
+        at = lines.find('\n', at) + 1;
+    EXPECT_EQ(rest.text, lines.substr(at));
+}
+
+TEST(SessionBound, AnUnfinishedLastLineCountsAsOne)
+{
+    Session session;
+    printLines(session, Session::trimThreshold);
+    EXPECT_EQ(session.lineCount(), Session::trimThreshold);
+    session.beginPress();
+    session.endPress(std::nullopt);
+    EXPECT_EQ(session.lineCount(), Session::trimThreshold); // not past the bound
+    session.print("unfinished");
+    EXPECT_EQ(session.lineCount(), Session::trimThreshold + 1);
+    session.beginPress();
+    session.endPress(std::nullopt);
+    EXPECT_EQ(session.lineCount(), Session::keptLines);
+    EXPECT_EQ(logText(session).substr(logText(session).size() - 11), "\nunfinished");
+}
+
+// "c" and its undo, with the store answering each.
+TEST(SessionClear, UndoBringsBackLogPressesAndField)
+{
+    RecordingStore store;
+    RecordingObserver observer;
+    Session session;
+    session.setStore(&store);
+    session.addObserver(&observer);
+    press(session, "gcd", {"12", "18", "", ""});
+    press(session, "inverse", {"7", "40", "", ""});
+    const std::string text = logText(session);
+
+    ASSERT_TRUE(session.clear({1, "40"}));
+    EXPECT_TRUE(session.presses().empty());
+    EXPECT_TRUE(logText(session).empty());
+    EXPECT_EQ(session.lineCount(), 0);
+    EXPECT_TRUE(session.canUndoClear());
+    EXPECT_EQ(observer.events.back(), "reset");
+
+    Session::ClearedField field;
+    EXPECT_EQ(session.undoClear(&field), Session::Undo::Done);
+    EXPECT_EQ(field.index, 1);
+    EXPECT_EQ(field.text, "40");
+    EXPECT_EQ(logText(session), text);
+    ASSERT_EQ(session.presses().size(), 2u);
+    EXPECT_EQ(session.findPress(1)->summary, "inverse 7, 40 → 23");
+    EXPECT_EQ(store.calls[store.calls.size() - 2], "startOver");
+    EXPECT_EQ(store.calls.back(), "undoStartOver");
+    EXPECT_EQ(observer.events.back(), "reset");
+    // Once only.
+    EXPECT_EQ(session.undoClear(), Session::Undo::Nothing);
+}
+
+TEST(SessionClear, APressEndsTheUndo)
+{
+    Session session;
+    press(session, "gcd", {"12", "18", "", ""});
+    ASSERT_TRUE(session.clear());
+    press(session, "gcd", {"20", "30", "", ""});
+    EXPECT_FALSE(session.canUndoClear());
+    EXPECT_EQ(session.undoClear(), Session::Undo::Nothing);
+    ASSERT_EQ(session.presses().size(), 1u);
+    EXPECT_EQ(session.presses()[0].summary, "gcd 20, 30 → 10");
+}
+
+TEST(SessionClear, ARefusedStoreLeavesTheSessionAsTheStoreHasIt)
+{
+    RecordingStore store;
+    Session session;
+    session.setStore(&store);
+    press(session, "gcd", {"12", "18", "", ""});
+    const std::string text = logText(session);
+
+    // "c" that the store could not carry out: the log stays.
+    store.refuseStartOver = true;
+    EXPECT_FALSE(session.clear());
+    EXPECT_EQ(logText(session), text);
+    EXPECT_FALSE(session.canUndoClear());
+
+    // An undo the store refused: the log stays cleared, as a restart would show it.
+    store.refuseStartOver = false;
+    store.refuseUndo = true;
+    ASSERT_TRUE(session.clear());
+    EXPECT_EQ(session.undoClear(), Session::Undo::Refused);
+    EXPECT_TRUE(logText(session).empty());
+    EXPECT_TRUE(session.presses().empty());
+    EXPECT_FALSE(session.canUndoClear());
+}
+
+// One press of every algorithm: its history row and its part of the saved document.
+TEST(SessionRows, EveryAlgorithmHasItsRowAndItsDocumentPart)
+{
+    const std::vector<std::pair<std::string, modcalc::FieldTexts>> presses = {
+        {"gcd", {"12", "18", "", ""}},
+        {"isPrime", {"97", "", "", ""}},
+        {"power", {"1", "3", "4", "7"}},
+        {"order", {"2", "7", "6", ""}},
+        {"primitiv", {"6", "7", "", ""}},
+        {"inverse", {"7", "40", "", ""}},
+        {"rsa_crypt", {"5", "7", "33", ""}},
+        {"rsa_sign", {"5", "3", "11", "7"}},
+        {"rsa_decrypt", {"5", "3", "11", "7"}},
+        {"pocklington", {"7", "3", "", ""}},
+        {"RabinCrypt", {"2", "77", "", ""}},
+        {"RabinDecrypt", {"23", "7", "11", ""}},
+        {"euler", {"12", "", "", ""}},
+    };
+    ASSERT_EQ(presses.size(), modcalc::catalogue().size());
+    Session session;
+    std::string document = modcalc::sessionDocumentTitle("2026-12-16");
+    for (const auto &[key, texts] : presses) {
+        SCOPED_TRACE(key);
+        const modcalc::Algorithm *algorithm = modcalc::findAlgorithm(key);
+        ASSERT_NE(algorithm, nullptr);
+        const modcalc::PressOutput alone = modcalc::pressText(key, texts);
+        press(session, key, texts);
+        if (!algorithm->hasCalculation()) {
+            EXPECT_TRUE(session.presses().empty() || session.presses().back().record.press.key != key);
+            continue;
+        }
+        const Session::Press &pressed = session.presses().back();
+        EXPECT_EQ(pressed.record.press.key, key);
+        EXPECT_EQ(pressed.record.press.end, alone.end);
+        EXPECT_EQ(pressed.record.press.fields.size(), size_t(algorithm->fieldsRead));
+        EXPECT_EQ(linesOf(session, pressed.id), alone.text);
+        modcalc::SessionPress entry = pressed.record.press;
+        entry.lines = alone.text;
+        EXPECT_EQ(modcalc::historyRowText(pressed), "12:00:00  " + modcalc::sessionPressSummary(entry));
+        document += modcalc::sessionEntryText(entry);
+    }
+    EXPECT_EQ(session.document("2026-12-16"), document);
+
+    const std::vector<modcalc::HistoryRow> rows = modcalc::historyRows(session.presses());
+    ASSERT_EQ(rows.size(), session.presses().size() + 1);
+    EXPECT_EQ(rows[0].pressId, -1);
+    EXPECT_EQ(rows[0].text, "This session");
+    EXPECT_EQ(rows[1].text, "12:00:00  gcd 12, 18 → 6");
+    EXPECT_EQ(rows[6].text, "12:00:00  inverse 7, 40 → 23");
+}
+
+// The kept text read back: the same presses, records and lines, now an earlier session's,
+// grouped under their date.
+TEST(SessionRestore, KeptTextRoundTrips)
+{
+    Session session;
+    press(session, "gcd", {"12", "18", "", ""});
+    session.print("typed in the log\n");
+    press(session, "power", {"1", "3", "-2", "7"}); // an error
+    press(session, "inverse", {"7", "40", "", ""});
+    const std::string kept = session.keptText();
+
+    RecordingObserver observer;
+    Session restored;
+    restored.addObserver(&observer);
+    restored.restore(modcalc::readLog(kept, Session::keptLines));
+    EXPECT_EQ(observer.events, std::vector<std::string> {"reset"});
+    EXPECT_EQ(logText(restored), logText(session));
+    ASSERT_EQ(restored.presses().size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const Session::Press &was = session.presses()[i];
+        const Session::Press &is = restored.presses()[i];
+        EXPECT_EQ(modcalc::recordLine(is.record), modcalc::recordLine(was.record));
+        EXPECT_EQ(is.summary, was.summary);
+        EXPECT_TRUE(is.earlier);
+        EXPECT_EQ(linesOf(restored, is.id), linesOf(session, was.id));
+    }
+    EXPECT_EQ(restored.presses()[1].summary, "power 1, 3, -2, 7 → Error");
+    const std::vector<modcalc::HistoryRow> rows = modcalc::historyRows(restored.presses());
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].text, "2026-12-16");
+    // Pressed after the restore: a group of its own.
+    press(restored, "gcd", {"20", "30", "", ""});
+    const std::vector<modcalc::HistoryRow> after = modcalc::historyRows(restored.presses());
+    ASSERT_EQ(after.size(), 6u);
+    EXPECT_EQ(after[4].text, "This session");
+    EXPECT_EQ(restored.document("2026-12-17"),
+        modcalc::sessionDocumentTitle("2026-12-17")
+            + session.document("x").substr(modcalc::sessionDocumentTitle("x").size())
+            + modcalc::sessionEntryText(modcalc::SessionPress {"12:00:00", "gcd",
+                {{"a", "20"}, {"b", "30"}}, linesOf(restored, 3), modcalc::PressEnd::Result}));
+}
+
+TEST(SessionRestore, KeepsTheNewestLinesAndDropsTornRecords)
+{
+    Session session;
+    for (int i = 0; i < 3; ++i)
+        press(session, "gcd", {std::to_string(12 + i), "18", "", ""});
+    std::string kept = session.keptText();
+    // A record whose lines a cut tore: dropped, its line kept as text.
+    kept += "\x1epress 2026-12-16 12:00:00 gcd result 2 lines|a=1|b=1\nonly one line\n";
+    const int lines = session.presses()[2].record.lines + 1;
+
+    Session restored;
+    restored.restore(modcalc::readLog(kept, lines));
+    ASSERT_EQ(restored.presses().size(), 1u);
+    EXPECT_EQ(restored.presses()[0].summary, "gcd 14, 18 → 2");
+    EXPECT_EQ(restored.lineCount(), lines);
+    EXPECT_EQ(restored.stretches().back().pressId, -1);
+    EXPECT_EQ(restored.stretches().back().text, "only one line\n");
+}
