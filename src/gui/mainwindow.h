@@ -18,12 +18,14 @@
 // desktop, a framed window that scales the form (desktopface.h). On both, captions and the
 // calculate button's key are fitted to their widgets (textfit.h), the fields are drawn to be read
 // (fieldlook.h) and every control has an accessible name (accessibility.h).
-// The log is a LogView (logview.h), which shows and follows what its SessionLog (sessionlog.h)
-// keeps, journals first, bounds and saves; the window only wires it: compute() marks the
-// calculation and hands it the press's record, "c" clears it and Ctrl+Z right after takes that
-// back, "q", closing and SIGTERM (main.cpp) make its journal durable, Ctrl+S saves it and a
-// notice over the log says where. The desktop face adds the history of presses beside the log
-// (history.h, Ctrl+H): a row shows its press in the log, and activated puts it back.
+// What the log holds is the window's session (session.h): the presses with their records, the
+// log's bound and the undo of "c", kept in the journal (sessionjournal.h) unless --no-journal.
+// The log (LogView, logview.h) and, on the desktop face, the history beside it (history.h,
+// Ctrl+H) only show it; the window wires them: compute() runs a press in the session with its
+// record, "c" clears it and Ctrl+Z right after takes that back, "q", closing and SIGTERM
+// (main.cpp) make the journal durable, Ctrl+S saves the session's document and a notice over
+// the log says where. A history row shows its press in the log, and activating it puts the
+// press's algorithm and fields back.
 // The calculations are plain functions without Qt (calculations.h), one source file per family
 // (arithmetic.cpp, order.cpp, inverse.cpp, rsa.cpp, pocklington.cpp, rabin.cpp); they write
 // their text to a modcalc::Trace and do their integer work through intmath.h. The calculate*
