@@ -22,7 +22,7 @@
 
 #include "accessibility.h"
 #include "catalogue.h"
-#include "desktopface.h"
+#include "desktopwindow.h"
 #include "fieldlook.h"
 #include "form.h"
 #include "history.h"
