@@ -12,7 +12,7 @@
 #include <cmath>
 #include <memory>
 
-#include "desktopface.h"
+#include "desktopwindow.h"
 #include "history.h"
 #include "temporaryhome.h"
 #include "windowdriver.h"

@@ -15,7 +15,7 @@
 
 #include <memory>
 
-#include "desktopface.h"
+#include "desktopwindow.h"
 #include "history.h"
 #include "logview.h"
 #include "notice.h"

@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "catalogue.h"
-#include "desktopface.h"
+#include "desktopwindow.h"
 #include "fieldlook.h"
 #include "textfit.h"
 #include "windowdriver.h"

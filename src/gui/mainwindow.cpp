@@ -23,7 +23,7 @@
 
 #include "accessibility.h"
 #include "catalogue.h"
-#include "desktopface.h"
+#include "desktopwindow.h"
 #include "fieldlook.h"
 #include "form.h"
 #include "history.h"
