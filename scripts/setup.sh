@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev       # Qt 6 Widgets, moc, uic, Qt Test
   qtbase5-dev                                     # Qt 5.15, which the code must keep building on
   libbenchmark-dev                                # Google Benchmark for bench/
+  libgtest-dev                                    # GoogleTest for tests/session/
   clang-14 libclang-rt-14-dev                     # libFuzzer and its sanitizers for fuzz/
   xvfb xauth x11-utils xdotool imagemagick        # the real-window test and screenshots
   openbox                                         # a window manager for the desktop window test

@@ -66,8 +66,8 @@ for wants in /etc/systemd/system/*.wants/modcalc.service; do
 done
 
 echo "== installed program in an X server"
-SCREENSHOT="$pictures/xcb.png" bash "$here/realwindow.sh" /usr/bin/modcalc
-SCREENSHOT_DIR="$pictures" bash "$here/desktopwindow.sh" /usr/bin/modcalc
+SCREENSHOT="$pictures/xcb.png" bash "$here/gui/realwindow.sh" /usr/bin/modcalc
+SCREENSHOT_DIR="$pictures" bash "$here/gui/desktopwindow.sh" /usr/bin/modcalc
 
 echo "== installed program, offscreen"
 # Nothing can press "q" on the offscreen platform: the program must come up and keep running

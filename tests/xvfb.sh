@@ -1,6 +1,7 @@
 # shellcheck shell=bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Sourced by the scripts that run the program in an X server (realwindow.sh, desktopwindow.sh).
+# Sourced by the scripts that run the program in an X server (gui/realwindow.sh,
+# gui/desktopwindow.sh).
 #
 # start_xvfb WxH FOLDER: starts Xvfb with a screen of that size and exports DISPLAY; its process
 # is $xvfb_pid. Xvfb picks a free display itself and writes the number (into FOLDER/display)

@@ -76,6 +76,30 @@ QString lines(const QStringList &texts)
     return log;
 }
 
+void addCalculationColumns()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QString>("log");
+}
+
+void calculation(
+    const char *name, const char *key, const QStringList &fields, const QStringList &logLines)
+{
+    QTest::newRow(name) << QString::fromLatin1(key) << fields << lines(logLines);
+}
+
+void checkCalculation()
+{
+    QFETCH(QString, key);
+    QFETCH(QStringList, fields);
+    QFETCH(QString, log);
+
+    QCOMPARE(pressedByEngine(key, fields), log);
+    WindowDriver driver;
+    QCOMPARE(driver.calculate(key, fields), log);
+}
+
 void addStopAndRecoveryColumns()
 {
     QTest::addColumn<QString>("key");

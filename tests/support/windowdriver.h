@@ -61,6 +61,15 @@ QString pressedByEngine(const QString &key, const QStringList &fields);
 // The log text of whole lines: each one followed by a line break.
 QString lines(const QStringList &texts);
 
+// A table of calculations, each one pressed by the engine alone and then in a window of its own.
+// Columns: key, fields, log (the whole log text of the press).
+void addCalculationColumns();
+// Adds a row to that table: the log is the given lines, each followed by a line break.
+void calculation(
+    const char *name, const char *key, const QStringList &fields, const QStringList &logLines);
+// Checks the current row: the engine's press and the window's both leave exactly its log.
+void checkCalculation();
+
 // A table of calculations that stop early, each followed by a good one in the same window.
 // Columns: key, fields, log (what the stopped calculation leaves), nextFields, nextLog.
 void addStopAndRecoveryColumns();

@@ -18,7 +18,7 @@ export HOME=$work XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache XDG_ST
 # The differential test's cases, as it draws them (and checks them natively once more).
 echo "== web: the differential test's cases"
 QT_QPA_PLATFORM=offscreen MODCALC_DIFFERENTIAL_CASES=$work/cases.txt \
-  "$build/tests/tst_differential" windowMatchesModel >"$work/differential.log" \
+  "$build/tests/gui/tst_differential" windowMatchesModel >"$work/differential.log" \
   || { cat "$work/differential.log"; exit 1; }
 echo "== web: the module against $build/src/modcalc --calc, $(wc -l <"$work/cases.txt") cases"
 MODCALC_BINARY=$build/src/modcalc MODCALC_CASES=$work/cases.txt \

@@ -28,7 +28,7 @@ done
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # shellcheck source=tests/xvfb.sh
-source "$(dirname "$0")/xvfb.sh"
+source "$(dirname "$0")/../xvfb.sh"
 
 # Journals, settings and the window manager's home are temporary folders, never the real home.
 work=$(mktemp -d)

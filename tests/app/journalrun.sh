@@ -62,7 +62,7 @@ start() {
   pid=$!
   pids+=("$pid")
 }
-vnc() { python3 "$here/vncclient.py" "$port" --timeout 60 "$@" >/dev/null; }
+vnc() { python3 "$here/../vncclient.py" "$port" --timeout 60 "$@" >/dev/null; }
 # The inverse of 7 modulo 40 keyed in on the keypad (the algorithm a fresh window starts with).
 calculate=(--click 145,125 --click 260,22 --click 265,85 --click 25,85 --click 285,50 --pause 0.5)
 press_calculate=(--click 285,50 --pause 0.5)
@@ -165,7 +165,7 @@ steps+=(--click 260,22 --click 85,85)
 for _ in $(seq 6); do steps+=(--click 25,85); done
 vnc --pause 0.5 "${steps[@]}" --pause 0.3
 file_is "$journal/log.txt" "" "the journal before the capped press"
-python3 "$here/vncclient.py" "$port" --timeout 60 --click 285,50 >/dev/null &
+python3 "$here/../vncclient.py" "$port" --timeout 60 --click 285,50 >/dev/null &
 clicker=$!
 for _ in $(seq 600); do
   tail -c 100 "$journal/log.txt" 2>/dev/null | grep -q 'Error: trace longer than 100000 lines' && break

@@ -35,7 +35,7 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   export XDG_RUNTIME_DIR
 fi
 # shellcheck source=tests/xvfb.sh
-source "$(dirname "$0")/xvfb.sh"
+source "$(dirname "$0")/../xvfb.sh"
 start_xvfb 400x300 "$server"
 
 QT_QPA_PLATFORM=xcb "$app" --device &
@@ -77,8 +77,8 @@ if [ -n "${SCREENSHOT:-}" ]; then
   cp "$shot" "$SCREENSHOT"
 fi
 here=$(cd "$(dirname "$0")" && pwd)
-expected=$here/../docs/screenshot.png
-[ "$qt_major" = 5 ] && expected=$here/data/device-face-qt5.png
+expected=$here/../../docs/screenshot.png
+[ "$qt_major" = 5 ] && expected=$here/../data/device-face-qt5.png
 pixels=$(compare -metric AE "$shot" "$expected" null: 2>&1 || true)
 rm -f "$shot"
 [ "$pixels" = 0 ] || fail "the device face differs from $(basename "$expected") in $pixels pixels"

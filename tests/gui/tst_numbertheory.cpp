@@ -14,31 +14,6 @@ const QStringList primitivHeader = {
     "% of Primitives Elements = Above Number / Euler(Prim).",
 };
 
-void addCalculationColumns()
-{
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QStringList>("fields");
-    QTest::addColumn<QString>("log");
-}
-
-void calculation(
-    const char *name, const char *key, const QStringList &fields, const QStringList &logLines)
-{
-    QTest::newRow(name) << QString::fromLatin1(key) << fields << lines(logLines);
-}
-
-// Runs the current row of a table made by addCalculationColumns().
-void checkCalculation()
-{
-    QFETCH(QString, key);
-    QFETCH(QStringList, fields);
-    QFETCH(QString, log);
-
-    QCOMPARE(pressedByEngine(key, fields), log);
-    WindowDriver driver;
-    QCOMPARE(driver.calculate(key, fields), log);
-}
-
 // Reads the number on the result line ("RSA Crypted Message: 16") that ends a log into result.
 // A log that ends otherwise (an error line, nothing at all) fails the current test, so that a
 // comparison built on the number cannot pass on a log without one: the caller returns when

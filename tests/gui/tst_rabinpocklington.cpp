@@ -132,20 +132,18 @@ class RabinPocklingtonTest : public QObject
 
 private slots:
     void pocklington_data();
-    void pocklington();
-    void gcdConditionAlone_data();
-    void gcdConditionAlone();
-    void sizeConditionAlone_data();
-    void sizeConditionAlone();
+    void pocklington() { checkCalculation(); }
+    void conditionAlone_data();
+    void conditionAlone();
 
     void rabinCrypt_data();
-    void rabinCrypt();
+    void rabinCrypt() { checkCalculation(); }
     void isMirrored_data();
     void isMirrored();
     void halfNumber_data();
     void halfNumber();
     void rabinDecrypt_data();
-    void rabinDecrypt();
+    void rabinDecrypt() { checkCalculation(); }
 
     void earlyStop_data();
     void earlyStop() { checkStopAndRecovery(); }
@@ -159,231 +157,159 @@ private slots:
     void noFalseCertificate();
 };
 
+// Here and in the Rabin tables below, the fields that the algorithm does not read hold 9: they
+// must change nothing.
 void RabinPocklingtonTest::pocklington_data()
 {
-    QTest::addColumn<QString>("prime");
-    QTest::addColumn<QString>("factor");
-    QTest::addColumn<QString>("log");
+    addCalculationColumns();
 
-    QTest::newRow("3, 2: all three hold")
-        << "3"
-        << "2"
-        << lines({"gcd of 3 7 is 1", "2 ^ 6 % 7 = 1", "3 > 2.64575", "Pocklingtons Theorem: 1"});
-    QTest::newRow("2, 3: size fails")
-        << "2"
-        << "3"
-        << lines({"gcd of 26 7 is 1", "3 ^ 6 % 7 = 1", "2 > 2.64575", "Pocklingtons Theorem: 0"});
-    QTest::newRow("17, 2: Fermat fails, no size line")
-        << "17"
-        << "2" << lines({"gcd of 3 35 is 1", "2 ^ 34 % 35 = 9", "Pocklingtons Theorem: 0"});
-    QTest::newRow("5, 1: gcd fails")
-        << "5"
-        << "1" << lines({"gcd of 0 6 is 6", "Pocklingtons Theorem: 0"});
-    QTest::newRow("factor empty: N 1, w stays the factor")
-        << "7"
-        << "" << lines({"gcd of 0 1 is 1", "0 ^ 0 % 1 = 0", "Pocklingtons Theorem: 0"});
+    calculation("3, 2: all three hold", "pocklington", {"3", "2", "9", "9"},
+        {"gcd of 3 7 is 1", "2 ^ 6 % 7 = 1", "3 > 2.64575", "Pocklingtons Theorem: 1"});
+    calculation("2, 3: size fails", "pocklington", {"2", "3", "9", "9"},
+        {"gcd of 26 7 is 1", "3 ^ 6 % 7 = 1", "2 > 2.64575", "Pocklingtons Theorem: 0"});
+    calculation("17, 2: Fermat fails, no size line", "pocklington", {"17", "2", "9", "9"},
+        {"gcd of 3 35 is 1", "2 ^ 34 % 35 = 9", "Pocklingtons Theorem: 0"});
+    calculation("5, 1: gcd fails", "pocklington", {"5", "1", "9", "9"},
+        {"gcd of 0 6 is 6", "Pocklingtons Theorem: 0"});
+    calculation("factor empty: N 1, w stays the factor", "pocklington", {"7", "", "9", "9"},
+        {"gcd of 0 1 is 1", "0 ^ 0 % 1 = 0", "Pocklingtons Theorem: 0"});
 
     // The theorem needs a prime in field 1: with a composite one the three conditions can all hold
     // for a composite N (121 = 11^2, 341 = 11 * 31), so nothing is tested.
-    QTest::newRow("40, 3: composite in field 1") << "40"
-                                                 << "3" << lines({"Error: 40 is not prime"});
-    QTest::newRow("170, 2: composite in field 1") << "170"
-                                                  << "2" << lines({"Error: 170 is not prime"});
-    QTest::newRow("negative number in field 1") << "-3"
-                                                << "5" << lines({"Error: -3 is not prime"});
-    QTest::newRow("INT_MIN in field 1") << "-2147483648"
-                                        << "-1" << lines({"Error: -2147483648 is not prime"});
+    calculation("40, 3: composite in field 1", "pocklington", {"40", "3", "9", "9"},
+        {"Error: 40 is not prime"});
+    calculation("170, 2: composite in field 1", "pocklington", {"170", "2", "9", "9"},
+        {"Error: 170 is not prime"});
+    calculation("negative number in field 1", "pocklington", {"-3", "5", "9", "9"},
+        {"Error: -3 is not prime"});
+    calculation("INT_MIN in field 1", "pocklington", {"-2147483648", "-1", "9", "9"},
+        {"Error: -2147483648 is not prime"});
 
     // The gcd is taken of the exact power (beyond 64 bits, of its remainder by N). 343 = 7^3
     // divides 18^18 - 1 and passes the Fermat condition, so only the gcd keeps it from being
     // certified (the low 32 bits of 18^18 - 1 have gcd 1 with 343).
-    QTest::newRow("19, 18: composite 343 rejected")
-        << "19"
-        << "18" << lines({"gcd of 0 343 is 343", "Pocklingtons Theorem: 0"});
-    QTest::newRow("19, 12: prime 229 certified")
-        << "19"
-        << "12"
-        << lines({"gcd of 8916100448255 229 is 1", "12 ^ 228 % 229 = 1", "19 > 15.1327",
-               "Pocklingtons Theorem: 1"});
+    calculation("19, 18: composite 343 rejected", "pocklington", {"19", "18", "9", "9"},
+        {"gcd of 0 343 is 343", "Pocklingtons Theorem: 0"});
+    calculation("19, 12: prime 229 certified", "pocklington", {"19", "12", "9", "9"},
+        {"gcd of 8916100448255 229 is 1", "12 ^ 228 % 229 = 1", "19 > 15.1327",
+            "Pocklingtons Theorem: 1"});
     // 15^15 is beyond 2^53: the line shows the exact value, not the nearest double.
-    QTest::newRow("2, 15: exact power beyond double precision")
-        << "2"
-        << "15"
-        << lines({"gcd of 437893890380859374 31 is 1", "15 ^ 30 % 31 = 1", "2 > 5.56776",
-               "Pocklingtons Theorem: 0"});
+    calculation("2, 15: exact power beyond double precision", "pocklington", {"2", "15", "9", "9"},
+        {"gcd of 437893890380859374 31 is 1", "15 ^ 30 % 31 = 1", "2 > 5.56776",
+            "Pocklingtons Theorem: 0"});
     // From 16^16 = 2^64 on the power no longer fits: the line shows (16^16 rem 49) - 1.
-    QTest::newRow("3, 16: power past 64 bits shows the remainder")
-        << "3"
-        << "16" << lines({"gcd of 1 49 is 1", "16 ^ 48 % 49 = 8", "Pocklingtons Theorem: 0"});
-    QTest::newRow("N near 2^31: Fermat over 2^31 - 2 steps")
-        << "1073741789"
-        << "2"
-        << lines({"gcd of 3 2147483579 is 1", "2 ^ 2147483578 % 2147483579 = 1",
-               "1073741789 > 46340.9", "Pocklingtons Theorem: 1"});
+    calculation("3, 16: power past 64 bits shows the remainder", "pocklington",
+        {"3", "16", "9", "9"}, {"gcd of 1 49 is 1", "16 ^ 48 % 49 = 8", "Pocklingtons Theorem: 0"});
+    calculation("N near 2^31: Fermat over 2^31 - 2 steps", "pocklington",
+        {"1073741789", "2", "9", "9"},
+        {"gcd of 3 2147483579 is 1", "2 ^ 2147483578 % 2147483579 = 1", "1073741789 > 46340.9",
+            "Pocklingtons Theorem: 1"});
     // N = prime * factor + 1 beyond 32 bits stops before the conditions: wrapped, 2 * (1 - 2^31)
     // + 1 would be 3 and certified, and 77261 * 55592 + 1 the Carmichael number 126217.
-    QTest::newRow("2147483647, 1: N is 2^31")
-        << "2147483647"
-        << "1" << lines({"Error: 2147483647 * 1 + 1 is not a 32-bit integer"});
-    QTest::newRow("2, 1 - 2^31: N would wrap to the prime 3")
-        << "2"
-        << "-2147483647" << lines({"Error: 2 * -2147483647 + 1 is not a 32-bit integer"});
-    QTest::newRow("77261, 55592: N would wrap to a Carmichael number")
-        << "77261"
-        << "55592" << lines({"Error: 77261 * 55592 + 1 is not a 32-bit integer"});
-    QTest::newRow("negative factor: fractional power, N - 1 below 2")
-        << "3"
-        << "-5" << lines({"gcd of -1 -14 is 1", "-5 ^ -15 % -14 = -5", "Pocklingtons Theorem: 0"});
+    calculation("2147483647, 1: N is 2^31", "pocklington", {"2147483647", "1", "9", "9"},
+        {"Error: 2147483647 * 1 + 1 is not a 32-bit integer"});
+    calculation("2, 1 - 2^31: N would wrap to the prime 3", "pocklington",
+        {"2", "-2147483647", "9", "9"}, {"Error: 2 * -2147483647 + 1 is not a 32-bit integer"});
+    calculation("77261, 55592: N would wrap to a Carmichael number", "pocklington",
+        {"77261", "55592", "9", "9"}, {"Error: 77261 * 55592 + 1 is not a 32-bit integer"});
+    calculation("negative factor: fractional power, N - 1 below 2", "pocklington",
+        {"3", "-5", "9", "9"},
+        {"gcd of -1 -14 is 1", "-5 ^ -15 % -14 = -5", "Pocklingtons Theorem: 0"});
 }
 
-void RabinPocklingtonTest::pocklington()
+// The gcd and size conditions called on their own, with operands that the calculate button no
+// longer passes to them (field 1 must hold a prime there).
+void RabinPocklingtonTest::conditionAlone_data()
 {
-    QFETCH(QString, prime);
-    QFETCH(QString, factor);
-    QFETCH(QString, log);
-    const QStringList fields = {prime, factor, QStringLiteral("9"), QStringLiteral("9")};
-    QCOMPARE(pressedByEngine(QStringLiteral("pocklington"), fields), log);
-    WindowDriver driver;
-    QCOMPARE(driver.calculate(QStringLiteral("pocklington"), fields), log);
-}
-
-// The gcd condition called on its own, with operands that the calculate button no longer passes
-// to it (field 1 must hold a prime there).
-void RabinPocklingtonTest::gcdConditionAlone_data()
-{
+    QTest::addColumn<QString>("condition"); // gcd (the first) or size (the third)
     QTest::addColumn<int>("prime");
     QTest::addColumn<int>("factor");
     QTest::addColumn<QString>("line");
     QTest::addColumn<int>("result");
 
+    auto gcd = [](const char *name, int prime, int factor, const char *line, int result) {
+        QTest::addRow("gcd, %s", name) << "gcd" << prime << factor << line << result;
+    };
     // 10^10 - 1 = 3^2 * 11 * 41 * 271 * 9091, exact; its low 32 bits would give gcd 1.
-    QTest::newRow("45, 10: exact power, composite 451")
-        << 45 << 10 << "gcd of 9999999999 451 is 451\n"
-        << 0;
+    gcd("45, 10: exact power, composite 451", 45, 10, "gcd of 9999999999 451 is 451\n", 0);
     // 3000 * -1000000 wraps, so e = 431655 (odd) with a negative factor.
-    QTest::newRow("3000, -1000000: negative remainder of a huge power")
-        << 3000 << -1000000 << "gcd of -205220316 1294967297 is 1\n"
-        << 1;
+    gcd("3000, -1000000: negative remainder of a huge power", 3000, -1000000,
+        "gcd of -205220316 1294967297 is 1\n", 1);
     // e = 3 after the wrap: (-2^21)^3 = -2^63 fits, but one less does not.
-    QTest::newRow("-2998267, -2097152: power is INT64_MIN")
-        << -2998267 << -2097152 << "gcd of -9311355 -10485759 is 3\n"
-        << 0;
-    QTest::newRow("-1, INT_MIN: quotient wraps to a negative e")
-        << -1 << INT_MIN << "gcd of -1 -2147483647 is 1\n"
-        << 1;
-    QTest::newRow("INT_MIN, -1: e = 1") << INT_MIN << -1 << "gcd of -2 -2147483647 is 1\n" << 1;
-    QTest::newRow("-1, 5: negative prime") << -1 << 5 << "gcd of 3124 -4 is 4\n" << 0;
+    gcd("-2998267, -2097152: power is INT64_MIN", -2998267, -2097152,
+        "gcd of -9311355 -10485759 is 3\n", 0);
+    gcd("-1, INT_MIN: quotient wraps to a negative e", -1, INT_MIN, "gcd of -1 -2147483647 is 1\n",
+        1);
+    gcd("INT_MIN, -1: e = 1", INT_MIN, -1, "gcd of -2 -2147483647 is 1\n", 1);
+    gcd("-1, 5: negative prime", -1, 5, "gcd of 3124 -4 is 4\n", 0);
+
+    auto size = [](const char *name, int prime, int factor, const char *line, int result) {
+        QTest::addRow("size, %s", name) << "size" << prime << factor << line << result;
+    };
+    size("prime equal to the root fails", 1, 0, "1 > 1\n", 0);
+    size("root of 9", 4, 2, "4 > 3\n", 1);
+    size("just above the root", 2, 1, "2 > 1.73205\n", 1);
+    size("N 0", 1, -1, "1 > 0\n", 1);
+    size("negative N has no root", -2, 1, "-2 > nan\n", 0);
 }
 
-void RabinPocklingtonTest::gcdConditionAlone()
+void RabinPocklingtonTest::conditionAlone()
 {
+    QFETCH(QString, condition);
     QFETCH(int, prime);
     QFETCH(int, factor);
     QFETCH(QString, line);
     QFETCH(int, result);
     WindowDriver driver;
-    QCOMPARE(driver.window().PocklingtonFirstTest(prime, factor), result);
-    QCOMPARE(driver.logText(), line);
-}
-
-void RabinPocklingtonTest::sizeConditionAlone_data()
-{
-    QTest::addColumn<int>("prime");
-    QTest::addColumn<int>("factor");
-    QTest::addColumn<QString>("line");
-    QTest::addColumn<int>("result");
-
-    QTest::newRow("prime equal to the root fails") << 1 << 0 << "1 > 1\n" << 0;
-    QTest::newRow("root of 9") << 4 << 2 << "4 > 3\n" << 1;
-    QTest::newRow("just above the root") << 2 << 1 << "2 > 1.73205\n" << 1;
-    QTest::newRow("N 0") << 1 << -1 << "1 > 0\n" << 1;
-    QTest::newRow("negative N has no root") << -2 << 1 << "-2 > nan\n" << 0;
-}
-
-void RabinPocklingtonTest::sizeConditionAlone()
-{
-    QFETCH(int, prime);
-    QFETCH(int, factor);
-    QFETCH(QString, line);
-    QFETCH(int, result);
-    WindowDriver driver;
-    QCOMPARE(driver.window().PocklingtonThirdTest(prime, factor), result);
+    MainWindow &window = driver.window();
+    if (condition == QLatin1String("gcd"))
+        QCOMPARE(window.PocklingtonFirstTest(prime, factor), result);
+    else if (condition == QLatin1String("size"))
+        QCOMPARE(window.PocklingtonThirdTest(prime, factor), result);
+    else
+        QFAIL(qPrintable(condition));
     QCOMPARE(driver.logText(), line);
 }
 
 void RabinPocklingtonTest::rabinCrypt_data()
 {
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("modulus");
-    QTest::addColumn<QString>("log");
+    addCalculationColumns();
 
-    QTest::newRow("5 under 77") << "5"
-                                << "77"
-                                << lines({"Number: 5 / 101", "Doubled Number: 45 / 101101",
-                                       "45*45%77=23 / 10111", "Rabin Crypt: 23"});
-    QTest::newRow("empty message")
-        << ""
-        << "77"
-        << lines({"Number: 0 / 0", "Doubled Number: 0 / 0", "0*0%77=0 / 0", "Rabin Crypt: 0"});
-    QTest::newRow("1 doubles to 3")
-        << "1"
-        << "77"
-        << lines({"Number: 1 / 1", "Doubled Number: 3 / 11", "3*3%77=9 / 1001", "Rabin Crypt: 9"});
-    QTest::newRow("2^15: doubled number negative")
-        << "32768"
-        << "77"
-        << lines({"Number: 32768 / 1000000000000000",
-               "Doubled Number: -2147450880 / " + QString(32, QLatin1Char('1')) + "1000000000000000"
-                   + "1000000000000000",
-               "-2147450880*-2147450880%77=64 / 1000000", "Rabin Crypt: 64"});
-    QTest::newRow("2^16: the shifted copy is lost")
-        << "65536"
-        << "77"
-        << lines({"Number: 65536 / 10000000000000000", "Doubled Number: 65536 / 10000000000000000",
-               "65536*65536%77=4 / 100", "Rabin Crypt: 4"});
-    QTest::newRow("INT_MAX doubles to -1")
-        << "2147483647"
-        << "77"
-        << lines({"Number: 2147483647 / " + QString(31, QLatin1Char('1')),
-               "Doubled Number: -1 / " + QString(64, QLatin1Char('1')), "-1*-1%77=1 / 1",
-               "Rabin Crypt: 1"});
-    QTest::newRow("negative message is just doubled")
-        << "-3"
-        << "77"
-        << lines({"Number: -3 / " + QString(62, QLatin1Char('1')) + "01",
-               "Doubled Number: -6 / " + QString(61, QLatin1Char('1')) + "010",
-               "-6*-6%77=36 / 100100", "Rabin Crypt: 36"});
-    QTest::newRow("INT_MIN doubles to 0")
-        << "-2147483648"
-        << "77"
-        << lines({"Number: -2147483648 / " + QString(33, QLatin1Char('1'))
-                   + QString(31, QLatin1Char('0')),
-               "Doubled Number: 0 / 0", "0*0%77=0 / 0", "Rabin Crypt: 0"});
-    QTest::newRow("negative modulus") << "5"
-                                      << "-77"
-                                      << lines({"Number: 5 / 101", "Doubled Number: 45 / 101101",
-                                             "45*45%-77=23 / 10111", "Rabin Crypt: 23"});
-    QTest::newRow("modulus -1") << "5"
-                                << "-1"
-                                << lines({"Number: 5 / 101", "Doubled Number: 45 / 101101",
-                                       "45*45%-1=0 / 0", "Rabin Crypt: 0"});
-    QTest::newRow("square far beyond 32 bits")
-        << "1234"
-        << "2144127233"
-        << lines({"Number: 1234 / 10011010010", "Doubled Number: 2528466 / 1001101001010011010010",
-               "2528466*2528466%2144127233=1497031583 / 1011001001110101110001110011111",
-               "Rabin Crypt: 1497031583"});
-}
-
-void RabinPocklingtonTest::rabinCrypt()
-{
-    QFETCH(QString, message);
-    QFETCH(QString, modulus);
-    QFETCH(QString, log);
-    const QStringList fields = {message, modulus, QStringLiteral("9"), QStringLiteral("9")};
-    QCOMPARE(pressedByEngine(QStringLiteral("RabinCrypt"), fields), log);
-    WindowDriver driver;
-    QCOMPARE(driver.calculate(QStringLiteral("RabinCrypt"), fields), log);
+    calculation("5 under 77", "RabinCrypt", {"5", "77", "9", "9"},
+        {"Number: 5 / 101", "Doubled Number: 45 / 101101", "45*45%77=23 / 10111",
+            "Rabin Crypt: 23"});
+    calculation("empty message", "RabinCrypt", {"", "77", "9", "9"},
+        {"Number: 0 / 0", "Doubled Number: 0 / 0", "0*0%77=0 / 0", "Rabin Crypt: 0"});
+    calculation("1 doubles to 3", "RabinCrypt", {"1", "77", "9", "9"},
+        {"Number: 1 / 1", "Doubled Number: 3 / 11", "3*3%77=9 / 1001", "Rabin Crypt: 9"});
+    calculation("2^15: doubled number negative", "RabinCrypt", {"32768", "77", "9", "9"},
+        {"Number: 32768 / 1000000000000000",
+            "Doubled Number: -2147450880 / " + QString(32, QLatin1Char('1')) + "1000000000000000"
+                + "1000000000000000",
+            "-2147450880*-2147450880%77=64 / 1000000", "Rabin Crypt: 64"});
+    calculation("2^16: the shifted copy is lost", "RabinCrypt", {"65536", "77", "9", "9"},
+        {"Number: 65536 / 10000000000000000", "Doubled Number: 65536 / 10000000000000000",
+            "65536*65536%77=4 / 100", "Rabin Crypt: 4"});
+    calculation("INT_MAX doubles to -1", "RabinCrypt", {"2147483647", "77", "9", "9"},
+        {"Number: 2147483647 / " + QString(31, QLatin1Char('1')),
+            "Doubled Number: -1 / " + QString(64, QLatin1Char('1')), "-1*-1%77=1 / 1",
+            "Rabin Crypt: 1"});
+    calculation("negative message is just doubled", "RabinCrypt", {"-3", "77", "9", "9"},
+        {"Number: -3 / " + QString(62, QLatin1Char('1')) + "01",
+            "Doubled Number: -6 / " + QString(61, QLatin1Char('1')) + "010", "-6*-6%77=36 / 100100",
+            "Rabin Crypt: 36"});
+    calculation("INT_MIN doubles to 0", "RabinCrypt", {"-2147483648", "77", "9", "9"},
+        {"Number: -2147483648 / " + QString(33, QLatin1Char('1')) + QString(31, QLatin1Char('0')),
+            "Doubled Number: 0 / 0", "0*0%77=0 / 0", "Rabin Crypt: 0"});
+    calculation("negative modulus", "RabinCrypt", {"5", "-77", "9", "9"},
+        {"Number: 5 / 101", "Doubled Number: 45 / 101101", "45*45%-77=23 / 10111",
+            "Rabin Crypt: 23"});
+    calculation("modulus -1", "RabinCrypt", {"5", "-1", "9", "9"},
+        {"Number: 5 / 101", "Doubled Number: 45 / 101101", "45*45%-1=0 / 0", "Rabin Crypt: 0"});
+    calculation("square far beyond 32 bits", "RabinCrypt", {"1234", "2144127233", "9", "9"},
+        {"Number: 1234 / 10011010010", "Doubled Number: 2528466 / 1001101001010011010010",
+            "2528466*2528466%2144127233=1497031583 / 1011001001110101110001110011111",
+            "Rabin Crypt: 1497031583"});
 }
 
 void RabinPocklingtonTest::isMirrored_data()
@@ -445,157 +371,99 @@ void RabinPocklingtonTest::halfNumber()
 
 void RabinPocklingtonTest::rabinDecrypt_data()
 {
-    QTest::addColumn<QString>("cryptogram");
-    QTest::addColumn<QString>("p");
-    QTest::addColumn<QString>("q");
-    QTest::addColumn<QString>("log");
+    addCalculationColumns();
 
-    QTest::newRow("23 under 7 * 11")
-        << "23"
-        << "7"
-        << "11"
-        << lines({"7 * 8 + 11 * -5 = 1", "1*23 ^ 2 % 7 = 4", "1*23 ^ 3 % 11 = 1", "a 8 / b -5",
-               "r 4 / s 1", "x: 67 / 1000011", "ix: 10 / 1010", "y: 45 / 101101", "iy: 32 / 100000",
-               "number: 45 / 101101", "front: 5 / 101", "back: 5 / 101", "Rabin DeCrypt: 5"});
+    calculation("23 under 7 * 11", "RabinDecrypt", {"23", "7", "11", "9"},
+        {"7 * 8 + 11 * -5 = 1", "1*23 ^ 2 % 7 = 4", "1*23 ^ 3 % 11 = 1", "a 8 / b -5", "r 4 / s 1",
+            "x: 67 / 1000011", "ix: 10 / 1010", "y: 45 / 101101", "iy: 32 / 100000",
+            "number: 45 / 101101", "front: 5 / 101", "back: 5 / 101", "Rabin DeCrypt: 5"});
     // The search runs out (3 * 1029 is beyond its bound for a): the exact pair is used. Message 5
     // (RabinCrypt 5, 4629 gives 2025) comes back.
-    QTest::newRow("2025, 3, 1543: exact pair past the search")
-        << "2025"
-        << "3"
-        << "1543"
-        << lines({"3 * 1029 + 1543 * -2 = 1", "1*2025 ^ 1 % 3 = 0", "1*2025 ^ 386 % 1543 = 1498",
-               "a 1029 / b -2", "r 0 / s 1498", "x: 4584 / 1000111101000", "ix: 45 / 101101",
-               "y: 4584 / 1000111101000", "iy: 45 / 101101", "number: 45 / 101101",
-               "front: 5 / 101", "back: 5 / 101", "Rabin DeCrypt: 5"});
+    calculation("2025, 3, 1543: exact pair past the search", "RabinDecrypt",
+        {"2025", "3", "1543", "9"},
+        {"3 * 1029 + 1543 * -2 = 1", "1*2025 ^ 1 % 3 = 0", "1*2025 ^ 386 % 1543 = 1498",
+            "a 1029 / b -2", "r 0 / s 1498", "x: 4584 / 1000111101000", "ix: 45 / 101101",
+            "y: 4584 / 1000111101000", "iy: 45 / 101101", "number: 45 / 101101", "front: 5 / 101",
+            "back: 5 / 101", "Rabin DeCrypt: 5"});
     // n fits in 32 bits, but q*b*r and p*a*s do not: they are combined exactly.
-    QTest::newRow("2025, 2819, 2447: products beyond 32 bits")
-        << "2025"
-        << "2819"
-        << "2447"
-        << lines({"2819 * 717 + 2447 * -826 = 1", "1*2025 ^ 705 % 2819 = 45",
-               "1*2025 ^ 612 % 2447 = 2402", "a 717 / b -826", "r 45 / s 2402",
-               "x: 4338486 / 10000100011001100110110", "ix: 2559607 / 1001110000111001110111",
-               "y: 6898048 / 11010010100000110000000", "iy: 45 / 101101",
-               "number: 2559607 / 1001110000111001110111", "front: 1249 / 10011100001",
-               "back: 1655 / 11001110111", "number: 45 / 101101", "front: 5 / 101", "back: 5 / 101",
-               "Rabin DeCrypt: 5"});
+    calculation("2025, 2819, 2447: products beyond 32 bits", "RabinDecrypt",
+        {"2025", "2819", "2447", "9"},
+        {"2819 * 717 + 2447 * -826 = 1", "1*2025 ^ 705 % 2819 = 45", "1*2025 ^ 612 % 2447 = 2402",
+            "a 717 / b -826", "r 45 / s 2402", "x: 4338486 / 10000100011001100110110",
+            "ix: 2559607 / 1001110000111001110111", "y: 6898048 / 11010010100000110000000",
+            "iy: 45 / 101101", "number: 2559607 / 1001110000111001110111",
+            "front: 1249 / 10011100001", "back: 1655 / 11001110111", "number: 45 / 101101",
+            "front: 5 / 101", "back: 5 / 101", "Rabin DeCrypt: 5"});
     // 4704239 * 913 wraps to 2911, and 2911 - 3 * 970 = 1 holds in 32 bits only: that pair is no
     // identity (it would decrypt message 5 to -1), so the exact one is used.
-    QTest::newRow("4704239, 3: a pair that holds only modulo 2^32")
-        << "2025"
-        << "4704239"
-        << "3"
-        << lines({"4704239 * 2 + 3 * -3136159 = 1", "1*2025 ^ 1176060 % 4704239 = 45",
-               "1*2025 ^ 1 % 3 = 0", "a 2 / b -3136159", "r 45 / s 0", "x: 45 / 101101",
-               "ix: 14112672 / 110101110101011110100000", "y: 14112672 / 110101110101011110100000",
-               "iy: 45 / 101101", "number: 45 / 101101", "front: 5 / 101", "back: 5 / 101",
-               "Rabin DeCrypt: 5"});
-    QTest::newRow("4, 2: not coprime") << "23"
-                                       << "4"
-                                       << "2" << lines({"Error: 4 and 2 are not coprime"});
-    QTest::newRow("cryptogram 0") << ""
-                                  << "7"
-                                  << "11"
-                                  << lines({"7 * 8 + 11 * -5 = 1", "1*0 ^ 2 % 7 = 0",
-                                         "1*0 ^ 3 % 11 = 0", "a 8 / b -5", "r 0 / s 0", "x: 0 / 0",
-                                         "ix: 77 / 1001101", "y: 0 / 0", "iy: 77 / 1001101",
-                                         "number: 0 / 0", "front: 0 / 0", "back: 0 / 0",
-                                         "Rabin DeCrypt: 0"});
+    calculation("4704239, 3: a pair that holds only modulo 2^32", "RabinDecrypt",
+        {"2025", "4704239", "3", "9"},
+        {"4704239 * 2 + 3 * -3136159 = 1", "1*2025 ^ 1176060 % 4704239 = 45", "1*2025 ^ 1 % 3 = 0",
+            "a 2 / b -3136159", "r 45 / s 0", "x: 45 / 101101",
+            "ix: 14112672 / 110101110101011110100000", "y: 14112672 / 110101110101011110100000",
+            "iy: 45 / 101101", "number: 45 / 101101", "front: 5 / 101", "back: 5 / 101",
+            "Rabin DeCrypt: 5"});
+    calculation("4, 2: not coprime", "RabinDecrypt", {"23", "4", "2", "9"},
+        {"Error: 4 and 2 are not coprime"});
+    calculation("cryptogram 0", "RabinDecrypt", {"", "7", "11", "9"},
+        {"7 * 8 + 11 * -5 = 1", "1*0 ^ 2 % 7 = 0", "1*0 ^ 3 % 11 = 0", "a 8 / b -5", "r 0 / s 0",
+            "x: 0 / 0", "ix: 77 / 1001101", "y: 0 / 0", "iy: 77 / 1001101", "number: 0 / 0",
+            "front: 0 / 0", "back: 0 / 0", "Rabin DeCrypt: 0"});
     // x = 4, ix = 73 and iy = 18 have odd lengths; only y prints its halves.
-    QTest::newRow("no root mirrored")
-        << "16"
-        << "7"
-        << "11"
-        << lines({"7 * 8 + 11 * -5 = 1", "1*16 ^ 2 % 7 = 4", "1*16 ^ 3 % 11 = 4", "a 8 / b -5",
-               "r 4 / s 4", "x: 4 / 100", "ix: 73 / 1001001", "y: 59 / 111011", "iy: 18 / 10010",
-               "number: 59 / 111011", "front: 7 / 111", "back: 3 / 11", "Rabin DeCrypt: -1"});
-    QTest::newRow("y tested before ix")
-        << "67"
-        << "7"
-        << "11"
-        << lines({"7 * 8 + 11 * -5 = 1", "1*67 ^ 2 % 7 = 2", "1*67 ^ 3 % 11 = 1", "a 8 / b -5",
-               "r 2 / s 1", "x: 23 / 10111", "ix: 54 / 110110", "y: 12 / 1100", "iy: 65 / 1000001",
-               "number: 12 / 1100", "front: 3 / 11", "back: 0 / 0", "number: 54 / 110110",
-               "front: 6 / 110", "back: 6 / 110", "Rabin DeCrypt: 6"});
+    calculation("no root mirrored", "RabinDecrypt", {"16", "7", "11", "9"},
+        {"7 * 8 + 11 * -5 = 1", "1*16 ^ 2 % 7 = 4", "1*16 ^ 3 % 11 = 4", "a 8 / b -5", "r 4 / s 4",
+            "x: 4 / 100", "ix: 73 / 1001001", "y: 59 / 111011", "iy: 18 / 10010",
+            "number: 59 / 111011", "front: 7 / 111", "back: 3 / 11", "Rabin DeCrypt: -1"});
+    calculation("y tested before ix", "RabinDecrypt", {"67", "7", "11", "9"},
+        {"7 * 8 + 11 * -5 = 1", "1*67 ^ 2 % 7 = 2", "1*67 ^ 3 % 11 = 1", "a 8 / b -5", "r 2 / s 1",
+            "x: 23 / 10111", "ix: 54 / 110110", "y: 12 / 1100", "iy: 65 / 1000001",
+            "number: 12 / 1100", "front: 3 / 11", "back: 0 / 0", "number: 54 / 110110",
+            "front: 6 / 110", "back: 6 / 110", "Rabin DeCrypt: 6"});
     // The powers are square roots only of a square: each is checked right after both are shown.
-    QTest::newRow("2, 7, 11: no square root modulo q")
-        << "2"
-        << "7"
-        << "11"
-        << lines({"7 * 8 + 11 * -5 = 1", "1*2 ^ 2 % 7 = 4", "1*2 ^ 3 % 11 = 8",
-               "Error: no square root of 2 modulo 11 found"});
-    QTest::newRow("5, 7, 11: no square root modulo p, checked first")
-        << "5"
-        << "7"
-        << "11"
-        << lines({"7 * 8 + 11 * -5 = 1", "1*5 ^ 2 % 7 = 4", "1*5 ^ 3 % 11 = 4",
-               "Error: no square root of 5 modulo 7 found"});
+    calculation("2, 7, 11: no square root modulo q", "RabinDecrypt", {"2", "7", "11", "9"},
+        {"7 * 8 + 11 * -5 = 1", "1*2 ^ 2 % 7 = 4", "1*2 ^ 3 % 11 = 8",
+            "Error: no square root of 2 modulo 11 found"});
+    calculation("5, 7, 11: no square root modulo p, checked first", "RabinDecrypt",
+        {"5", "7", "11", "9"},
+        {"7 * 8 + 11 * -5 = 1", "1*5 ^ 2 % 7 = 4", "1*5 ^ 3 % 11 = 4",
+            "Error: no square root of 5 modulo 7 found"});
     // 4 is a square, but the power finds its root only for primes that are 3 mod 4.
-    QTest::newRow("4, 13, 7: p is 1 mod 4")
-        << "4"
-        << "13"
-        << "7"
-        << lines({"13 * 6 + 7 * -11 = 1", "1*4 ^ 3 % 13 = 12", "1*4 ^ 2 % 7 = 2",
-               "Error: no square root of 4 modulo 13 found"});
+    calculation("4, 13, 7: p is 1 mod 4", "RabinDecrypt", {"4", "13", "7", "9"},
+        {"13 * 6 + 7 * -11 = 1", "1*4 ^ 3 % 13 = 12", "1*4 ^ 2 % 7 = 2",
+            "Error: no square root of 4 modulo 13 found"});
     // Primes near 46,000: no a up to 999 works, so the exact pair is used.
-    QTest::newRow("46271 * 46279: exact pair, products beyond 32 bits")
-        << "1000000"
-        << "46271"
-        << "46279"
-        << lines({"46271 * 40494 + 46279 * -40487 = 1", "1*1000000 ^ 11568 % 46271 = 1000",
-               "1*1000000 ^ 11570 % 46279 = 1000", "a 40494 / b -40487", "r 1000 / s 1000",
-               "x: 1000 / 1111101000", "ix: 2141374609 / 1111111101000101100100010010001",
-               "y: 2129806859 / 1111110111100100100011000001011",
-               "iy: 11568750 / 101100001000011001101110", "number: 1000 / 1111101000",
-               "front: 31 / 11111", "back: 8 / 1000", "number: 11568750 / 101100001000011001101110",
-               "front: 2824 / 101100001000", "back: 1646 / 11001101110", "Rabin DeCrypt: -1"});
+    calculation("46271 * 46279: exact pair, products beyond 32 bits", "RabinDecrypt",
+        {"1000000", "46271", "46279", "9"},
+        {"46271 * 40494 + 46279 * -40487 = 1", "1*1000000 ^ 11568 % 46271 = 1000",
+            "1*1000000 ^ 11570 % 46279 = 1000", "a 40494 / b -40487", "r 1000 / s 1000",
+            "x: 1000 / 1111101000", "ix: 2141374609 / 1111111101000101100100010010001",
+            "y: 2129806859 / 1111110111100100100011000001011",
+            "iy: 11568750 / 101100001000011001101110", "number: 1000 / 1111101000",
+            "front: 31 / 11111", "back: 8 / 1000", "number: 11568750 / 101100001000011001101110",
+            "front: 2824 / 101100001000", "back: 1646 / 11001101110", "Rabin DeCrypt: -1"});
     // n = p * q beyond 32 bits stops first of all: roots modulo a wrapped n belong to no key.
-    QTest::newRow("primes near 2^31: n beyond 32 bits")
-        << "49"
-        << "2147483587"
-        << "2147483579" << lines({"Error: 2147483587 * 2147483579 is not a 32-bit integer"});
-    QTest::newRow("50647 * 61631: n just beyond 2^31")
-        << "1310440000"
-        << "50647"
-        << "61631" << lines({"Error: 50647 * 61631 is not a 32-bit integer"});
-    QTest::newRow("p -1: negative n")
-        << "2"
-        << "-1"
-        << "7"
-        << lines({"-1 * 6 + 7 * 1 = 1", "1*2 ^ 0 % -1 = 0", "1*2 ^ 2 % 7 = 4", "a 6 / b 1",
-               "r 0 / s 4", "x: -10 / " + QString(60, QLatin1Char('1')) + "0110", "ix: 3 / 11",
-               "y: -10 / " + QString(60, QLatin1Char('1')) + "0110", "iy: 3 / 11",
-               "number: -10 / " + QString(60, QLatin1Char('1')) + "0110",
-               "front: -10 / " + QString(60, QLatin1Char('1')) + "0110", "back: 0 / 0",
-               "number: -10 / " + QString(60, QLatin1Char('1')) + "0110",
-               "front: -10 / " + QString(60, QLatin1Char('1')) + "0110", "back: 0 / 0",
-               "number: 3 / 11", "front: 1 / 1", "back: 1 / 1", "Rabin DeCrypt: 1"});
-    QTest::newRow("p below -1: negative exponent")
-        << "23"
-        << "-5"
-        << "11" << lines({"-5 * 2 + 11 * 1 = 1", "Error: negative exponent"});
+    calculation("primes near 2^31: n beyond 32 bits", "RabinDecrypt",
+        {"49", "2147483587", "2147483579", "9"},
+        {"Error: 2147483587 * 2147483579 is not a 32-bit integer"});
+    calculation("50647 * 61631: n just beyond 2^31", "RabinDecrypt",
+        {"1310440000", "50647", "61631", "9"}, {"Error: 50647 * 61631 is not a 32-bit integer"});
+    calculation("p -1: negative n", "RabinDecrypt", {"2", "-1", "7", "9"},
+        {"-1 * 6 + 7 * 1 = 1", "1*2 ^ 0 % -1 = 0", "1*2 ^ 2 % 7 = 4", "a 6 / b 1", "r 0 / s 4",
+            "x: -10 / " + QString(60, QLatin1Char('1')) + "0110", "ix: 3 / 11",
+            "y: -10 / " + QString(60, QLatin1Char('1')) + "0110", "iy: 3 / 11",
+            "number: -10 / " + QString(60, QLatin1Char('1')) + "0110",
+            "front: -10 / " + QString(60, QLatin1Char('1')) + "0110", "back: 0 / 0",
+            "number: -10 / " + QString(60, QLatin1Char('1')) + "0110",
+            "front: -10 / " + QString(60, QLatin1Char('1')) + "0110", "back: 0 / 0",
+            "number: 3 / 11", "front: 1 / 1", "back: 1 / 1", "Rabin DeCrypt: 1"});
+    calculation("p below -1: negative exponent", "RabinDecrypt", {"23", "-5", "11", "9"},
+        {"-5 * 2 + 11 * 1 = 1", "Error: negative exponent"});
     // The exact pair of INT_MIN and 1 has b = 2^31 + 1, shown in full; the sum keeps 32 bits.
-    QTest::newRow("INT_MIN, 1: b beyond 32 bits")
-        << "23"
-        << "-2147483648"
-        << "1" << lines({"-2147483648 * 1 + 1 * 2147483649 = 1", "Error: negative exponent"});
+    calculation("INT_MIN, 1: b beyond 32 bits", "RabinDecrypt", {"23", "-2147483648", "1", "9"},
+        {"-2147483648 * 1 + 1 * 2147483649 = 1", "Error: negative exponent"});
     // 8 * 1431655765 = 2^33 - 8 would wrap to -8.
-    QTest::newRow("8, 1431655765: n beyond 32 bits")
-        << "1"
-        << "8"
-        << "1431655765" << lines({"Error: 8 * 1431655765 is not a 32-bit integer"});
-}
-
-void RabinPocklingtonTest::rabinDecrypt()
-{
-    QFETCH(QString, cryptogram);
-    QFETCH(QString, p);
-    QFETCH(QString, q);
-    QFETCH(QString, log);
-    const QStringList fields = {cryptogram, p, q, QStringLiteral("9")};
-    QCOMPARE(pressedByEngine(QStringLiteral("RabinDecrypt"), fields), log);
-    WindowDriver driver;
-    QCOMPARE(driver.calculate(QStringLiteral("RabinDecrypt"), fields), log);
+    calculation("8, 1431655765: n beyond 32 bits", "RabinDecrypt", {"1", "8", "1431655765", "9"},
+        {"Error: 8 * 1431655765 is not a 32-bit integer"});
 }
 
 // An input without a sound answer (a zero divisor, no prime where one is needed, p and q not
