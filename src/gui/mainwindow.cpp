@@ -272,14 +272,8 @@ void MainWindow::restorePress(const modcalc::PressRecord &record)
 // journal.
 void MainWindow::showJournalNotice()
 {
-    if (!m_journal)
-        return;
-    QString notice = m_journal->takeNotice();
-    if (notice.isEmpty())
-        return;
-    if (!ui->output->atLineStart())
-        notice.prepend(QLatin1Char('\n'));
-    m_session->note(notice.toUtf8().toStdString());
+    if (m_journal)
+        m_session->note(m_journal->takeNotice().toStdString());
 }
 
 bool MainWindow::isUndoClear(const QEvent *event) const
@@ -384,7 +378,8 @@ void MainWindow::keepWork()
 
 void MainWindow::print(const QString &text)
 {
-    m_session->print(text.toUtf8().toStdString());
+    const QByteArray utf8 = text.toUtf8();
+    m_session->print(std::string_view(utf8.constData(), size_t(utf8.size())));
     if (!m_session->isPressing())
         showJournalNotice();
 }

@@ -132,8 +132,11 @@ void Session::print(std::string_view text)
 
 void Session::note(std::string_view text)
 {
-    if (!text.empty())
-        add({-1, std::string(text), lineBreaks(text), false}, std::nullopt);
+    if (text.empty())
+        return;
+    std::string line = atLineStart() ? std::string() : std::string("\n");
+    line += text;
+    add({-1, line, lineBreaks(line), false}, std::nullopt);
 }
 
 bool Session::atLineStart() const

@@ -117,7 +117,8 @@ public:
     bool isPressing() const { return m_pressing; }
     // Text as it is: during a press it is gathered, outside one it is stored and added at once.
     void print(std::string_view text);
-    // A line of the view's own (the journal going off, say): added, never stored.
+    // A line of the view's own (the journal going off, say): added on a line of its own,
+    // never stored.
     void note(std::string_view text);
     // What the running press printed so far.
     const std::string &gathered() const { return m_gathered; }
