@@ -12,8 +12,9 @@
 //    empty journal is never moved, so no "c" replaces a kept generation. A file that passes the
 //    size bound moves the same way, and the marker log.K.txt.continues (log.txt.continues for
 //    the current file) says that the file goes on where the next older one stopped, so that
-//    saveTo() writes the whole session. The oldest generations go once all files together pass
-//    totalBound() (the newest generation always stays) or there are generationLimit of them.
+//    saveDocumentTo() writes the whole session. The oldest generations go once all files
+//    together pass totalBound() (the newest generation always stays) or there are
+//    generationLimit of them.
 //  - A lock the kernel releases: flock on log.lock, held through its descriptor, so that it
 //    dies with the process however the process ends (q, SIGKILL, a power cut, PID 1 of a
 //    container), and no process ID has to be believed.
@@ -35,10 +36,8 @@
 #include <string_view>
 #include <vector>
 
+#include "logreader.h"
 #include "pressrecord.h"
-
-using modcalc::PressRecord;
-using modcalc::SegmentedLog;
 
 class Journal
 {
@@ -49,10 +48,10 @@ public:
         Stopped, // the last write failed; the next calculation tries again
     };
 
-    // Lines longer than this are junk to the log (the program prints none as long): tail()
+    // Lines longer than this are junk to the log (the program prints none as long): restore()
     // leaves them out, so the window never lays one out, and reads at most this many bytes
     // (plus the line break) per line asked for.
-    static constexpr int maxLineBytes = 512;
+    static constexpr int maxLineBytes = modcalc::maxLogLineBytes;
     // What a stopped journal keeps in memory for the next attempt.
     static constexpr qint64 unwrittenLimit = 16 * 1024 * 1024;
     static constexpr int generationLimit = 1000;
@@ -82,24 +81,23 @@ public:
     // All generations and log.txt together stay within this: four times the size bound.
     qint64 totalBound() const { return 4 * m_sizeBound; }
 
-    // The last lines of log.txt, at most maxLines, each followed by "\n": read from the end of
-    // the file (at most maxLines * (maxLineBytes + 1) bytes of it, and the press records among
-    // them), leaving out any line that is not UTF-8 text (invalid bytes, control characters, the
-    // zeros a crash can leave, the records) or is longer than maxLineBytes.
-    QString tail(int maxLines) const;
-    // The same lines cut into the presses that printed them (their records, record lines not
-    // counted among the lines) and the stretches no record covers. A record whose lines do not
-    // all follow it (a write a power cut tore) is left out, and its lines are a stretch of their
-    // own. A press cut by maxLines keeps the lines that remain, and its record says so, when its
+    // The last lines of log.txt, at most maxLines, each followed by "\n" in the text: read from
+    // the end of the file (at most maxLines * (maxLineBytes + 1) bytes of it, and the press
+    // records among them), leaving out any line that is not UTF-8 text (invalid bytes, control
+    // characters, the zeros a crash can leave, the records) or is longer than maxLineBytes.
+    // They are cut into the presses that printed them (their records, record lines not counted
+    // among the lines) and the stretches no record covers. A record whose lines do not all
+    // follow it (a write a power cut tore) is left out, and its lines are a stretch of their own.
+    // A press cut by maxLines keeps the lines that remain, and its record says so, when its
     // record is among the bytes read; else those lines are a stretch no record covers.
-    SegmentedLog restore(int maxLines) const;
+    modcalc::SegmentedLog restore(int maxLines) const;
 
     // Writes the text at once (with the lines a stopped journal still holds before it); it is
     // durable within about a second.
     void append(const QByteArray &utf8);
     // A press's lines with its record line before them, in the same write. The record's lines
     // count is taken from utf8. A journal that ends inside a line writes the lines alone.
-    void append(const QByteArray &utf8, const PressRecord &record);
+    void append(const QByteArray &utf8, const modcalc::PressRecord &record);
     // Keeps log.txt as the newest generation, if it holds anything, and starts an empty one.
     // False when log.txt could not be moved: the session goes on in it, as before.
     bool startOver();
@@ -112,13 +110,12 @@ public:
     bool undoStartOver();
     // Writes everything out to the disk now (quit, close, SIGTERM).
     bool makeDurable();
-    // Writes the journal since the last startOver() to path (0600), whole or not at all: every
-    // generation the session spans, and the lines a stopped journal holds in memory. *note says
-    // what it could not include (a start of the session that the size bound removed, lines a
-    // full disk made it drop); empty when it is all there.
-    bool saveTo(const QString &path, QString *error, QString *note) const;
-    // The same as the session document (sessiondocument.h) titled with date: every press under
-    // its header, the lines no record covers as they are.
+    // Writes the journal since the last startOver() to path (0600) as the session document
+    // (sessiondocument.h) titled with date, whole or not at all: every generation the session
+    // spans, and the lines a stopped journal holds in memory; every press under its header, the
+    // lines no record covers as they are. *note says what it could not include (a start of the
+    // session that the size bound removed, lines a full disk made it drop); empty when it is all
+    // there.
     bool saveDocumentTo(
         const QString &path, const QString &date, QString *error, QString *note) const;
 
@@ -127,7 +124,9 @@ private:
 
     bool fail(const QString &what, const QString &why, const QString &problem = {});
     bool takeLock();
-    bool endsInsideAPress() const;
+    // What open() writes after a last line the file left without a line break: the break, and
+    // after a line that would complete a press, a line saying that it was cut short.
+    QByteArray endOfCutLine() const;
     bool openFile();
     bool reopenFile();
     // Writes head, then utf8, as one write of whole lines.

@@ -30,9 +30,9 @@ private slots:
     void defaultFolder_data();
     void defaultFolder();
     void appendsExactly();
-    void tail_data();
-    void tail();
-    void tailReadsOnlyTheEnd();
+    void restoredText_data();
+    void restoredText();
+    void restoreReadsOnlyTheEnd();
     void startOverKeepsGenerations();
     void sizeBound_data();
     void sizeBound();
@@ -46,7 +46,7 @@ private slots:
     void filesArePrivate();
     void fullDiskIsSurvived();
     void fullDiskKeepsTheNewestLines();
-    void saveToBadPath();
+    void saveDocumentToBadPath();
     void restore_data();
     void restore();
     void tornRecords_data();
@@ -108,15 +108,6 @@ private:
     QTemporaryDir m_dir;
     bool m_mounted = false;
 };
-
-QString save(const Journal &journal, const QString &path, QString *note = nullptr)
-{
-    QString error;
-    QString ignored;
-    if (!journal.saveTo(path, &error, note ? note : &ignored))
-        return "<failed: " + error + ">";
-    return QString::fromUtf8(readAll(path));
-}
 
 // A press of key that read one field, at 21:20:03 on 2026-12-16; lines is left for the journal.
 PressRecord pressRecord(const std::string &key, modcalc::PressEnd end = modcalc::PressEnd::Result)
@@ -188,6 +179,13 @@ QString saveDocument(const Journal &journal, const QString &path, QString *note 
     return QString::fromUtf8(readAll(path));
 }
 
+// The document saveDocument() writes of a session of lines that no record covers.
+QString documentOfText(const QByteArray &lines)
+{
+    return QString::fromStdString(modcalc::sessionDocumentTitle("2026-12-16"))
+        + QString::fromUtf8(lines);
+}
+
 } // namespace
 
 void JournalTest::defaultFolder_data()
@@ -241,10 +239,10 @@ void JournalTest::appendsExactly()
         QByteArray("Inverse: 3\nError: no inverse found in 1000 steps\n1\n"));
 }
 
-void JournalTest::tail_data()
+void JournalTest::restoredText_data()
 {
     QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<QString>("tail"); // the last three lines that are text
+    QTest::addColumn<QString>("text"); // the last three lines that are text
     QTest::addColumn<QByteArray>("fileAfterOpen");
 
     QTest::newRow("fewer lines than asked for") << QByteArray("a\nb\n") << "a\nb\n"
@@ -284,21 +282,21 @@ void JournalTest::tail_data()
         << QString::fromUtf8("\xcf\x80 \xe2\x89\xa1 3\n\tx\n\xf0\x9f\x98\x80\n") << QByteArray();
 }
 
-void JournalTest::tail()
+void JournalTest::restoredText()
 {
     QFETCH(QByteArray, file);
-    QFETCH(QString, tail);
+    QFETCH(QString, text);
     QFETCH(QByteArray, fileAfterOpen);
 
     QTemporaryDir dir;
     writeFile(dir.path() + "/log.txt", file);
     Journal journal(dir.path());
     QVERIFY(journal.open());
-    QCOMPARE(journal.tail(3), tail);
+    QCOMPARE(journal.restore(3).text, text);
     QCOMPARE(readAll(dir.path() + "/log.txt"), fileAfterOpen.isNull() ? file : fileAfterOpen);
 }
 
-void JournalTest::tailReadsOnlyTheEnd()
+void JournalTest::restoreReadsOnlyTheEnd()
 {
     // A 2 GB file, mostly a hole: a line at its start, zeros, and two lines at its end, the last
     // one cut short.
@@ -316,7 +314,7 @@ void JournalTest::tailReadsOnlyTheEnd()
     QVERIFY(journal.open());
     // A reader of the whole file would find the first line too; the line break that open()
     // added to the last line did not move the file aside before it was read.
-    QCOMPARE(journal.tail(20000), QStringLiteral("x\ny\n"));
+    QCOMPARE(journal.restore(20000).text, QStringLiteral("x\ny\n"));
 
     // The first append finds the file past its bound and moves it aside.
     journal.append("z\n");
@@ -340,10 +338,10 @@ void JournalTest::startOverKeepsGenerations()
     QCOMPARE(readAll(dir.path() + "/log.2.txt"), QByteArray("first\n"));
     QCOMPARE(readAll(dir.path() + "/log.1.txt"), QByteArray("second\n"));
     QCOMPARE(readAll(dir.path() + "/log.txt"), QByteArray("third\n"));
-    QCOMPARE(journal->tail(10), QStringLiteral("third\n"));
+    QCOMPARE(journal->restore(10).text, QStringLiteral("third\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
         QStringList({"log.1.txt", "log.2.txt", "log.lock", "log.txt"}));
-    QCOMPARE(save(*journal, dir.path() + "/saved.txt"), QStringLiteral("third\n"));
+    QCOMPARE(saveDocument(*journal, dir.path() + "/saved.txt"), documentOfText("third\n"));
 
     // A restart finds the generations and goes on numbering them.
     journal = std::make_unique<Journal>(dir.path());
@@ -382,7 +380,7 @@ void JournalTest::sizeBound()
     QCOMPARE(readAll(dir.path() + "/log.1.txt"), rotated);
     QCOMPARE(readAll(dir.path() + "/log.txt"), current);
     // Saved whole, across the rotation.
-    QCOMPARE(save(journal, dir.path() + "/saved.txt"), QString::fromUtf8(appends.join()));
+    QCOMPARE(saveDocument(journal, dir.path() + "/saved.txt"), documentOfText(appends.join()));
 }
 
 void JournalTest::rotationKeepsTheSessionWithinTheTotalBound()
@@ -403,15 +401,16 @@ void JournalTest::rotationKeepsTheSessionWithinTheTotalBound()
     QCOMPARE(readAll(dir.path() + "/log.3.txt"), session[0]);
     QCOMPARE(readAll(dir.path() + "/log.4.txt"), QByteArray("0\n"));
     QString note;
-    QCOMPARE(save(journal, dir.path() + "/saved.txt", &note), QString::fromUtf8(session.join()));
+    QCOMPARE(
+        saveDocument(journal, dir.path() + "/saved.txt", &note), documentOfText(session.join()));
     QCOMPARE(note, QString());
 
     // Past 40 bytes the oldest go, and the save says that the session's start is missing.
     journal.append("4444444444\n");
     QCOMPARE(readAll(dir.path() + "/log.4.txt"), QByteArray("<missing>"));
     QCOMPARE(readAll(dir.path() + "/log.3.txt"), session[1]);
-    QCOMPARE(save(journal, dir.path() + "/saved.txt", &note),
-        QString::fromUtf8(session[1] + session[2] + "4444444444\n"));
+    QCOMPARE(saveDocument(journal, dir.path() + "/saved.txt", &note),
+        documentOfText(session[1] + session[2] + "4444444444\n"));
     QCOMPARE(note,
         QStringLiteral("The start of this session is missing: the journal keeps at most 0 MiB."));
 }
@@ -535,7 +534,9 @@ void JournalTest::cannotOpen()
     journal.append("lost\n"); // nothing happens, and nothing more is said
     journal.startOver();
     QVERIFY(!journal.makeDurable());
-    QCOMPARE(journal.tail(10), QString());
+    const SegmentedLog restored = journal.restore(10);
+    QCOMPARE(restored.text, QString());
+    QVERIFY(restored.segments.empty());
     if (QFile::exists(outside))
         QCOMPARE(readAll(outside), QByteArray("outside\n"));
 }
@@ -571,7 +572,7 @@ void JournalTest::filesArePrivate()
     journal.append("123456789\n");
     journal.append("x\n"); // past the bound: log.1.txt and the marker
     const QString saved = dir.path() + "/saved.txt";
-    QVERIFY(!save(journal, saved).startsWith("<failed"));
+    QVERIFY(!saveDocument(journal, saved).startsWith("<failed"));
 
     const auto mode = [](const QString &path) {
         struct stat info
@@ -641,9 +642,9 @@ void JournalTest::fullDiskKeepsTheNewestLines()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^modcalc: cannot write "));
     journal.append(QByteArray(32 * 1024, 'x') + '\n');
     QCOMPARE(journal.state(), Journal::State::Stopped);
-    // More than the 16 MiB the journal keeps in memory, a mebibyte at a time: the oldest whole
-    // lines go.
-    const QByteArray mebibyte = QByteArray(1024 * 1024 - 1, 'y') + '\n';
+    // More than the 16 MiB the journal keeps in memory, a mebibyte of lines at a time: the oldest
+    // whole lines go. Each line is short enough for the saved document to show it.
+    const QByteArray mebibyte = (QByteArray(511, 'y') + '\n').repeated(2048);
     for (int i = 0; i < 17; ++i)
         journal.append(mebibyte);
     QVERIFY(disk.grow("64m"));
@@ -654,13 +655,13 @@ void JournalTest::fullDiskKeepsTheNewestLines()
     QCOMPARE(kept.size(), 16 * mebibyte.size() + 2);
     QVERIFY(kept.startsWith(mebibyte));
     QVERIFY(kept.endsWith(mebibyte + "z\n"));
-    QCOMPARE(save(journal, disk.path() + "/saved.txt", &note), QString::fromUtf8(kept));
+    QCOMPARE(saveDocument(journal, disk.path() + "/saved.txt", &note), documentOfText(kept));
     QCOMPARE(note,
         QStringLiteral("%1 bytes of lines are missing: the disk was full.")
             .arg(32 * 1024 + 1 + mebibyte.size()));
 }
 
-void JournalTest::saveToBadPath()
+void JournalTest::saveDocumentToBadPath()
 {
     QTemporaryDir dir;
     Journal journal(dir.path());
@@ -668,7 +669,8 @@ void JournalTest::saveToBadPath()
     journal.append("a\n");
     QString error;
     QString note;
-    QVERIFY(!journal.saveTo(dir.path() + "/no/such/folder/x.txt", &error, &note));
+    QVERIFY(!journal.saveDocumentTo(
+        dir.path() + "/no/such/folder/x.txt", QStringLiteral("2026-12-16"), &error, &note));
     QVERIFY(!error.isEmpty());
 }
 
@@ -749,7 +751,6 @@ void JournalTest::restore()
         const SegmentedLog log = journal.restore(maxLines);
         QCOMPARE(describe(log), segments);
         QCOMPARE(log.text, text);
-        QCOMPARE(journal.tail(maxLines), text);
     }
     // The same after a restart.
     Journal journal(dir.path());
@@ -903,15 +904,20 @@ void JournalTest::undoStartOver()
     QVERIFY(QFile::exists(dir.path() + "/log.1.txt.continues"));
     QVERIFY(journal->undoStartOver());
     QCOMPARE(folderFiles(dir.path()), before);
-    QCOMPARE(journal->tail(100), restored.text);
-    QCOMPARE(describe(journal->restore(100)), describe(restored));
+    const SegmentedLog undone = journal->restore(100);
+    QCOMPARE(undone.text, restored.text);
+    QCOMPARE(describe(undone), describe(restored));
     QVERIFY(!journal->undoStartOver());
 
     // The session goes on in log.txt where it stopped, across its generations.
     journal->append("3\n");
     QCOMPARE(readAll(dir.path() + "/log.txt"), before.at("log.txt") + "3\n");
-    QCOMPARE(save(*journal, dir.path() + "/saved.txt"),
-        QString::fromUtf8(wide + before.at("log.txt") + "3\n"));
+    PressRecord gcd = pressRecord("gcd");
+    gcd.press.lines = "22\n";
+    const std::vector<modcalc::SessionEntry> session {
+        modcalc::SessionText {wide.toStdString()}, gcd.press, modcalc::SessionText {"3\n"}};
+    QCOMPARE(saveDocument(*journal, dir.path() + "/saved.txt"),
+        QString::fromStdString(modcalc::sessionDocument("2026-12-16", session)));
     QFile::remove(dir.path() + "/saved.txt");
 
     // And after a restart, the generations are where they were.
@@ -949,10 +955,12 @@ void JournalTest::undoStartOverRefused()
             appendStep(journal, step);
     }
     const std::map<QString, QByteArray> before = folderFiles(dir.path());
-    const QString tail = journal.tail(100);
+    const SegmentedLog restored = journal.restore(100);
     QVERIFY(!journal.undoStartOver());
     QCOMPARE(folderFiles(dir.path()), before);
-    QCOMPARE(journal.tail(100), tail);
+    const SegmentedLog after = journal.restore(100);
+    QCOMPARE(after.text, restored.text);
+    QCOMPARE(describe(after), describe(restored));
 }
 
 void JournalTest::documentAcrossRotations()
@@ -1025,7 +1033,7 @@ void JournalTest::sessionLogRecordsPresses()
         QCOMPARE(QString::fromUtf8(readAll(dir.path() + "/saved.txt")), expected);
 
         session.clear();
-        QCOMPARE(session.journal()->tail(10), QString());
+        QCOMPARE(session.journal()->restore(10).text, QString());
         QVERIFY(session.undoClear());
         QVERIFY(!session.undoClear());
         QVERIFY(session.save(dir.path() + "/saved.txt", "2026-12-16", nullptr, &error, &note));

@@ -1,0 +1,204 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "journalfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include "journal.h"
+
+namespace journalfiles {
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QByteArray native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+void makePrivate(int fd, mode_t mode)
+{
+    struct stat info
+    {
+    };
+    // Another owner's file keeps its mode: the open already succeeded, and permissions are
+    // theirs to set.
+    if (::fstat(fd, &info) == 0 && (info.st_mode & 07777) != mode)
+        ::fchmod(fd, mode);
+}
+
+int makeFolder(const QString &path)
+{
+    const QByteArray name = native(QDir::cleanPath(path));
+    struct stat info
+    {
+    };
+    if (::stat(name.constData(), &info) == 0)
+        return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash > 0) {
+        if (const int error = makeFolder(path.left(slash)))
+            return error;
+    }
+    if (::mkdir(name.constData(), privateFolder) != 0 && errno != EEXIST)
+        return errno;
+    return 0;
+}
+
+bool writeAll(int fd, const char *data, qint64 size, int *error)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            *error = errno;
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+bool writeAll(int fd, const QByteArray &head, const QByteArray &body, int *error)
+{
+    iovec pieces[2] = {{const_cast<char *>(head.constData()), size_t(head.size())},
+        {const_cast<char *>(body.constData()), size_t(body.size())}};
+    iovec *next = pieces;
+    int count = 2;
+    while (count > 0) {
+        if (next->iov_len == 0) {
+            ++next;
+            --count;
+            continue;
+        }
+        const ssize_t written = ::writev(fd, next, count);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            *error = errno;
+            return false;
+        }
+        size_t left = size_t(written);
+        while (count > 0 && left >= next->iov_len) {
+            left -= next->iov_len;
+            ++next;
+            --count;
+        }
+        if (count > 0) {
+            next->iov_base = static_cast<char *>(next->iov_base) + left;
+            next->iov_len -= left;
+        }
+    }
+    return true;
+}
+
+int openRegular(int folder, const char *name, int flags, QString *why, bool *created)
+{
+    const int always = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    int fd = ::openat(folder, name, (flags & ~O_CREAT) | always);
+    if (fd < 0 && errno == ENOENT && (flags & O_CREAT)) {
+        fd = ::openat(folder, name, flags | O_EXCL | always, privateFile);
+        if (fd >= 0 && created)
+            *created = true;
+        else if (fd < 0 && errno == EEXIST) // made meanwhile, or a symbolic link
+            fd = ::openat(folder, name, (flags & ~O_CREAT) | always);
+    }
+    if (fd < 0) {
+        *why = errno == ELOOP ? QStringLiteral("a symbolic link, not a regular file")
+                              : errnoText(errno);
+        return -1;
+    }
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        *why = QStringLiteral("not a regular file");
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    makePrivate(fd, privateFile);
+    return fd;
+}
+
+qint64 sizeAt(int folder, const QByteArray &name)
+{
+    struct stat info
+    {
+    };
+    return ::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? info.st_size : -1;
+}
+
+bool existsAt(int folder, const QByteArray &name)
+{
+    return sizeAt(folder, name) >= 0;
+}
+
+} // namespace journalfiles
+
+using namespace journalfiles;
+
+bool writePrivateFile(
+    const QString &path, const std::function<bool(int fd, QString *error)> &write, QString *error)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QByteArray temporary = native(absolute) + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        *error = errnoText(errno);
+        return false;
+    }
+    makePrivate(fd, privateFile);
+    bool ok = write(fd, error);
+    if (ok && ::fsync(fd) != 0) {
+        *error = errnoText(errno);
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        *error = errnoText(errno);
+        ok = false;
+    }
+    if (ok && ::rename(temporary.constData(), native(absolute).constData()) != 0) {
+        *error = errnoText(errno);
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    const int folder = ::open(
+        native(QFileInfo(absolute).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
+}
+
+bool writePrivateFile(const QString &path, const QByteArray &contents, QString *error)
+{
+    return writePrivateFile(
+        path,
+        [&contents](int fd, QString *why) {
+            int writeError = 0;
+            if (writeAll(fd, contents.constData(), contents.size(), &writeError))
+                return true;
+            *why = errnoText(writeError);
+            return false;
+        },
+        error);
+}
