@@ -57,6 +57,9 @@ public:
 private:
     std::unique_ptr<Journal> m_journal;
     bool m_shownKept = true; // what the last notice said
+    // The last "c" dropped lines the journal held in memory (a full disk): no file has them,
+    // so its undo could not show what a restart shows.
+    bool m_startOverDropped = false;
 };
 
 // Writes the session's document titled with date to path: from the journal when it is open,

@@ -19,7 +19,8 @@
 #include <unistd.h>
 
 #include "journal.h"
-#include "sessionlog.h"
+#include "session.h"
+#include "sessionjournal.h"
 #include "smalldisk.h"
 
 class JournalTest : public QObject
@@ -56,7 +57,8 @@ private slots:
     void undoStartOverRefused_data();
     void undoStartOverRefused();
     void documentAcrossRotations();
-    void sessionLogRecordsPresses();
+    void sessionJournalKeepsPresses();
+    void undoOfAClearThatDroppedHeldLinesIsRefused();
 };
 
 namespace {
@@ -109,11 +111,28 @@ private:
     bool m_mounted = false;
 };
 
+using modcalc::LogSegment;
+using modcalc::PressRecord;
+using modcalc::SegmentedLog;
+
+QByteArray recordBytes(const PressRecord &record)
+{
+    return QByteArray::fromStdString(modcalc::recordLine(record));
+}
+
+std::unique_ptr<Journal> openedJournal(const QString &folder)
+{
+    auto journal = std::make_unique<Journal>(folder);
+    if (!journal->open())
+        qFatal("no journal in %s", qPrintable(folder));
+    return journal;
+}
+
 // A press of key that read one field, at 21:20:03 on 2026-12-16; lines is left for the journal.
 PressRecord pressRecord(const std::string &key, modcalc::PressEnd end = modcalc::PressEnd::Result)
 {
     PressRecord record;
-    record.date = QDate(2026, 12, 16);
+    record.date = "2026-12-16";
     record.press.time = "21:20:03";
     record.press.key = key;
     record.press.end = end;
@@ -152,10 +171,9 @@ QString describe(const SegmentedLog &log)
         }
         lines += segment.lines;
     }
-    if (lines != log.text.count(QLatin1Char('\n')))
-        return QStringLiteral("<segments of %1 lines on a text of %2>")
-            .arg(lines)
-            .arg(log.text.count(QLatin1Char('\n')));
+    const auto breaks = std::count(log.text.begin(), log.text.end(), '\n');
+    if (lines != breaks)
+        return QStringLiteral("<segments of %1 lines on a text of %2>").arg(lines).arg(breaks);
     return parts.join(QLatin1Char('/'));
 }
 
@@ -292,7 +310,7 @@ void JournalTest::restoredText()
     writeFile(dir.path() + "/log.txt", file);
     Journal journal(dir.path());
     QVERIFY(journal.open());
-    QCOMPARE(journal.restore(3).text, text);
+    QCOMPARE(QString::fromStdString(journal.restore(3).text), text);
     QCOMPARE(readAll(dir.path() + "/log.txt"), fileAfterOpen.isNull() ? file : fileAfterOpen);
 }
 
@@ -314,7 +332,7 @@ void JournalTest::restoreReadsOnlyTheEnd()
     QVERIFY(journal.open());
     // A reader of the whole file would find the first line too; the line break that open()
     // added to the last line did not move the file aside before it was read.
-    QCOMPARE(journal.restore(20000).text, QStringLiteral("x\ny\n"));
+    QCOMPARE(QString::fromStdString(journal.restore(20000).text), QStringLiteral("x\ny\n"));
 
     // The first append finds the file past its bound and moves it aside.
     journal.append("z\n");
@@ -338,7 +356,7 @@ void JournalTest::startOverKeepsGenerations()
     QCOMPARE(readAll(dir.path() + "/log.2.txt"), QByteArray("first\n"));
     QCOMPARE(readAll(dir.path() + "/log.1.txt"), QByteArray("second\n"));
     QCOMPARE(readAll(dir.path() + "/log.txt"), QByteArray("third\n"));
-    QCOMPARE(journal->restore(10).text, QStringLiteral("third\n"));
+    QCOMPARE(QString::fromStdString(journal->restore(10).text), QStringLiteral("third\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
         QStringList({"log.1.txt", "log.2.txt", "log.lock", "log.txt"}));
     QCOMPARE(saveDocument(*journal, dir.path() + "/saved.txt"), documentOfText("third\n"));
@@ -535,7 +553,7 @@ void JournalTest::cannotOpen()
     journal.startOver();
     QVERIFY(!journal.makeDurable());
     const SegmentedLog restored = journal.restore(10);
-    QCOMPARE(restored.text, QString());
+    QCOMPARE(QString::fromStdString(restored.text), QString());
     QVERIFY(restored.segments.empty());
     if (QFile::exists(outside))
         QCOMPARE(readAll(outside), QByteArray("outside\n"));
@@ -750,14 +768,14 @@ void JournalTest::restore()
             appendStep(journal, step);
         const SegmentedLog log = journal.restore(maxLines);
         QCOMPARE(describe(log), segments);
-        QCOMPARE(log.text, text);
+        QCOMPARE(QString::fromStdString(log.text), text);
     }
     // The same after a restart.
     Journal journal(dir.path());
     QVERIFY(journal.open());
     const SegmentedLog log = journal.restore(maxLines);
     QCOMPARE(describe(log), segments);
-    QCOMPARE(log.text, text);
+    QCOMPARE(QString::fromStdString(log.text), text);
 }
 
 void JournalTest::tornRecords_data()
@@ -769,7 +787,7 @@ void JournalTest::tornRecords_data()
     const auto record = [](const char *key, int lines) {
         PressRecord made = pressRecord(key);
         made.lines = lines;
-        return recordLine(made);
+        return recordBytes(made);
     };
     QTest::newRow("the end of the file before its last line")
         << record("gcd", 1) + "1\n" + record("inverse", 3) + "a\nb\n"
@@ -826,7 +844,7 @@ void JournalTest::tornRecords()
         QVERIFY(journal.open());
         const SegmentedLog log = journal.restore(100);
         QCOMPARE(describe(log), segments);
-        QCOMPARE(log.text, text);
+        QCOMPARE(QString::fromStdString(log.text), text);
         // The saved document tells the same presses.
         QCOMPARE(saveDocument(journal, dir.path() + "/saved.txt"),
             QString::fromStdString(modcalc::sessionDocument("2026-12-16", sessionEntries(log))));
@@ -838,7 +856,7 @@ void JournalTest::tornRecords()
     journal.append("Inverse: 3\n", pressRecord("inverse"));
     const SegmentedLog log = journal.restore(100);
     QCOMPARE(describe(log), segments + "/press inverse 1");
-    QCOMPARE(log.text, text + "Inverse: 3\n");
+    QCOMPARE(QString::fromStdString(log.text), text + "Inverse: 3\n");
 }
 
 void JournalTest::fullDiskKeepsRecordsWithTheirLines()
@@ -859,7 +877,7 @@ void JournalTest::fullDiskKeepsRecordsWithTheirLines()
         journal.append(text, record);
         record.lines = int(text.count('\n'));
         record.press.lines.clear();
-        all += recordLine(record) + text;
+        all += recordBytes(record) + text;
         record.press.lines = text.toStdString();
         entries.push_back(record.press);
         ++presses;
@@ -1008,7 +1026,9 @@ void JournalTest::documentAcrossRotations()
             | QFileDevice::WriteUser);
 }
 
-void JournalTest::sessionLogRecordsPresses()
+// The session kept in the journal: a press stored with its record before anyone shows it, the
+// saved document, "c" and its undo, a restart, and the document without a journal.
+void JournalTest::sessionJournalKeepsPresses()
 {
     const QString expected = QString::fromUtf8("modcalc session of 2026-12-16\n\n"
                                                "typed\n"
@@ -1017,50 +1037,84 @@ void JournalTest::sessionLogRecordsPresses()
     QTemporaryDir dir;
     QString error;
     QString note;
-    {
-        SessionLog session;
-        auto journal = std::make_unique<Journal>(dir.path());
-        QVERIFY(journal->open());
-        QCOMPARE(describe(session.setJournal(std::move(journal))), QString());
+    const auto pressInverse = [](modcalc::Session &session) {
         session.print("typed\n");
-        session.beginCalculation();
+        session.beginPress();
         session.print("40,7\n");
         session.print("Inverse: 23\n");
         PressRecord record = pressRecord("inverse");
         record.lines = 7; // counted again from what was printed
-        QCOMPARE(session.endCalculation(record), QByteArray("40,7\nInverse: 23\n"));
-        QVERIFY(session.save(dir.path() + "/saved.txt", "2026-12-16", nullptr, &error, &note));
-        QCOMPARE(QString::fromUtf8(readAll(dir.path() + "/saved.txt")), expected);
+        session.endPress(record);
+    };
+    {
+        SessionJournal journal(openedJournal(dir.path()));
+        modcalc::Session session;
+        session.setStore(&journal);
+        session.restore(journal.restore(modcalc::Session::keptLines));
+        QVERIFY(session.stretches().empty());
+        pressInverse(session);
+        QCOMPARE(readAll(dir.path() + "/log.txt"),
+            QByteArray("typed\n\x1epress 2026-12-16 21:20:03 inverse result 2 lines|Number=7\n"
+                       "40,7\nInverse: 23\n"));
+        const QString saved = dir.path() + "/saved.txt";
+        QVERIFY(saveSessionDocument(session, &journal, saved, "2026-12-16", &error, &note));
+        QCOMPARE(QString::fromUtf8(readAll(saved)), expected);
 
-        session.clear();
-        QCOMPARE(session.journal()->restore(10).text, QString());
-        QVERIFY(session.undoClear());
-        QVERIFY(!session.undoClear());
-        QVERIFY(session.save(dir.path() + "/saved.txt", "2026-12-16", nullptr, &error, &note));
-        QCOMPARE(QString::fromUtf8(readAll(dir.path() + "/saved.txt")), expected);
+        QVERIFY(session.clear());
+        QCOMPARE(journal.restore(10).text, std::string());
+        QCOMPARE(session.undoClear(), modcalc::Session::Undo::Done);
+        QCOMPARE(session.undoClear(), modcalc::Session::Undo::Nothing);
+        QVERIFY(saveSessionDocument(session, &journal, saved, "2026-12-16", &error, &note));
+        QCOMPARE(QString::fromUtf8(readAll(saved)), expected);
     }
     {
         // A restart starts from the journal's presses.
-        SessionLog session;
-        auto journal = std::make_unique<Journal>(dir.path());
-        QVERIFY(journal->open());
-        const SegmentedLog log = session.setJournal(std::move(journal));
-        QCOMPARE(describe(log), QStringLiteral("text 1/press inverse 2"));
+        SessionJournal journal(openedJournal(dir.path()));
+        QCOMPARE(describe(journal.restore(modcalc::Session::keptLines)),
+            QStringLiteral("text 1/press inverse 2"));
     }
 
-    // Without a journal the document comes from the view's log.
-    SessionLog session;
-    QVERIFY(!session.undoClear());
-    PressRecord record = pressRecord("inverse");
-    record.lines = 2;
+    // Without a journal the document comes from the session itself.
+    modcalc::Session session;
+    pressInverse(session);
+    QCOMPARE(session.undoClear(), modcalc::Session::Undo::Nothing);
     const QString path = dir.path() + "/without.txt";
-    QVERIFY(session.save(
-        path, "2026-12-16",
-        [&] {
-            return SegmentedLog {"typed\n40,7\nInverse: 23\n", {{{}, 1}, {record, 2}}};
-        },
-        &error, &note));
+    QVERIFY(saveSessionDocument(session, nullptr, path, "2026-12-16", &error, &note));
     QCOMPARE(QString::fromUtf8(readAll(path)), expected);
+}
+
+// "c" on a full disk drops the lines the journal held in memory: no file has them, so their undo
+// is refused and the session stays as a restart shows it. With room, the undo goes through.
+void JournalTest::undoOfAClearThatDroppedHeldLinesIsRefused()
+{
+    SmallDisk disk("16k");
+    if (!disk.isMounted())
+        QSKIP("mounting a tmpfs needs root");
+    SessionJournal journal(openedJournal(disk.path()));
+    modcalc::Session session;
+    session.setStore(&journal);
+    const auto press = [&](const QByteArray &text) {
+        session.beginPress();
+        session.print(std::string_view(text.constData(), size_t(text.size())));
+        session.endPress(pressRecord("gcd"));
+    };
+    press("6\n");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^modcalc: cannot write "));
+    press(QByteArray(32 * 1024, 'x') + '\n'); // held in memory
+    QVERIFY(journal.journal().holdsUnwritten());
+    QVERIFY(session.clear());
+    QCOMPARE(session.undoClear(), modcalc::Session::Undo::Refused);
+    QVERIFY(session.presses().empty());
+    QCOMPARE(readAll(disk.path() + "/log.txt"), QByteArray());
+    QCOMPARE(readAll(disk.path() + "/log.1.txt").endsWith("\n6\n"), true);
+
+    QVERIFY(disk.grow("1m"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("is written again$"));
+    press("10\n");
+    QVERIFY(session.clear());
+    QCOMPARE(session.undoClear(), modcalc::Session::Undo::Done);
+    QCOMPARE(session.presses().size(), size_t(1));
+    QVERIFY(readAll(disk.path() + "/log.txt").endsWith("\n10\n"));
 }
 
 QTEST_GUILESS_MAIN(JournalTest)
