@@ -17,9 +17,9 @@
 #include <string_view>
 
 #include "catalogue.h"
-#include "session.h"
 #include "mainwindow.h"
 #include "press.h"
+#include "session.h"
 
 namespace {
 

@@ -253,8 +253,8 @@ int statusOf(modcalc::PressEnd end)
 void printHeader(
     std::ostream &out, const modcalc::Algorithm &algorithm, const modcalc::FieldTexts &fields)
 {
-    const modcalc::PressRecord record = modcalc::pressRecord(
-        algorithm, fields, modcalc::PressEnd::Result, modcalc::localNow());
+    const modcalc::PressRecord record
+        = modcalc::pressRecord(algorithm, fields, modcalc::PressEnd::Result, modcalc::localNow());
     out << modcalc::sessionPressHeader(record.press) << '\n';
 }
 

@@ -87,7 +87,8 @@ QByteArray Journal::endOfCutLine() const
     // A press whose last line was cut short would look whole once the line is ended: a line
     // that is no record after it tells every reader that the press is torn.
     return endsInsideAPress(m_fd, m_size)
-        ? "\n" + QByteArray(modcalc::cutShortLine.data(), qsizetype(modcalc::cutShortLine.size())) + "\n"
+        ? "\n" + QByteArray(modcalc::cutShortLine.data(), qsizetype(modcalc::cutShortLine.size()))
+            + "\n"
         : QByteArray("\n");
 }
 
@@ -195,15 +196,16 @@ bool Journal::saveDocumentTo(
                 }
             };
             put(modcalc::sessionDocumentTitle(date.toStdString()));
-            LogSegmenter segmenter([&](const modcalc::PressRecord *record, std::string_view lines, int) {
-                if (!record) {
-                    put(lines);
-                    return;
-                }
-                modcalc::SessionPress press = record->press;
-                press.lines = std::string(lines);
-                put(modcalc::sessionEntryText(press));
-            });
+            LogSegmenter segmenter(
+                [&](const modcalc::PressRecord *record, std::string_view lines, int) {
+                    if (!record) {
+                        put(lines);
+                        return;
+                    }
+                    modcalc::SessionPress press = record->press;
+                    press.lines = std::string(lines);
+                    put(modcalc::sessionEntryText(press));
+                });
             // The lines of the files and of memory as one text: a calculation that did not end
             // its last line goes on in the next file.
             std::string line;

@@ -3,6 +3,7 @@
 
 #include <QFont>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QVBoxLayout>
@@ -169,13 +170,30 @@ HistoryPanel::HistoryPanel(modcalc::Session &session, QWidget *parent)
             if (current.isValid() && id >= 0)
                 emit pressSelected(id);
         });
-    connect(m_list, &QListView::activated, this, [this](const QModelIndex &index) {
-        const modcalc::Session::Press *press = index.isValid()
-            ? m_session.findPress(index.data(PressHistory::PressIdRole).toInt())
-            : nullptr;
-        if (press)
-            emit pressActivated(press->record);
-    });
+    // A double click (or a platform's own activation); Return and Enter go through the filter.
+    connect(m_list, &QListView::activated, this, &HistoryPanel::activate);
+    m_list->installEventFilter(this);
     // The newest press in view as presses come.
     connect(m_model, &QAbstractItemModel::rowsInserted, m_list, &QListView::scrollToBottom);
+}
+
+void HistoryPanel::activate(const QModelIndex &index)
+{
+    const modcalc::Session::Press *press = index.isValid()
+        ? m_session.findPress(index.data(PressHistory::PressIdRole).toInt())
+        : nullptr;
+    if (press)
+        emit pressActivated(press->record);
+}
+
+bool HistoryPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<const QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            activate(m_list->currentIndex());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -59,6 +59,11 @@ public:
     QListView *list() const { return m_list; }
     PressHistory *model() const { return m_model; }
 
+protected:
+    // Return and Enter on a row put its press back, and go no further: the window would
+    // calculate on them.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     // The user selected this press's row.
     void pressSelected(int pressId);
@@ -66,6 +71,8 @@ signals:
     void pressActivated(const modcalc::PressRecord &record);
 
 private:
+    void activate(const QModelIndex &index);
+
     modcalc::Session &m_session;
     PressHistory *m_model;
     QListView *m_list;

@@ -384,6 +384,12 @@ void MainWindow::print(const QString &text)
         showJournalNotice();
 }
 
+bool MainWindow::saveSession(const QString &path, QString *error, QString *note) const
+{
+    return saveSessionDocument(
+        *m_session, m_journal.get(), path, QDate::currentDate().toString(Qt::ISODate), error, note);
+}
+
 void MainWindow::saveLog()
 {
     const QString suggested = QDir::homePath() + QLatin1String("/modcalc-")
@@ -395,8 +401,7 @@ void MainWindow::saveLog()
         return;
     QString error;
     QString note;
-    if (!saveSessionDocument(*m_session, m_journal.get(), path,
-            QDate::currentDate().toString(Qt::ISODate), &error, &note))
+    if (!saveSession(path, &error, &note))
         QMessageBox::warning(this, QStringLiteral("Save the log"),
             QStringLiteral("%1 could not be saved: %2").arg(path, error));
     else if (!note.isEmpty())

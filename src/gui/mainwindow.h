@@ -54,7 +54,7 @@ namespace modcalc {
 struct Algorithm;
 struct PressRecord;
 class Session;
-}
+} // namespace modcalc
 
 class MainWindow : public QMainWindow
 {
@@ -82,6 +82,9 @@ public:
     TransientNotice *notice() const { return m_notice; }
     // What the log and the history show.
     modcalc::Session &session() const { return *m_session; }
+    // Writes the session since the last "c" to path as its document, from the journal when the
+    // window keeps one; whole or not at all. *note says what it could not include.
+    bool saveSession(const QString &path, QString *error, QString *note) const;
 
     // Lowers the trace bound (tests and fuzzing keep runaway calculations cheap with it); the
     // bound the app runs with is modcalc::maxTraceLines (press.h).

@@ -134,8 +134,7 @@ bool isTime(std::string_view text)
     const int hours = number(text.substr(0, 2));
     const int minutes = number(text.substr(3, 2));
     const int seconds = number(text.substr(6, 2));
-    return hours >= 0 && hours < 24 && minutes >= 0 && minutes < 60 && seconds >= 0
-        && seconds < 60;
+    return hours >= 0 && hours < 24 && minutes >= 0 && minutes < 60 && seconds >= 0 && seconds < 60;
 }
 
 } // namespace

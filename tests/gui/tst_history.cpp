@@ -43,12 +43,20 @@ struct ShownWindow : WindowDriver
         setFields(fields);
         widget<QPushButton>("calcButton")->click();
     }
+    // The rows, each press's without the time it starts with ("21:20:03  ").
     QStringList historyRows()
     {
+        static const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d  "));
         QStringList rows;
         const QAbstractItemModel *model = window().history()->list()->model();
-        for (int row = 0; row < model->rowCount(); ++row)
-            rows << model->index(row, 0).data().toString();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            QString text = index.data().toString();
+            const bool isPress = index.data(PressHistory::PressIdRole).toInt() >= 0;
+            if (isPress && !time.match(text).hasMatch())
+                text.prepend(QStringLiteral("<no time> "));
+            rows << text.remove(time);
+        }
         return rows;
     }
     // The log's line on the top row of its view.
@@ -102,12 +110,17 @@ void HistoryTest::selectShowsAndEnterPutsBack()
     list->setCurrentIndex(list->model()->index(1, 0));
     QCOMPARE(shown.topLine(), QStringLiteral("40,7,1,0,0,1,0,0"));
 
-    // Enter puts its algorithm and fields back; calculate then prints its lines again.
+    // Enter puts its algorithm and fields back, and calculates nothing; calculate then prints
+    // its lines again.
+    const QString before = shown.logText();
     QTest::keyClick(list, Qt::Key_Return);
     QCOMPARE(shown.widget<QPushButton>("calcButton")->text(), QStringLiteral("inverse"));
     QCOMPARE(shown.field(1)->text(), QStringLiteral("7"));
     QCOMPARE(shown.field(2)->text(), QStringLiteral("40"));
-    const QString before = shown.logText();
+    QCOMPARE(shown.logText(), before);
+    QCOMPARE(shown.historyRows().size(), 43);
+    QTest::keyClick(list, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(shown.logText(), before);
     shown.widget<QPushButton>("calcButton")->click();
     const QString again = shown.logText().mid(before.size());
     QCOMPARE(again, shown.calculate("inverse", {"7", "40"}));
@@ -219,7 +232,9 @@ void HistoryTest::savedHeaderForEachAlgorithm()
     const QTemporaryDir dir;
     const QString path = dir.path() + "/saved.txt";
     QString error;
-    QVERIFY2(driver.widget<LogView>("output")->save(path, &error), qPrintable(error));
+    QString note;
+    QVERIFY2(driver.window().saveSession(path, &error, &note), qPrintable(error));
+    QCOMPARE(note, QString());
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString document = QString::fromUtf8(file.readAll());

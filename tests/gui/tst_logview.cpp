@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The log: appending, the bound on kept lines (the numbers the README states), the undo policy,
-// following the newest line, and the journal behind it.
+// following the newest line, and the session and journal behind it, wired as the window wires
+// them.
+#include <QAbstractItemModelTester>
+#include <QDate>
 #include <QFile>
 #include <QFileDialog>
 #include <QRegularExpression>
@@ -20,6 +23,8 @@
 #include "logview.h"
 #include "notice.h"
 #include "pressrecord.h"
+#include "session.h"
+#include "sessionjournal.h"
 #include "smalldisk.h"
 #include "windowdriver.h"
 
@@ -76,17 +81,81 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-void calculate(LogView &log, const QString &text)
+using modcalc::PressRecord;
+
+std::string utf8(const QString &text)
 {
-    log.beginCalculation();
-    log.print(text);
-    log.endCalculation();
+    return text.toUtf8().toStdString();
 }
 
-// A log the size of the window's, shown, so that it lays out and scrolls as a user sees it.
-struct ShownLog
+// The log as the window wires it: a session, kept in a journal when it has one, shown by the
+// view, the journal's notices passed on as lines of the log's own.
+struct Logged
 {
+    modcalc::Session session;
+    std::unique_ptr<SessionJournal> journal;
     LogView log;
+
+    Logged() { log.setSession(&session); }
+    ~Logged() { log.setSession(nullptr); }
+    Logged(const Logged &) = delete;
+    Logged &operator=(const Logged &) = delete;
+
+    // The journal keeps the session from now on; its last lines come back first.
+    void keepIn(std::unique_ptr<Journal> opened)
+    {
+        journal = std::make_unique<SessionJournal>(std::move(opened));
+        session.setStore(journal.get());
+        session.restore(journal->restore(modcalc::Session::keptLines));
+        notice();
+    }
+    void notice()
+    {
+        if (journal)
+            session.note(utf8(journal->takeNotice()));
+    }
+    void print(const QString &text)
+    {
+        session.print(utf8(text));
+        if (!session.isPressing())
+            notice();
+    }
+    void begin() { session.beginPress(); }
+    void end(std::optional<PressRecord> record = std::nullopt)
+    {
+        session.endPress(std::move(record));
+        notice();
+    }
+    void calculate(const QString &text)
+    {
+        begin();
+        print(text);
+        end();
+    }
+    // A press as the window makes one: its lines, then its record.
+    void press(const QString &text, PressRecord made)
+    {
+        begin();
+        print(text);
+        end(std::move(made));
+    }
+    void clear()
+    {
+        QVERIFY(session.clear());
+        notice();
+    }
+    bool save(const QString &path, QString *error)
+    {
+        QString note;
+        return saveSessionDocument(
+            session, journal.get(), path, QDate::currentDate().toString(Qt::ISODate), error, &note);
+    }
+    QString text() const { return log.toPlainText(); }
+};
+
+// A log the size of the window's, shown, so that it lays out and scrolls as a user sees it.
+struct ShownLog : Logged
+{
     ShownLog()
     {
         log.resize(301, 81);
@@ -103,11 +172,12 @@ void settle(QTextEdit *log)
     QTest::qWait(50);
 }
 
-PressRecord record(const QString &key, const QStringList &fields, const QDate &date = {},
+PressRecord record(const QString &key, const QStringList &fields,
+    const QString &date = QStringLiteral("2026-12-16"),
     modcalc::PressEnd end = modcalc::PressEnd::Result)
 {
     PressRecord made;
-    made.date = date.isValid() ? date : QDate(2026, 12, 16);
+    made.date = utf8(date);
     made.press.time = "10:11:12";
     made.press.key = key.toStdString();
     for (const QString &field : fields)
@@ -116,32 +186,46 @@ PressRecord record(const QString &key, const QStringList &fields, const QDate &d
     return made;
 }
 
-// A press as the window makes one: its lines, then its record.
-void press(LogView &log, const QString &text, PressRecord made)
-{
-    LogView::Calculation calculation(log);
-    log.print(text);
-    calculation.setRecord(std::move(made));
-}
-
-QStringList summaries(const LogView &log)
+QStringList summaries(const modcalc::Session &session)
 {
     QStringList all;
-    for (const LogView::Press &press : log.presses())
-        all << press.summary;
+    for (const modcalc::Session::Press &press : session.presses())
+        all << QString::fromStdString(press.summary);
     return all;
 }
 
-// The segments as "press:<key>:<lines>" and "text:<lines>".
-QStringList segmentsOf(const SegmentedLog &log)
+// The log's stretches as "press:<key>:<lines>" and "text:<lines>".
+QStringList stretchesOf(const modcalc::Session &session)
 {
     QStringList all;
-    for (const LogSegment &segment : log.segments)
-        all << (segment.record ? QStringLiteral("press:%1:%2")
-                                     .arg(QString::fromStdString(segment.record->press.key))
-                                     .arg(segment.lines)
-                               : QStringLiteral("text:%1").arg(segment.lines));
+    for (const modcalc::Session::Stretch &stretch : session.stretches()) {
+        const modcalc::Session::Press *press = session.findPress(stretch.pressId);
+        all << (press ? QStringLiteral("press:%1:%2")
+                            .arg(QString::fromStdString(press->record.press.key))
+                            .arg(stretch.lines)
+                      : QStringLiteral("text:%1").arg(stretch.lines));
+    }
     return all;
+}
+
+// The history's rows, after checking that they are the session's own rows for its presses.
+QStringList rowsOf(const PressHistory &history, const modcalc::Session &session)
+{
+    const std::vector<modcalc::HistoryRow> expected = modcalc::historyRows(session.presses());
+    QStringList rows;
+    for (int row = 0; row < history.rowCount(); ++row) {
+        const QModelIndex index = history.index(row);
+        rows << index.data().toString();
+        if (size_t(row) >= expected.size()
+            || index.data(PressHistory::PressIdRole).toInt() != expected[size_t(row)].pressId
+            || rows.last() != QString::fromStdString(expected[size_t(row)].text))
+            rows.last() += QStringLiteral(" <not the session's row>");
+    }
+    if (expected.size() != size_t(history.rowCount()))
+        rows << QStringLiteral("<%1 rows, the session has %2>")
+                    .arg(history.rowCount())
+                    .arg(expected.size());
+    return rows;
 }
 
 QColor colourOfLine(const LogView &log, int line)
@@ -174,24 +258,25 @@ void LogViewTest::printAppendsAsIs()
 {
     QFETCH(QStringList, texts);
     QFETCH(QString, log);
-    LogView view;
+    Logged view;
     for (const QString &text : texts)
         view.print(text);
-    QCOMPARE(view.toPlainText(), log);
+    QCOMPARE(view.text(), log);
 }
 
 void LogViewTest::calculationArrivesWhole()
 {
-    LogView log;
-    log.print("before\n");
-    log.beginCalculation();
-    log.print("1*2 ^ 1 % 11 = 2\n");
-    log.print("Order: ");
+    Logged logged;
+    LogView &log = logged.log;
+    logged.print("before\n");
+    logged.begin();
+    logged.print("1*2 ^ 1 % 11 = 2\n");
+    logged.print("Order: ");
     QCOMPARE(log.toPlainText(), QStringLiteral("before\n"));
-    log.print("10\n");
-    log.endCalculation();
+    logged.print("10\n");
+    logged.end();
     QCOMPARE(log.toPlainText(), QStringLiteral("before\n1*2 ^ 1 % 11 = 2\nOrder: 10\n"));
-    log.print("after");
+    logged.print("after");
     QCOMPARE(log.toPlainText(), QStringLiteral("before\n1*2 ^ 1 % 11 = 2\nOrder: 10\nafter"));
 }
 
@@ -218,12 +303,12 @@ void LogViewTest::atLineStart()
     QFETCH(QString, log);
     QFETCH(QString, calculationSoFar);
     QFETCH(bool, atLineStart);
-    LogView view;
+    Logged view;
     view.print(log);
-    view.beginCalculation();
+    view.begin();
     view.print(calculationSoFar);
-    QCOMPARE(view.atLineStart(), atLineStart);
-    view.endCalculation();
+    QCOMPARE(view.log.atLineStart(), atLineStart);
+    view.end();
 }
 
 void LogViewTest::trim_data()
@@ -248,9 +333,10 @@ void LogViewTest::trim()
     QFETCH(QString, unfinished);
     QFETCH(int, firstKept);
 
-    LogView log;
-    log.print(numberedLines(lines) + unfinished);
-    calculate(log, "Is Prime: 1\n");
+    Logged logged;
+    LogView &log = logged.log;
+    logged.print(numberedLines(lines) + unfinished);
+    logged.calculate("Is Prime: 1\n");
     QCOMPARE(log.toPlainText(),
         numberedLines(lines - firstKept, firstKept) + unfinished + "Is Prime: 1\n");
 }
@@ -259,22 +345,24 @@ void LogViewTest::longCalculationKeptWhole()
 {
     // A capped trace is five times what the log keeps of earlier calculations; all of it stays
     // until the next calculation, which keeps its last 20,000 lines.
-    LogView log;
-    log.print(numberedLines(30001));
+    Logged logged;
+    LogView &log = logged.log;
+    logged.print(numberedLines(30001));
     const QString trace = numberedLines(100000, 1000000);
-    calculate(log, trace);
+    logged.calculate(trace);
     QCOMPARE(log.toPlainText(), numberedLines(20000, 10001) + trace);
-    calculate(log, "1\n");
+    logged.calculate("1\n");
     QCOMPARE(log.toPlainText(), numberedLines(20000, 1080000) + "1\n");
 }
 
 void LogViewTest::undoKeepsTypingOnly()
 {
-    LogView log;
+    Logged logged;
+    LogView &log = logged.log;
     QTextDocument *document = log.document();
-    calculate(log, "Is Prime: 1\n");
+    logged.calculate("Is Prime: 1\n");
     QVERIFY(!document->isUndoAvailable());
-    log.print("printed\n");
+    logged.print("printed\n");
     QVERIFY(!document->isUndoAvailable());
 
     QTextCursor end(document);
@@ -291,7 +379,7 @@ void LogViewTest::undoKeepsTypingOnly()
     // Typing stays possible after the program wrote, and a calculation ends its undo.
     log.setTextCursor(end);
     QTest::keyClicks(&log, "again");
-    calculate(log, "Is Prime: 1\n");
+    logged.calculate("Is Prime: 1\n");
     QCOMPARE(log.toPlainText(), QStringLiteral("Is Prime: 1\nprinted\nagainIs Prime: 1\n"));
     QVERIFY(!document->isUndoAvailable());
 }
@@ -318,9 +406,10 @@ void LogViewTest::newestLineInView()
     QFETCH(int, calculationLines);
 
     ShownLog shown;
+    Logged &logged = shown;
     LogView &log = shown.log;
     if (linesBefore > 0) {
-        log.print(numberedLines(linesBefore));
+        logged.print(numberedLines(linesBefore));
         settle(&log);
     }
     if (scrolledUp) {
@@ -328,7 +417,7 @@ void LogViewTest::newestLineInView()
         QCOMPARE(log.verticalScrollBar()->value(), 0);
         QVERIFY(!newestLineOnBottomRow(&log));
     }
-    calculate(log, numberedLines(calculationLines));
+    logged.calculate(numberedLines(calculationLines));
     settle(&log);
     QVERIFY(newestLineOnBottomRow(&log));
 }
@@ -337,8 +426,9 @@ void LogViewTest::scrollingByHandStopsFollowing()
 {
     // While the layout of a long trace goes on, the user scrolls to the top: it stays there.
     ShownLog shown;
+    Logged &logged = shown;
     LogView &log = shown.log;
-    calculate(log, numberedLines(100000));
+    logged.calculate(numberedLines(100000));
     log.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
     settle(&log);
     QCOMPARE(log.verticalScrollBar()->value(), 0);
@@ -349,14 +439,15 @@ void LogViewTest::journalGetsProgramLinesWhenACalculationEnds()
 {
     QTemporaryDir dir;
     const QString file = dir.path() + "/log.txt";
-    LogView log;
-    log.setJournal(openJournal(dir.path()));
+    Logged logged;
+    LogView &log = logged.log;
+    logged.keepIn(openJournal(dir.path()));
 
-    log.beginCalculation();
-    log.print("1*2 ^ 1 % 11 = 2\n");
+    logged.begin();
+    logged.print("1*2 ^ 1 % 11 = 2\n");
     QCOMPARE(readAll(file), QByteArray());
-    log.print(QString::fromUtf8("Order: 10 \xe2\x89\xa1\n"));
-    log.endCalculation();
+    logged.print(QString::fromUtf8("Order: 10 \xe2\x89\xa1\n"));
+    logged.end();
     QCOMPARE(readAll(file), QByteArray("1*2 ^ 1 % 11 = 2\nOrder: 10 \xe2\x89\xa1\n"));
 
     // What the user types into the log stays out of the journal.
@@ -364,14 +455,14 @@ void LogViewTest::journalGetsProgramLinesWhenACalculationEnds()
     end.movePosition(QTextCursor::End);
     log.setTextCursor(end);
     QTest::keyClicks(&log, "note ");
-    calculate(log, "Is Prime: 1\n");
+    logged.calculate("Is Prime: 1\n");
     QCOMPARE(log.toPlainText(),
         QString::fromUtf8("1*2 ^ 1 % 11 = 2\nOrder: 10 \xe2\x89\xa1\nnote Is Prime: 1\n"));
     QCOMPARE(readAll(file), QByteArray("1*2 ^ 1 % 11 = 2\nOrder: 10 \xe2\x89\xa1\nIs Prime: 1\n"));
 
     // Lines that leave the log stay in the journal.
-    log.print(numberedLines(30001));
-    calculate(log, "1\n");
+    logged.print(numberedLines(30001));
+    logged.calculate("1\n");
     QVERIFY(!log.toPlainText().contains("Order: 10"));
     QVERIFY(readAll(file).startsWith("1*2 ^ 1 % 11 = 2\nOrder: 10"));
 }
@@ -385,13 +476,14 @@ void LogViewTest::startShowsJournalTail()
     file.close();
 
     ShownLog shown;
+    Logged &logged = shown;
     LogView &log = shown.log;
-    log.setJournal(openJournal(dir.path()));
+    logged.keepIn(openJournal(dir.path()));
     QCOMPARE(log.toPlainText(), numberedLines(20000, 5000));
     QVERIFY(!log.document()->isUndoAvailable());
     settle(&log);
     QVERIFY(newestLineOnBottomRow(&log));
-    calculate(log, "1\n");
+    logged.calculate("1\n");
     QCOMPARE(readAll(dir.path() + "/log.txt"), (numberedLines(25000) + "1\n").toUtf8());
 
     // The earlier session's lines are drawn dimmed but readable, today's in the text's colour;
@@ -415,12 +507,13 @@ void LogViewTest::startShowsJournalTail()
 void LogViewTest::clearStartsNewJournal()
 {
     QTemporaryDir dir;
-    LogView log;
-    log.setJournal(openJournal(dir.path()));
-    calculate(log, "first\n");
-    log.clearLog();
+    Logged logged;
+    LogView &log = logged.log;
+    logged.keepIn(openJournal(dir.path()));
+    logged.calculate("first\n");
+    logged.clear();
     QCOMPARE(log.toPlainText(), QString());
-    calculate(log, "second\n");
+    logged.calculate("second\n");
     QCOMPARE(readAll(dir.path() + "/log.1.txt"), QByteArray("first\n"));
     QCOMPARE(readAll(dir.path() + "/log.txt"), QByteArray("second\n"));
 }
@@ -430,20 +523,21 @@ void LogViewTest::journalBeforeTheView()
     // A capped press's worth of lines: when the document first changes, the journal already
     // holds all of them, so a kill during the insertion or the layout loses none.
     QTemporaryDir dir;
-    LogView log;
-    log.setJournal(openJournal(dir.path()));
-    calculate(log, "before\n");
+    Logged logged;
+    LogView &log = logged.log;
+    logged.keepIn(openJournal(dir.path()));
+    logged.calculate("before\n");
     const QString text = numberedLines(100001);
     QByteArray journaled;
     connect(log.document(), &QTextDocument::contentsChange, this, [&] {
         if (journaled.isNull())
             journaled = readAll(dir.path() + "/log.txt");
     });
-    log.beginCalculation();
+    logged.begin();
     for (const QString &line : text.split('\n', Qt::SkipEmptyParts))
-        log.print(line + '\n');
+        logged.print(line + '\n');
     QVERIFY(journaled.isNull()); // nothing reaches the view during the calculation
-    log.endCalculation();
+    logged.end();
     QCOMPARE(journaled, ("before\n" + text).toUtf8());
     QCOMPARE(log.toPlainText(), "before\n" + text);
 }
@@ -479,10 +573,12 @@ void LogViewTest::noticesWhenTheJournalIsOff()
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("this window keeps no journal$"));
         QVERIFY(!journal->open());
     }
-    LogView log;
-    log.setJournal(std::move(journal));
-    calculate(log, "Is Prime: 1\n");
-    calculate(log, "Is Prime: 0\n");
+    Logged logged;
+    LogView &log = logged.log;
+    if (journal)
+        logged.keepIn(std::move(journal));
+    logged.calculate("Is Prime: 1\n");
+    logged.calculate("Is Prime: 0\n");
     // Said once, on a line of its own, before the calculations.
     QCOMPARE(log.toPlainText(),
         (notice.isEmpty() ? QString() : notice + '\n') + "Is Prime: 1\nIs Prime: 0\n");
@@ -495,16 +591,17 @@ void LogViewTest::noticesWhenTheDiskFillsAndEmpties()
     SmallDisk disk("16k");
     if (!disk.isMounted())
         QSKIP("mounting a tmpfs needs root");
-    LogView log;
-    log.setJournal(openJournal(disk.path()));
+    Logged logged;
+    LogView &log = logged.log;
+    logged.keepIn(openJournal(disk.path()));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^modcalc: cannot write "));
     const QString large = QString(32 * 1024, 'x') + '\n';
-    calculate(log, large);
-    calculate(log, "b\n");
+    logged.calculate(large);
+    logged.calculate("b\n");
     QVERIFY(disk.grow("1m"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("is written again$"));
-    calculate(log, "c\n");
-    calculate(log, "d\n");
+    logged.calculate("c\n");
+    logged.calculate("d\n");
     QCOMPARE(log.toPlainText(),
         large + "[journal off: No space left on device]\nb\nc\n[journal on again]\nd\n");
     // The notices stay out of the journal, which has every calculation.
@@ -522,17 +619,18 @@ void LogViewTest::save()
 {
     QFETCH(bool, withJournal);
     QTemporaryDir dir;
-    LogView log;
+    Logged logged;
+    LogView &log = logged.log;
     if (withJournal)
-        log.setJournal(openJournal(dir.path() + "/state"));
-    calculate(log, "before c\n");
-    log.clearLog();
-    calculate(log, numberedLines(30001));
-    calculate(log, "last\n");
+        logged.keepIn(openJournal(dir.path() + "/state"));
+    logged.calculate("before c\n");
+    logged.clear();
+    logged.calculate(numberedLines(30001));
+    logged.calculate("last\n");
 
     const QString saved = dir.path() + "/saved.txt";
     QString error;
-    QVERIFY(log.save(saved, &error));
+    QVERIFY(logged.save(saved, &error));
     // The session document: its title with the day, then the lines (no press has a record here).
     const QString title
         = "modcalc session of " + QDate::currentDate().toString(Qt::ISODate) + "\n\n";
@@ -622,33 +720,41 @@ void LogViewTest::pressRecords()
 {
     QFETCH(bool, withJournal);
     QTemporaryDir dir;
-    LogView log;
+    Logged logged;
+    LogView &log = logged.log;
     if (withJournal)
-        log.setJournal(openJournal(dir.path() + "/state"));
-    press(log, "40,7,1,0,0,1,0,0\nInverse: 23\n", record("inverse", {"7", "40"}));
-    // Typed into the log by the user, at its end: no press's.
+        logged.keepIn(openJournal(dir.path() + "/state"));
+    logged.press("40,7,1,0,0,1,0,0\nInverse: 23\n", record("inverse", {"7", "40"}));
+    // Typed into the log by the user, at its end: no press's, and not the session's.
     QTextCursor end(log.document());
     end.movePosition(QTextCursor::End);
     log.setTextCursor(end);
     QTest::keyClicks(&log, "my note");
     QTest::keyClick(&log, Qt::Key_Return);
-    press(log, "Error: field 1 is not a 32-bit integer\n",
-        record("gcd", {"x", "18"}, {}, modcalc::PressEnd::Error));
-    press(log, "", record("euler", {}, {}, modcalc::PressEnd::NoCalculation));
-    press(log, numberedLines(3000) + "Error: trace longer than 3000 lines\n",
-        record("primitiv", {"1000000", "400000"}, {}, modcalc::PressEnd::Error));
+    logged.press("Error: field 1 is not a 32-bit integer\n",
+        record("gcd", {"x", "18"}, "2026-12-16", modcalc::PressEnd::Error));
+    logged.press("", record("euler", {}, "2026-12-16", modcalc::PressEnd::NoCalculation));
+    logged.press(numberedLines(3000) + "Error: trace longer than 3000 lines\n",
+        record("primitiv", {"1000000", "400000"}, "2026-12-16", modcalc::PressEnd::Error));
 
-    QCOMPARE(summaries(log),
+    QCOMPARE(summaries(logged.session),
         QStringList(
             {"inverse 7, 40 → 23", "gcd x, 18 → Error", "primitiv 1000000, 400000 → Error"}));
-    const SegmentedLog segmented = log.segmented();
-    QCOMPARE(segmented.text, log.toPlainText());
-    QCOMPARE(segmentsOf(segmented),
-        QStringList({"press:inverse:2", "text:1", "press:gcd:1", "press:primitiv:3001"}));
+    QCOMPARE(stretchesOf(logged.session),
+        QStringList({"press:inverse:2", "press:gcd:1", "press:primitiv:3001"}));
+    QCOMPARE(log.toPlainText(),
+        "40,7,1,0,0,1,0,0\nInverse: 23\nmy note\n"
+        "Error: field 1 is not a 32-bit integer\n"
+            + numberedLines(3000) + "Error: trace longer than 3000 lines\n");
+    // Each press is found where the typing moved it.
+    QVERIFY(log.showPress(logged.session.presses()[1].id));
+    QCOMPARE(log.extraSelections().front().cursor.selectedText(),
+        QStringLiteral("Error: field 1 is not a 32-bit integer")
+            + QChar(QChar::ParagraphSeparator));
 
     const QString saved = dir.path() + "/saved.txt";
     QString error;
-    QVERIFY2(log.save(saved, &error), qPrintable(error));
+    QVERIFY2(logged.save(saved, &error), qPrintable(error));
     const QString document = QString::fromUtf8(readAll(saved));
     QVERIFY(document.startsWith("modcalc session of "));
     QVERIFY(document.contains(
@@ -658,8 +764,8 @@ void LogViewTest::pressRecords()
     QVERIFY(document.contains(
         QStringLiteral("── 10:11:12  primitiv  f 1000000, f 400000 ──\n") + numberedLines(3000)));
     QVERIFY(!document.contains("euler"));
-    // The journal keeps no typed text; the log without journal saves what it shows.
-    QCOMPARE(document.contains("my note"), !withJournal);
+    // What the user typed is the user's: neither the journal nor the session keeps it.
+    QVERIFY(!document.contains("my note"));
 }
 
 // Two earlier sessions, then this one: the presses come back with their records and dates, the
@@ -669,33 +775,34 @@ void LogViewTest::restartSetsEarlierSessionsApart()
     QTemporaryDir dir;
     const QString state = dir.path() + "/state";
     {
-        LogView log;
-        log.setJournal(openJournal(state));
-        press(log, "Inverse: 23\n", record("inverse", {"7", "40"}, QDate(2026, 12, 14)));
+        Logged logged;
+        logged.keepIn(openJournal(state));
+        logged.press("Inverse: 23\n", record("inverse", {"7", "40"}, "2026-12-14"));
     }
     {
-        LogView log;
-        log.setJournal(openJournal(state));
-        press(log, "6\n", record("gcd", {"12", "18"}, QDate(2026, 12, 15)));
-        press(log, "Is Prime: 1\n", record("isPrime", {"7"}, QDate(2026, 12, 15)));
+        Logged logged;
+        logged.keepIn(openJournal(state));
+        logged.press("6\n", record("gcd", {"12", "18"}, "2026-12-15"));
+        logged.press("Is Prime: 1\n", record("isPrime", {"7"}, "2026-12-15"));
     }
-    LogView log;
-    log.setJournal(openJournal(state));
-    PressHistory history(log);
+    Logged logged;
+    LogView &log = logged.log;
+    PressHistory history(logged.session);
+    QAbstractItemModelTester tester(
+        &history, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    logged.keepIn(openJournal(state));
     QCOMPARE(log.toPlainText(), QStringLiteral("Inverse: 23\n6\nIs Prime: 1\n"));
-    QCOMPARE(
-        summaries(log), QStringList({"inverse 7, 40 → 23", "gcd 12, 18 → 6", "isPrime 7 → 1"}));
-    for (const LogView::Press &press : log.presses())
+    QCOMPARE(summaries(logged.session),
+        QStringList({"inverse 7, 40 → 23", "gcd 12, 18 → 6", "isPrime 7 → 1"}));
+    for (const modcalc::Session::Press &press : logged.session.presses())
         QVERIFY(press.earlier);
-    press(log, "Is Prime: 0\n", record("isPrime", {"4"}));
-    QVERIFY(!log.presses().back().earlier);
+    logged.press("Is Prime: 0\n", record("isPrime", {"4"}));
+    QVERIFY(!logged.session.presses().back().earlier);
 
-    QStringList rows;
-    for (int row = 0; row < history.rowCount(); ++row)
-        rows << history.index(row).data().toString();
-    QCOMPARE(rows,
-        QStringList({"2026-12-14", "inverse 7, 40 → 23", "2026-12-15", "gcd 12, 18 → 6",
-            "isPrime 7 → 1", "This session", "isPrime 4 → 0"}));
+    QCOMPARE(rowsOf(history, logged.session),
+        QStringList(
+            {"2026-12-14", "10:11:12  inverse 7, 40 → 23", "2026-12-15", "10:11:12  gcd 12, 18 → 6",
+                "10:11:12  isPrime 7 → 1", "This session", "10:11:12  isPrime 4 → 0"}));
     // Headings are read, not chosen.
     QVERIFY(!(history.flags(history.index(0)) & Qt::ItemIsSelectable));
     QVERIFY(history.flags(history.index(1)) & Qt::ItemIsSelectable);
@@ -721,29 +828,32 @@ void LogViewTest::undoClear()
     QTemporaryDir dir;
     const QString state = dir.path() + "/state";
     {
-        LogView log;
-        log.setJournal(openJournal(state));
-        press(log, "Inverse: 23\n", record("inverse", {"7", "40"}, QDate(2026, 12, 14)));
+        Logged logged;
+        logged.keepIn(openJournal(state));
+        logged.press("Inverse: 23\n", record("inverse", {"7", "40"}, "2026-12-14"));
     }
-    LogView log;
-    log.setJournal(openJournal(state));
-    PressHistory history(log);
-    press(log, "6\n", record("gcd", {"12", "18"}));
+    Logged logged;
+    LogView &log = logged.log;
+    logged.keepIn(openJournal(state));
+    PressHistory history(logged.session);
+    QAbstractItemModelTester tester(
+        &history, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    logged.press("6\n", record("gcd", {"12", "18"}));
     const QString before = log.toPlainText();
     const QByteArray journalBefore = readAll(state + "/log.txt");
     const QByteArray olderBefore = readAll(state + "/log.1.txt");
-    const int rowsBefore = history.rowCount();
+    const QStringList rowsBefore = rowsOf(history, logged.session);
 
-    log.clearLog();
-    QVERIFY(log.canUndoClear());
+    logged.clear();
+    QVERIFY(logged.session.canUndoClear());
     QCOMPARE(log.toPlainText(), QString());
     QCOMPARE(history.rowCount(), 0);
     if (calculateAfterClear) {
-        press(log, "Is Prime: 1\n", record("isPrime", {"7"}));
-        QVERIFY(!log.canUndoClear());
+        logged.press("Is Prime: 1\n", record("isPrime", {"7"}));
+        QVERIFY(!logged.session.canUndoClear());
     }
-    QCOMPARE(log.undoClear(), undone);
-    QVERIFY(!log.canUndoClear());
+    QCOMPARE(logged.session.undoClear() == modcalc::Session::Undo::Done, undone);
+    QVERIFY(!logged.session.canUndoClear());
     if (!undone) {
         QCOMPARE(log.toPlainText(), QStringLiteral("Is Prime: 1\n"));
         QCOMPARE(readAll(state + "/log.1.txt"), journalBefore);
@@ -752,48 +862,62 @@ void LogViewTest::undoClear()
     QCOMPARE(log.toPlainText(), before);
     QCOMPARE(readAll(state + "/log.txt"), journalBefore);
     QCOMPARE(readAll(state + "/log.1.txt"), olderBefore);
-    QCOMPARE(summaries(log), QStringList({"inverse 7, 40 → 23", "gcd 12, 18 → 6"}));
-    QCOMPARE(history.rowCount(), rowsBefore);
+    QCOMPARE(summaries(logged.session), QStringList({"inverse 7, 40 → 23", "gcd 12, 18 → 6"}));
+    QCOMPARE(rowsOf(history, logged.session), rowsBefore);
     QCOMPARE(colourOfLine(log, 0), LogView::earlierSessionColour(log.palette()));
     QCOMPARE(colourOfLine(log, 1), log.palette().color(QPalette::Text));
     // The presses are found again, and the next one goes on after them.
-    QVERIFY(log.showPress(log.presses().front().id));
-    press(log, "Is Prime: 1\n", record("isPrime", {"7"}));
-    QCOMPARE(log.segmented().segments.size(), size_t(3));
+    QVERIFY(log.showPress(logged.session.presses().front().id));
+    logged.press("Is Prime: 1\n", record("isPrime", {"7"}));
+    QCOMPARE(stretchesOf(logged.session),
+        QStringList({"press:inverse:1", "press:gcd:1", "press:isPrime:1"}));
 }
 
 // The bound drops the oldest lines: presses whose first line goes leave the list and the history
 // (headings with them), the others stay, found where they now are.
 void LogViewTest::trimDropsThePressesItsLinesTake()
 {
-    LogView log;
-    PressHistory history(log);
+    Logged logged;
+    LogView &log = logged.log;
+    PressHistory history(logged.session);
+    QAbstractItemModelTester tester(
+        &history, QAbstractItemModelTester::FailureReportingMode::QtTest);
     for (int i = 0; i < 3; ++i)
-        press(log, numberedLines(10000, i * 10000), record("power", {QString::number(i)}));
-    press(log, "last\n", record("gcd", {"1", "2"}));
+        logged.press(numberedLines(10000, i * 10000), record("power", {QString::number(i)}));
+    logged.press("last\n", record("gcd", {"1", "2"}));
     QCOMPARE(history.rowCount(), 5); // "This session" and four presses
+    const int firstId = logged.session.presses()[0].id;
+    const int secondId = logged.session.presses()[1].id;
     // 30,001 lines: the next press first drops the oldest 10,001, the first press and the first
     // line of the second, whose other lines stay as lines no record covers.
-    press(log, "next\n", record("gcd", {"3", "4"}));
-    QCOMPARE(summaries(log),
+    logged.press("next\n", record("gcd", {"3", "4"}));
+    QCOMPARE(summaries(logged.session),
         QStringList({"power 2 → line 29999", "gcd 1, 2 → last", "gcd 3, 4 → next"}));
-    QCOMPARE(history.rowCount(), 4);
-    QCOMPARE(history.index(0).data().toString(), QStringLiteral("This session"));
-    QCOMPARE(history.index(1).data().toString(), QStringLiteral("power 2 → line 29999"));
-    QCOMPARE(history.rowOf(log.presses().front().id), 1);
-    QCOMPARE(segmentsOf(log.segmented()),
+    QCOMPARE(rowsOf(history, logged.session),
+        QStringList({"This session", "10:11:12  power 2 → line 29999", "10:11:12  gcd 1, 2 → last",
+            "10:11:12  gcd 3, 4 → next"}));
+    QCOMPARE(history.rowOf(logged.session.presses().front().id), 1);
+    QCOMPARE(history.rowOf(secondId), -1);
+    QCOMPARE(stretchesOf(logged.session),
         QStringList({"text:9999", "press:power:10000", "press:gcd:1", "press:gcd:1"}));
+    QCOMPARE(log.document()->blockCount(), 20002);
+    QCOMPARE(log.document()->firstBlock().text(), QStringLiteral("line 10001"));
+    // A press the log no longer holds is not shown, nor one of its neighbours in its place.
+    QVERIFY(!log.showPress(firstId));
+    QVERIFY(!log.showPress(secondId));
+    QVERIFY(log.extraSelections().isEmpty());
 }
 
 void LogViewTest::showPressMarksItsLines()
 {
     ShownLog shown;
+    Logged &logged = shown;
     LogView &log = shown.log;
-    press(log, numberedLines(50), record("power", {"1"}));
-    press(log, "Inverse: 23\n", record("inverse", {"7", "40"}));
-    press(log, numberedLines(50, 50), record("power", {"2"}));
+    logged.press(numberedLines(50), record("power", {"1"}));
+    logged.press("Inverse: 23\n", record("inverse", {"7", "40"}));
+    logged.press(numberedLines(50, 50), record("power", {"2"}));
     settle(&log);
-    const int id = log.presses()[1].id;
+    const int id = logged.session.presses()[1].id;
     QVERIFY(log.showPress(id));
     // Its first line at the top of the view, its lines marked.
     const QTextBlock first = log.document()->findBlockByNumber(50);

@@ -52,7 +52,8 @@ public:
     }
     void added(std::string_view text, const Session::Press *press) override
     {
-        events.push_back("added " + std::to_string(press ? press->id : -1) + ":" + std::string(text));
+        events.push_back(
+            "added " + std::to_string(press ? press->id : -1) + ":" + std::string(text));
         storedWhenAdded.push_back(m_store ? m_store->calls.size() : 0);
     }
     void dropped(int lines, int lastPressId) override
@@ -204,8 +205,8 @@ TEST(SessionBound, APressCutByTheBoundLeavesItsRestAsText)
     press(session, "gcd", {"12", "18", "", ""});
     ASSERT_EQ(session.presses().size(), 1u);
     EXPECT_EQ(session.presses()[0].record.press.key, "gcd");
-    EXPECT_EQ(observer.events[observer.events.size() - 2],
-        "dropped " + std::to_string(cut + 10) + " 0");
+    EXPECT_EQ(
+        observer.events[observer.events.size() - 2], "dropped " + std::to_string(cut + 10) + " 0");
     // What is left of it is text no press covers, starting at the line after the cut.
     const Session::Stretch &rest = session.stretches().front();
     EXPECT_EQ(rest.pressId, -1);
@@ -328,7 +329,8 @@ TEST(SessionRows, EveryAlgorithmHasItsRowAndItsDocumentPart)
         const modcalc::PressOutput alone = modcalc::pressText(key, texts);
         press(session, key, texts);
         if (!algorithm->hasCalculation()) {
-            EXPECT_TRUE(session.presses().empty() || session.presses().back().record.press.key != key);
+            EXPECT_TRUE(
+                session.presses().empty() || session.presses().back().record.press.key != key);
             continue;
         }
         const Session::Press &pressed = session.presses().back();
@@ -338,7 +340,8 @@ TEST(SessionRows, EveryAlgorithmHasItsRowAndItsDocumentPart)
         EXPECT_EQ(linesOf(session, pressed.id), alone.text);
         modcalc::SessionPress entry = pressed.record.press;
         entry.lines = alone.text;
-        EXPECT_EQ(modcalc::historyRowText(pressed), "12:00:00  " + modcalc::sessionPressSummary(entry));
+        EXPECT_EQ(
+            modcalc::historyRowText(pressed), "12:00:00  " + modcalc::sessionPressSummary(entry));
         document += modcalc::sessionEntryText(entry);
     }
     EXPECT_EQ(session.document("2026-12-16"), document);
