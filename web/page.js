@@ -36,10 +36,9 @@ class Log {
     return count;
   }
 
-  // The index just after the n-th line break of text from index `from`, or its length when it
-  // has fewer.
-  static after(text, n, from = 0) {
-    let at = from;
+  // The index just after the n-th line break of text, or its length when it has fewer.
+  static after(text, n) {
+    let at = 0;
     for (let i = 0; i < n; ++i) {
       const next = text.indexOf('\n', at);
       if (next < 0)
@@ -195,19 +194,16 @@ class History {
     const made = document.createDocumentFragment();
     for (const row of rows)
       made.appendChild(History.row(row));
-    if (anew)
-      this.unchoose();
+    if (anew) {
+      this.chosen = null;
+      this.list.removeAttribute('aria-activedescendant');
+    }
     this.list[anew ? 'replaceChildren' : 'appendChild'](made);
     const last = this.list.lastElementChild;
     this.list.hidden = last === null;
     this.empty.hidden = last !== null;
     if (last)
       last.scrollIntoView({block: 'nearest'});
-  }
-
-  unchoose() {
-    this.chosen = null;
-    this.list.removeAttribute('aria-activedescendant');
   }
 
   choose(row) {
@@ -246,16 +242,15 @@ class History {
 // away loses nothing: the face (algorithm, field texts, active field), written whenever it
 // changes, and the session's kept text (the log's newest lines with the presses' records),
 // written after each press, "c" and undo. A storage that is full or refused leaves the
-// calculator working and says so.
+// calculator working and says so (onKept(false); onKept(true) once the session is kept again).
 class Store {
   static faceKey = 'modcalc.face';
   static logKey = 'modcalc.log';
   // Where earlier versions kept the session, in a form no longer read.
   static oldSessionKey = 'modcalc.session';
 
-  constructor(onFailure, onSuccess) {
-    this.onFailure = onFailure;
-    this.onSuccess = onSuccess;
+  constructor(onKept) {
+    this.onKept = onKept;
   }
 
   // What use(localStorage) returns, or fallback where the storage is full or turned off (the
@@ -269,20 +264,22 @@ class Store {
   }
 
   static write(key, text) {
-    return Store.attempt((storage) => storage.setItem(key, text) || true, false);
+    return Store.attempt((storage) => {
+      storage.setItem(key, text);
+      return true;
+    }, false);
   }
 
   writeFace(face) {
     if (!Store.write(Store.faceKey, JSON.stringify(face)))
-      this.onFailure();
+      this.onKept(false);
   }
 
-  writeLog(kept) {
-    if (Store.write(Store.logKey, kept))
-      return this.onSuccess();
-    // An older session must not come back.
-    Store.attempt((storage) => storage.removeItem(Store.logKey));
-    this.onFailure();
+  writeLog(text) {
+    const kept = Store.write(Store.logKey, text);
+    if (!kept) // an older session must not come back
+      Store.attempt((storage) => storage.removeItem(Store.logKey));
+    this.onKept(kept);
   }
 
   readFace() {
@@ -376,7 +373,6 @@ class Face {
       this.fields[i].value = text;
     });
     this.onChange();
-    return index >= 0;
   }
 
   state() {
@@ -400,12 +396,10 @@ class Page {
       [1, 2, 3, 4].map((n) => byId('label_' + n)), this.calcButton, () => this.saveFace());
     this.history = new History(byId('history'), byId('historyEmpty'),
       (id) => this.showPress(id), (id) => this.putPressBack(id));
-    this.store = new Store(() => {
-      this.notice.textContent = 'This browser does not keep your work (its storage is full or ' +
-        'turned off): it is lost when the page closes. Save it to keep it.';
-      this.notice.hidden = false;
-    }, () => {
-      this.notice.hidden = true;
+    this.store = new Store((kept) => {
+      this.notice.textContent = kept ? '' : 'This browser does not keep your work (its storage ' +
+        'is full or turned off): it is lost when the page closes. Save it to keep it.';
+      this.notice.hidden = kept;
     });
   }
 
@@ -427,7 +421,7 @@ class Page {
     this.log.replace(this.session().text());
     this.log.showEnd();
     this.history.show(this.session().history());
-    this.undoButton.disabled = !this.session().canUndoClear();
+    this.undoButton.disabled = !this.canUndoClear();
   }
 
   showPress(id) {
@@ -459,19 +453,18 @@ class Page {
       this.history.show(this.session().history(press.pressId), false);
     this.log.showEnd();
     this.announce(press.text);
-    this.undoButton.disabled = !this.session().canUndoClear();
+    this.undoButton.disabled = !this.canUndoClear();
     this.saveLog();
   }
 
   clear() {
-    const active = this.face.active;
     if (this.calculator)
-      this.session().clear(active, this.face.activeField().value);
-    this.face.setText(active, '');
-    if (!this.calculator)
-      return;
-    this.showSession();
-    this.saveLog();
+      this.session().clear(this.face.active, this.face.activeField().value);
+    this.face.setText(this.face.active, '');
+    if (this.calculator) {
+      this.showSession();
+      this.saveLog();
+    }
   }
 
   canUndoClear() {
@@ -512,8 +505,8 @@ class Page {
     if (!this.calculator)
       return;
     const now = new Date();
-    const twoDigits = (n) => String(n).padStart(2, '0');
-    const date = `${now.getFullYear()}-${twoDigits(now.getMonth() + 1)}-${twoDigits(now.getDate())}`;
+    const two = (n) => String(n).padStart(2, '0');
+    const date = `${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}`;
     const link = document.createElement('a');
     link.href = URL.createObjectURL(new Blob([this.session().document(date)],
       {type: 'text/plain;charset=utf-8'}));
@@ -587,7 +580,8 @@ function keyTable(page) {
     [(event, target) => event.key === 'Enter' || target === face.activeField(), null],
     [(event) => event.key === 'Backspace',
       () => face.setText(face.active, face.activeField().value.slice(0, -1))],
-    [(event) => event.key.length === 1 && /[0-9-]/.test(event.key), (event) => face.type(event.key)],
+    [(event) => event.key.length === 1 && /[0-9-]/.test(event.key),
+      (event) => face.type(event.key)],
     // Space presses no button but the tools.
     [(event, target) => event.key === ' ' && target instanceof HTMLButtonElement &&
       !pressesItself(target), () => {}],

@@ -201,9 +201,9 @@ test('session presses print as press() does, and make the history rows', async (
   // The saved document: each press under its header, with its lines.
   const document = session.document('2026-12-16');
   const headerTime = rows[1].text.slice(0, 8);
+  const inverseLines = modcalc.calc('inverse', '7', '40', '', '');
   assert.ok(document.startsWith('modcalc session of 2026-12-16\n\n' +
-    `── ${headerTime}  inverse  Number 7, Euler 40 ──\n` + modcalc.calc('inverse', '7', '40', '', '')),
-  document);
+    `── ${headerTime}  inverse  Number 7, Euler 40 ──\n` + inverseLines), document);
   assert.match(document, new RegExp(`\n── ${time}  gcd  a \\(empty\\), b 18 ──\n18\n$`));
 });
 

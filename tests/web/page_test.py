@@ -406,7 +406,8 @@ class PageTest(unittest.TestCase):
 
     def history(self):
         """The history's presses without their times."""
-        return [row.split("  ", 1)[1] for row in self.history_rows() if row.startswith("TT:TT:TT  ")]
+        return [row.split("  ", 1)[1] for row in self.history_rows()
+                if row.startswith("TT:TT:TT  ")]
 
     def history_rows(self):
         """Every row of the history, headings too, with the presses' times masked; a press's row
@@ -424,8 +425,8 @@ class PageTest(unittest.TestCase):
 
     def today(self):
         return self.driver.execute_script(
-            "const d = new Date(); return d.getFullYear() + '-' +"
-            " String(d.getMonth() + 1).padStart(2, '0') + '-' + String(d.getDate()).padStart(2, '0');")
+            "const d = new Date(), two = (n) => String(n).padStart(2, '0');"
+            "return d.getFullYear() + '-' + two(d.getMonth() + 1) + '-' + two(d.getDate());")
 
     def notice(self):
         notice = self.element("notice")
@@ -457,7 +458,8 @@ class PageTest(unittest.TestCase):
         self.assertEqual(earlier[0], self.today())
         self.click("calcButton")
         self.assertTrue(self.log().endswith("Error: negative exponent\n1\n"))
-        self.assertEqual(self.history_rows(), earlier + ["This session", "TT:TT:TT  gcd 1, 3 → 1"])
+        self.assertEqual(self.history_rows(),
+                         earlier + ["This session", "TT:TT:TT  gcd 1, 3 → 1"])
         self.click("clearButton")
         self.open_page(kept=True)
         self.assertEqual(self.log(), "")
@@ -472,7 +474,8 @@ class PageTest(unittest.TestCase):
             " leading: 0, records: []}))")
         self.open_page(kept=True)
         self.assertEqual((self.log(), self.history_rows(), self.notice()), ("", [], ""))
-        self.assertIsNone(self.driver.execute_script("return localStorage.getItem('modcalc.session')"))
+        self.assertIsNone(
+            self.driver.execute_script("return localStorage.getItem('modcalc.session')"))
 
     def test_presses_whose_lines_the_log_dropped_leave_the_history(self):
         line, key, fields = next(error for error in guide_error_inputs()
@@ -601,9 +604,11 @@ class PageTest(unittest.TestCase):
         whole = self.log()
         rows = self.driver.find_elements(By.CSS_SELECTOR, "#history li[role=option]")
         self.assertEqual(len(rows), 62)
-        self.assertEqual(self.history_rows()[:2], ["This session", "TT:TT:TT  inverse 7, 40 → 23"])
+        self.assertEqual(self.history_rows()[:2],
+                         ["This session", "TT:TT:TT  inverse 7, 40 → 23"])
         self.assertEqual(self.history()[-1], "gcd 12, 18 → 6")
-        selection = "return getSelection().rangeCount ? getSelection().getRangeAt(0).toString() : ''"
+        selection = ("return getSelection().rangeCount ?"
+                     " getSelection().getRangeAt(0).toString() : ''")
         # Enter in the list with no row selected, and a click on the heading, do nothing.
         self.element("history").send_keys(Keys.ENTER)
         self.element("history").find_element(By.CSS_SELECTOR, "li.heading").click()
@@ -633,7 +638,8 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.log(), whole)
         # A double click puts a press back too, and calculates nothing either.
         ActionChains(self.driver).double_click(rows[-1]).perform()
-        self.assertEqual((self.element("calcButton").text, self.fields()[:2]), ("gcd", ["12", "18"]))
+        self.assertEqual((self.element("calcButton").text, self.fields()[:2]),
+                         ("gcd", ["12", "18"]))
         self.assertEqual(self.log(), whole)
 
     def test_undo_right_after_clear(self):
