@@ -11,18 +11,46 @@
 //                               in the order the next-algorithm button steps through them
 //                               (fieldsRead: it reads fields 1 to fieldsRead; firstFieldPreset:
 //                               what selecting it writes into field 1, or "")
-//   sessionDocument(date, entries)  the saved session's text: entries are presses
-//                               {time, key, fields: [{caption, text}, ...], lines, end} and
-//                               free text {text}, every value a string
-//   pressSummary(press)         one press of those in one line: "inverse 7, 40 → 23"
+//   session                     the module's one session, as the window keeps its own: the log
+//                               with each press's record, its bound, the undo of "c", the
+//                               history and the saved document (see below)
 //   memory()                    {heapBytes, inUseBytes, stackPointer}, for tests of the module
 // calc and press throw a TypeError unless given five strings, and an Error for a key that is no
 // algorithm's. A field text longer than maxFieldLength is read as what it is, not a 32-bit
-// integer, without being copied into the module.
+// integer, without being copied into the module (a press of the session records it as "x").
+//
+// The session:
+//   press(key, f1, f2, f3, f4)  a press into the log, as the window presses: {text, end,
+//                               droppedLines, droppedPresses, pressId}: its text and end as
+//                               press() gives them; the log's oldest lines the bound dropped
+//                               before it (before a press, more than 30,000 lines drop to the
+//                               newest 20,000) and whether presses went with them; the press's
+//                               id, or -1 when it left no record. An algorithm without a
+//                               calculation leaves the session as it is.
+//   history(from)               the history's rows [{pressId, text}], "21:20:03  inverse 7, 40
+//                               → 23", each group under a heading (pressId -1): an earlier
+//                               session's date, or "This session"; from (a press id): only the
+//                               rows from that press on, with a heading only where a group starts
+//   pressAt(id)                 {key, fields: [texts], firstLine, lines}: the press's algorithm,
+//                               the fields it read, and where its lines are in the log; null when
+//                               the log no longer holds it
+//   clear(field, text)          "c": the log empties; field (0-3, -1: none) and its text come
+//                               back with its undo
+//   canUndoClear()              whether there is a "c" to take back (until the next press)
+//   undoClear()                 takes it back: {field, text}, or null when there is none
+//   text()                      the log's whole text
+//   document(date)              the saved session's text, titled with date
+//   keptText()                  the log's newest 20,000 lines with the presses' records, as a
+//                               store keeps them
+//   restore(kept)               that text read back in the place of the log: its presses count as
+//                               an earlier session's
+// Each throws a TypeError for arguments of the wrong type, and an Error when the module ran out
+// of memory.
 (function () {
   const maxFieldLength = 1000;
   const maxKeyLength = 100;
   const maxDateLength = 100;
+  const maxKeptLength = 64 * 1024 * 1024;
   // A text the module reads as "not a 32-bit integer" in the place of one too long to pass in.
   const tooLong = 'x';
 
@@ -37,7 +65,8 @@
     return text.length > maxKeyLength ? text.slice(0, maxKeyLength) + '…' : text;
   }
 
-  function checkedPress(name, args) {
+  // The result of the unchecked function called with the five checked texts of a press.
+  function checkedPress(name, args, unchecked) {
     if (args.length !== 5 || args.some((arg) => typeof arg !== 'string'))
       throw new TypeError(name + '(key, f1, f2, f3, f4) takes five strings');
     // No destructuring here: emscripten 3.1.6's optimizer dropped a destructuring declaration of
@@ -46,84 +75,101 @@
     if (key.length > maxKeyLength || !knownKeys().has(key))
       throw new Error('no algorithm ' + shortened(key));
     const f = (text) => (text.length > maxFieldLength ? tooLong : text);
-    const coded = Module['uncheckedPress'](key, f(args[1]), f(args[2]), f(args[3]), f(args[4]));
-    if (coded[0] === 'f')
-      throw new Error(coded.slice(1));
-    return coded;
+    return unchecked(key, f(args[1]), f(args[2]), f(args[3]), f(args[4]));
   }
 
-  const ends = {r: 'result', e: 'error', n: 'none'};
+  // {text, end} from the module's "end:text".
+  function decodedPress(name, args) {
+    const coded = checkedPress(name, args, Module['uncheckedPress']);
+    const colon = coded.indexOf(':');
+    const end = coded.slice(0, colon);
+    if (end === 'failed')
+      throw new Error(coded.slice(colon + 1));
+    return {text: coded.slice(colon + 1), end};
+  }
 
-  function checkString(value, what) {
+  // What the module answered, or the Error of a module that ran out of memory.
+  function answered(result) {
+    if (result === null)
+      throw new Error('the module ran out of memory');
+    return result;
+  }
+
+  function checkString(value, what, maxLength) {
     if (typeof value !== 'string')
-      throw new TypeError('sessionDocument: ' + what + ' must be a string');
+      throw new TypeError(what + ' must be a string');
+    if (value.length > maxLength)
+      throw new TypeError(what + ' is too long');
     return value;
   }
 
-  // The entries as the flat list of strings the module reads (see modcalc_web.cpp).
-  function flatEntries(entries) {
-    if (!Array.isArray(entries))
-      throw new TypeError('sessionDocument: entries must be an array');
-    const flat = [];
-    for (const entry of entries) {
-      if (entry === null || typeof entry !== 'object')
-        throw new TypeError('sessionDocument: an entry must be an object');
-      if (entry.text !== undefined) {
-        flat.push('text', checkString(entry.text, 'text'));
-        continue;
-      }
-      const fields = entry.fields;
-      if (!Array.isArray(fields) || fields.length > 4)
-        throw new TypeError('sessionDocument: fields must be an array of at most four');
-      if (!['result', 'error', 'none'].includes(entry.end))
-        throw new TypeError('sessionDocument: end must be "result", "error" or "none"');
-      flat.push('press', checkString(entry.time, 'time'), checkString(entry.key, 'key'), entry.end,
-        checkString(entry.lines, 'lines'), String(fields.length));
-      for (const field of fields) {
-        if (field === null || typeof field !== 'object')
-          throw new TypeError('sessionDocument: a field must be an object');
-        flat.push(checkString(field.caption, 'caption'), checkString(field.text, 'field text'));
-      }
-    }
-    return flat;
+  function checkInteger(value, what, min, max) {
+    if (!Number.isInteger(value) || value < min || value > max)
+      throw new TypeError(`${what} must be an integer from ${min} to ${max}`);
+    return value;
   }
 
-  // The result of call(list) with the strings in a list in the module's memory, freed after.
-  function withList(strings, call) {
-    const list = new Module['StringList']();
-    try {
-      for (const text of strings)
-        list.push_back(text);
-      const result = call(list);
-      if (result === null)
-        throw new Error('the module ran out of memory');
-      return result;
-    } finally {
-      list.delete();
-    }
-  }
+  const maxInt = 2147483647;
+
+  // Quoted, as every name a caller uses, so that no minifier renames them.
+  const session = {
+    'press'(...args) {
+      return answered(checkedPress('session.press', args, Module['uncheckedSessionPress']));
+    },
+    'history'(from = 0) {
+      checkInteger(from, 'session.history: from', 0, maxInt);
+      const coded = answered(Module['uncheckedSessionHistory'](from));
+      const rows = [];
+      for (let at = 0; at < coded.length;) {
+        const space = coded.indexOf(' ', at);
+        const end = coded.indexOf('\n', space);
+        rows.push({pressId: Number(coded.slice(at, space)), text: coded.slice(space + 1, end)});
+        at = end + 1;
+      }
+      return rows;
+    },
+    'pressAt'(id) {
+      checkInteger(id, 'session.pressAt: id', -maxInt - 1, maxInt);
+      const press = answered(Module['uncheckedSessionPressAt'](id));
+      return press === undefined ? null : press;
+    },
+    'clear'(field, text) {
+      checkInteger(field, 'session.clear: field', -1, 3);
+      checkString(text, 'session.clear: text', Infinity);
+      answered(Module['uncheckedSessionClear'](field, text));
+    },
+    'canUndoClear'() {
+      return Module['uncheckedSessionCanUndoClear']();
+    },
+    'undoClear'() {
+      const field = answered(Module['uncheckedSessionUndoClear']());
+      return field === false ? null : field;
+    },
+    'text'() {
+      return answered(Module['uncheckedSessionText']());
+    },
+    'document'(date) {
+      checkString(date, 'session.document: date', maxDateLength);
+      return answered(Module['uncheckedSessionDocument'](date));
+    },
+    'keptText'() {
+      return answered(Module['uncheckedSessionKeptText']());
+    },
+    'restore'(kept) {
+      checkString(kept, 'session.restore: kept', maxKeptLength);
+      answered(Module['uncheckedSessionRestore'](kept));
+    },
+  };
 
   Module['calc'] = function (...args) {
-    return checkedPress('calc', args).slice(1);
+    return decodedPress('calc', args).text;
   };
   Module['press'] = function (...args) {
-    const coded = checkedPress('press', args);
-    return {text: coded.slice(1), end: ends[coded[0]]};
+    return decodedPress('press', args);
   };
   Module['algorithms'] = function () {
     return Module['uncheckedAlgorithms']();
   };
-  Module['sessionDocument'] = function (date, entries) {
-    checkString(date, 'date');
-    if (date.length > maxDateLength)
-      throw new TypeError('sessionDocument: the date is too long');
-    return withList(flatEntries(entries), (list) => Module['uncheckedSessionDocument'](date, list));
-  };
-  Module['pressSummary'] = function (press) {
-    const flat = flatEntries([press]);
-    if (flat[0] !== 'press')
-      throw new TypeError('pressSummary: not a press');
-    return withList(flat, (list) => Module['uncheckedPressSummary'](list));
-  };
+  Module['session'] = session;
   Module['maxFieldLength'] = maxFieldLength;
 })();

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The calculator's face in a page: the same fields, keypad, commands and log as the window, with
-// every calculation done by the WebAssembly module (modcalc.js), which returns the very lines the
-// window's log receives for one press.
+// every calculation done by the WebAssembly module (modcalc.js), which also keeps the session as
+// the window keeps it: the presses with their records, the log's bound, the undo of "c", the
+// history's rows and the saved document. This file keeps the page's elements in step with it and
+// the browser's storage.
 'use strict';
 
 // The log's text, held in blocks of up to linesPerChunk lines, each one text node. A browser lays
@@ -34,10 +36,9 @@ class Log {
     return count;
   }
 
-  // The index just after the n-th line break of text from index `from`, or its length when it
-  // has fewer.
-  static after(text, n, from = 0) {
-    let at = from;
+  // The index just after the n-th line break of text, or its length when it has fewer.
+  static after(text, n) {
+    let at = 0;
     for (let i = 0; i < n; ++i) {
       const next = text.indexOf('\n', at);
       if (next < 0)
@@ -86,31 +87,23 @@ class Log {
     this.view.firstElementChild.appendChild(blocks);
   }
 
-  // Drops the oldest lines until at most `keep` remain, counted as the window counts the blocks
-  // of its log: a log that ends in a line break has one more, empty, line.
-  // Returns how many lines it dropped.
-  trim(keep) {
-    let excess = 1 - keep;
-    for (const chunk of this.chunks)
-      excess += chunk.lines;
-    let dropped = 0;
-    while (excess > 0 && this.chunks.length > 0) {
+  // Drops the oldest n lines, as the session's bound dropped them.
+  drop(n) {
+    while (n > 0 && this.chunks.length > 0) {
       const first = this.chunks[0];
-      if (first.lines <= excess) {
+      const data = first.node.firstChild;
+      const end = Log.after(data.data, n);
+      if (end === data.length) {
         first.node.remove();
         this.chunks.shift();
-        excess -= first.lines;
-        dropped += first.lines;
+        n -= first.lines;
       } else {
-        const data = first.node.firstChild;
-        data.deleteData(0, Log.after(data.data, excess));
-        first.lines -= excess;
+        data.deleteData(0, end);
+        first.lines -= n;
         this.sized(first);
-        dropped += excess;
-        excess = 0;
+        n = 0;
       }
     }
-    return dropped;
   }
 
   // Where line n (from 0) starts: [text node, offset], or the end of the log.
@@ -143,9 +136,11 @@ class Log {
     }
   }
 
-  clear() {
+  // The log's text in the place of what it held.
+  replace(text) {
     this.view.firstElementChild.replaceChildren();
     this.chunks = [];
+    this.append(text);
   }
 
   showEnd() {
@@ -154,144 +149,141 @@ class Log {
   }
 }
 
-// The presses whose lines the log holds, in order, each with what it read and how it ended;
-// `leading` lines of other text may come before the first (a log restored from an older page).
-// Together they count the log's lines: leading + the lines of every press.
-class Records {
-  constructor(leading = 0, list = []) {
-    this.leading = leading;
-    this.list = list; // {time, key, fields: [{caption, text}], end, lines, summary}
+// The history of presses: the session's rows, each group of presses under its heading. Arrows
+// and a click select a press, which shows its lines in the log; Enter, a double click or a click
+// on the selected row activate it, which puts its algorithm and field texts back.
+class History {
+  constructor(list, empty, onSelect, onActivate) {
+    this.list = list;
+    this.empty = empty;
+    this.onSelect = onSelect;
+    this.onActivate = onActivate;
+    this.chosen = null; // the selected row
+    list.addEventListener('click', (event) => {
+      const row = event.target instanceof Element ? event.target.closest('[role="option"]') : null;
+      if (row && row === this.chosen)
+        this.onActivate(History.pressId(row));
+      else if (row)
+        this.choose(row);
+    });
+    list.addEventListener('keydown', (event) => this.key(event));
   }
 
-  copy() {
-    return new Records(this.leading, this.list.map((record) => ({...record})));
+  static pressId(row) {
+    return Number(row.dataset.press);
   }
 
-  lines() {
-    return this.list.reduce((sum, record) => sum + record.lines, this.leading);
-  }
-
-  // The oldest n lines left the log: presses that lost all their lines go, one that lost some
-  // keeps the rest.
-  drop(n) {
-    const fromLeading = Math.min(n, this.leading);
-    this.leading -= fromLeading;
-    n -= fromLeading;
-    while (n > 0 && this.list.length > 0) {
-      const first = this.list[0];
-      if (first.lines <= n) {
-        n -= first.lines;
-        this.list.shift();
-      } else {
-        first.lines -= n;
-        n = 0;
-      }
+  static row({pressId, text}) {
+    const row = document.createElement('li');
+    row.textContent = text;
+    if (pressId < 0) {
+      row.className = 'heading';
+      row.setAttribute('role', 'presentation');
+    } else {
+      row.id = 'press_' + pressId;
+      row.dataset.press = pressId;
+      row.setAttribute('role', 'option');
+      row.setAttribute('aria-selected', 'false');
     }
+    return row;
   }
 
-  // The line the press at index starts on.
-  firstLine(index) {
-    let line = this.leading;
-    for (let i = 0; i < index; ++i)
-      line += this.list[i].lines;
-    return line;
-  }
-
-  // The entries of the saved document (see sessionDocument in web/module.js) for the log's text.
-  entries(text) {
-    const entries = [];
-    let at = Log.after(text, this.leading);
-    if (this.leading > 0)
-      entries.push({text: text.slice(0, at)});
-    for (const record of this.list) {
-      const end = Log.after(text, record.lines, at);
-      entries.push({time: record.time, key: record.key, fields: record.fields,
-        lines: text.slice(at, end), end: record.end});
-      at = end;
+  // The rows of a new press after the others; with anew (after a restore, "c", its undo, or
+  // presses the bound dropped) in the place of them.
+  show(rows, anew = true) {
+    const made = document.createDocumentFragment();
+    for (const row of rows)
+      made.appendChild(History.row(row));
+    if (anew) {
+      this.chosen = null;
+      this.list.removeAttribute('aria-activedescendant');
     }
-    if (at < text.length)
-      entries.push({text: text.slice(at)});
-    return entries;
+    this.list[anew ? 'replaceChildren' : 'appendChild'](made);
+    const last = this.list.lastElementChild;
+    this.list.hidden = last === null;
+    this.empty.hidden = last !== null;
+    if (last)
+      last.scrollIntoView({block: 'nearest'});
   }
 
-  static isRecord(record) {
-    return record !== null && typeof record === 'object' && typeof record.time === 'string' &&
-      typeof record.key === 'string' && typeof record.summary === 'string' &&
-      ['result', 'error', 'none'].includes(record.end) && Number.isInteger(record.lines) &&
-      record.lines >= 0 && Array.isArray(record.fields) && record.fields.length <= 4 &&
-      record.fields.every((field) => field !== null && typeof field === 'object' &&
-        typeof field.caption === 'string' && typeof field.text === 'string');
+  choose(row) {
+    if (!row)
+      return;
+    if (this.chosen)
+      this.chosen.setAttribute('aria-selected', 'false');
+    this.chosen = row;
+    row.setAttribute('aria-selected', 'true');
+    this.list.setAttribute('aria-activedescendant', row.id);
+    row.scrollIntoView({block: 'nearest'});
+    this.onSelect(History.pressId(row));
+  }
+
+  key(event) {
+    if (event.ctrlKey || event.altKey || event.metaKey)
+      return;
+    const options = [...this.list.querySelectorAll('[role="option"]')];
+    const at = options.indexOf(this.chosen);
+    const last = options.length - 1;
+    const moves = {ArrowDown: Math.min(at + 1, last), ArrowUp: at < 0 ? last : Math.max(at - 1, 0),
+      Home: 0, End: last};
+    if (event.key in moves)
+      this.choose(options[moves[event.key]]);
+    else if (event.key === 'Enter' && this.chosen)
+      this.onActivate(History.pressId(this.chosen));
+    else if (event.key !== 'Enter')
+      return;
+    // Enter here never calculates.
+    event.preventDefault();
+    event.stopPropagation();
   }
 }
 
 // What the page keeps in the browser's storage, so that a reload or a tab the browser threw
 // away loses nothing: the face (algorithm, field texts, active field), written whenever it
-// changes, and the session (the log's newest lines and the presses' records), written after
-// each press, "c" and undo. A storage that is full or refused leaves the calculator working and
-// says so.
+// changes, and the session's kept text (the log's newest lines with the presses' records),
+// written after each press, "c" and undo. A storage that is full or refused leaves the
+// calculator working and says so (onKept(false); onKept(true) once the session is kept again).
 class Store {
   static faceKey = 'modcalc.face';
-  static sessionKey = 'modcalc.session';
+  static logKey = 'modcalc.log';
+  // Where earlier versions kept the session, in a form no longer read.
+  static oldSessionKey = 'modcalc.session';
 
-  constructor(onFailure, onSuccess) {
-    this.onFailure = onFailure;
-    this.onSuccess = onSuccess;
+  constructor(onKept) {
+    this.onKept = onKept;
   }
 
-  storage() {
+  // What use(localStorage) returns, or fallback where the storage is full or turned off (the
+  // getter throws then).
+  static attempt(use, fallback) {
     try {
-      return window.localStorage; // throws where the user turned storage off
+      return use(window.localStorage);
     } catch (error) {
-      return null;
+      return fallback;
     }
   }
 
-  read(key) {
-    try {
-      const text = this.storage().getItem(key);
-      return text === null ? null : JSON.parse(text);
-    } catch (error) {
-      return null;
-    }
-  }
-
-  write(key, value) {
-    try {
-      this.storage().setItem(key, JSON.stringify(value));
+  static write(key, text) {
+    return Store.attempt((storage) => {
+      storage.setItem(key, text);
       return true;
-    } catch (error) {
-      return false;
-    }
+    }, false);
   }
 
   writeFace(face) {
-    if (!this.write(Store.faceKey, face))
-      this.onFailure();
+    if (!Store.write(Store.faceKey, JSON.stringify(face)))
+      this.onKept(false);
   }
 
-  // The session with at most keep lines of the log, the oldest going first as in the log.
-  writeSession(text, records, keep) {
-    let kept = records;
-    const excess = records.lines() - keep;
-    if (excess > 0) {
-      kept = records.copy();
-      kept.drop(excess);
-      text = text.slice(Log.after(text, excess));
-    }
-    if (this.write(Store.sessionKey, {log: text, leading: kept.leading, records: kept.list})) {
-      this.onSuccess();
-    } else {
-      try {
-        this.storage().removeItem(Store.sessionKey); // an older session must not come back
-      } catch (error) {
-        // nothing kept, nothing to remove
-      }
-      this.onFailure();
-    }
+  writeLog(text) {
+    const kept = Store.write(Store.logKey, text);
+    if (!kept) // an older session must not come back
+      Store.attempt((storage) => storage.removeItem(Store.logKey));
+    this.onKept(kept);
   }
 
   readFace() {
-    const face = this.read(Store.faceKey);
+    const face = Store.attempt((storage) => JSON.parse(storage.getItem(Store.faceKey)), null);
     if (face === null || typeof face !== 'object' || typeof face.algorithm !== 'string' ||
         !Number.isInteger(face.active) || face.active < 0 || face.active > 3 ||
         !Array.isArray(face.fields) || face.fields.length !== 4 ||
@@ -300,280 +292,224 @@ class Store {
     return face;
   }
 
-  // {log, records} when what is kept is whole and adds up; null otherwise.
-  readSession() {
-    const session = this.read(Store.sessionKey);
-    if (session === null || typeof session !== 'object' || typeof session.log !== 'string' ||
-        !Number.isInteger(session.leading) || session.leading < 0 ||
-        !Array.isArray(session.records) || !session.records.every(Records.isRecord))
-      return null;
-    const records = new Records(session.leading, session.records);
-    if (records.lines() !== Log.lineBreaks(session.log))
-      return null;
-    return {log: session.log, records};
+  readLog() {
+    Store.attempt((storage) => storage.removeItem(Store.oldSessionKey));
+    return Store.attempt((storage) => storage.getItem(Store.logKey), null);
   }
 }
 
-(function () {
-  // Before each calculation the log drops its oldest lines down to this many (the window waits
-  // until its log holds half as many again, then drops to the same 20,000): a long session stays
-  // light, and the calculation shown is always there in full. The browser's
-  // storage keeps as many, as the window's journal brings back at a start.
-  const keptLogLines = 20000;
-
-  const byId = (id) => document.getElementById(id);
-  const fields = [1, 2, 3, 4].map((n) => byId('lineEdit_' + n));
-  const captions = [1, 2, 3, 4].map((n) => byId('label_' + n));
-  const calcButton = byId('calcButton');
-  const undoButton = byId('undoButton');
-  const copyButton = byId('copyButton');
-  const logView = byId('output');
-  const historyPanel = byId('historyPanel');
-  const historyList = byId('history');
-  const notice = byId('notice');
-  const log = new Log(logView);
-
-  let calculator = null; // the module, once loaded
-  let algorithms = [];
-  let current = 0; // index into algorithms
-  let active = 0; // index into fields: the one enabled field, which the keypad types into
-  let records = new Records();
-  let chosen = -1; // the history's selected row
-  let undo = null; // what the last "c" took, until the next calculation or "c"
-
-  const store = new Store(() => {
-    notice.textContent = 'This browser does not keep your work (its storage is full or turned ' +
-      'off): it is lost when the page closes. Save it to keep it.';
-    notice.hidden = false;
-  }, () => {
-    notice.hidden = true;
-  });
-
-  function saveFace() {
-    if (calculator)
-      store.writeFace({algorithm: algorithms[current].key, active,
-        fields: fields.map((field) => field.value)});
+// The calculator's face: the four fields with their captions, the algorithm on the calculate
+// button, and the active field, the one enabled, which the keypad and the keyboard type into.
+class Face {
+  constructor(fields, captions, button, onChange) {
+    this.fields = fields;
+    this.captions = captions;
+    this.button = button;
+    this.onChange = onChange;
+    this.algorithms = []; // the module's, once loaded
+    this.current = 0; // index into algorithms
+    this.active = 0; // index into fields
   }
 
-  function saveSession() {
-    store.writeSession(log.text(), records, keptLogLines);
+  algorithm() {
+    return this.algorithms[this.current];
   }
 
-  function setActive(index) {
-    fields[active].disabled = true;
-    active = index;
-    fields[active].disabled = false;
-    saveFace();
+  texts() {
+    return this.fields.map((field) => field.value);
+  }
+
+  activeField() {
+    return this.fields[this.active];
+  }
+
+  setText(index, text) {
+    this.fields[index].value = text;
+    this.onChange();
+  }
+
+  type(text) {
+    this.setText(this.active, this.activeField().value + text);
+  }
+
+  setActive(index) {
+    this.activeField().disabled = true;
+    this.active = index;
+    this.activeField().disabled = false;
+    this.onChange();
   }
 
   // The active field with the focus and the cursor at its end, its text not selected, so that a
   // key typed next adds to it as on the window.
-  function focusActiveField() {
-    const field = fields[active];
+  focusActiveField() {
+    const field = this.activeField();
     field.focus();
     field.setSelectionRange(field.value.length, field.value.length);
   }
 
-  function select(index, preset = true) {
-    current = index;
-    const algorithm = algorithms[current];
-    calcButton.textContent = algorithm.key;
+  select(index, preset = true) {
+    this.current = index;
+    const algorithm = this.algorithm();
+    this.button.textContent = algorithm.key;
     algorithm.captions.forEach((caption, i) => {
-      captions[i].textContent = caption;
+      this.captions[i].textContent = caption;
     });
     if (preset && algorithm.firstFieldPreset !== '')
-      fields[0].value = algorithm.firstFieldPreset;
-    saveFace();
+      this.fields[0].value = algorithm.firstFieldPreset;
+    this.onChange();
   }
 
-  function step(by) {
-    if (algorithms.length > 0)
-      select((current + by + algorithms.length) % algorithms.length);
+  step(by) {
+    if (this.algorithms.length > 0)
+      this.select((this.current + by + this.algorithms.length) % this.algorithms.length);
   }
 
-  function typeIntoActiveField(text) {
-    fields[active].value += text;
-    saveFace();
-  }
-
-  function twoDigits(n) {
-    return String(n).padStart(2, '0');
-  }
-
-  function today() {
-    const now = new Date();
-    return `${now.getFullYear()}-${twoDigits(now.getMonth() + 1)}-${twoDigits(now.getDate())}`;
-  }
-
-  // --- the history ----------------------------------------------------------------------
-
-  let rowsMade = 0;
-
-  function historyRow(record) {
-    const row = document.createElement('li');
-    row.id = 'press_' + ++rowsMade;
-    row.setAttribute('role', 'option');
-    row.setAttribute('aria-selected', 'false');
-    const time = document.createElement('span');
-    time.className = 'time';
-    time.textContent = record.time + ' ';
-    row.append(time, record.summary);
-    return row;
-  }
-
-  function historyShown() {
-    historyList.hidden = records.list.length === 0;
-    byId('historyEmpty').hidden = records.list.length > 0;
-    const last = historyList.lastElementChild;
-    if (last)
-      last.scrollIntoView({block: 'nearest'});
-  }
-
-  function unchoose() {
-    chosen = -1;
-    historyList.removeAttribute('aria-activedescendant');
-  }
-
-  function showHistory() {
-    historyList.replaceChildren(...records.list.map(historyRow));
-    unchoose();
-    historyShown();
-  }
-
-  // After a press: the rows of the presses the log dropped go, the new press's row comes.
-  function updateHistory(dropped, added) {
-    for (let i = 0; i < dropped; ++i)
-      historyList.firstElementChild.remove();
-    if (chosen >= 0 && (chosen -= dropped) < 0)
-      unchoose();
-    if (added)
-      historyList.append(historyRow(added));
-    historyShown();
-  }
-
-  // Selecting a row shows its press's lines in the log, marked.
-  function choose(index) {
-    if (index < 0 || index >= records.list.length)
-      return;
-    if (chosen >= 0)
-      historyList.children[chosen].setAttribute('aria-selected', 'false');
-    chosen = index;
-    const row = historyList.children[chosen];
-    row.setAttribute('aria-selected', 'true');
-    historyList.setAttribute('aria-activedescendant', row.id);
-    row.scrollIntoView({block: 'nearest'});
-    const first = records.firstLine(chosen);
-    log.showLines(first, first + records.list[chosen].lines);
-  }
-
-  // Activating a row puts its algorithm and field texts back, ready to calculate again.
-  function restorePress(index) {
-    const record = records.list[index];
-    const algorithm = record ? algorithms.findIndex(({key}) => key === record.key) : -1;
-    if (algorithm < 0)
-      return;
-    select(algorithm, false);
-    record.fields.forEach((field, i) => {
-      fields[i].value = field.text;
+  // An algorithm and field texts put back (a history row, a reload), without its preset.
+  putBack(key, texts) {
+    const index = this.algorithms.findIndex((algorithm) => algorithm.key === key);
+    if (index >= 0)
+      this.select(index, false);
+    texts.forEach((text, i) => {
+      this.fields[i].value = text;
     });
-    saveFace();
+    this.onChange();
   }
 
-  // --- the commands ---------------------------------------------------------------------
+  state() {
+    return {algorithm: this.algorithm().key, active: this.active, fields: this.texts()};
+  }
+}
 
-  function announce(text) {
+// The page: its parts and the commands, on the module's session.
+class Page {
+  constructor() {
+    const byId = (id) => document.getElementById(id);
+    this.byId = byId;
+    this.calcButton = byId('calcButton');
+    this.undoButton = byId('undoButton');
+    this.copyButton = byId('copyButton');
+    this.logView = byId('output');
+    this.notice = byId('notice');
+    this.calculator = null; // the module, once loaded
+    this.log = new Log(this.logView);
+    this.face = new Face([1, 2, 3, 4].map((n) => byId('lineEdit_' + n)),
+      [1, 2, 3, 4].map((n) => byId('label_' + n)), this.calcButton, () => this.saveFace());
+    this.history = new History(byId('history'), byId('historyEmpty'),
+      (id) => this.showPress(id), (id) => this.putPressBack(id));
+    this.store = new Store((kept) => {
+      this.notice.textContent = kept ? '' : 'This browser does not keep your work (its storage ' +
+        'is full or turned off): it is lost when the page closes. Save it to keep it.';
+      this.notice.hidden = kept;
+    });
+  }
+
+  session() {
+    return this.calculator.session;
+  }
+
+  saveFace() {
+    if (this.calculator)
+      this.store.writeFace(this.face.state());
+  }
+
+  saveLog() {
+    this.store.writeLog(this.session().keptText());
+  }
+
+  // The log and the history anew from the session.
+  showSession() {
+    this.log.replace(this.session().text());
+    this.log.showEnd();
+    this.history.show(this.session().history());
+    this.undoButton.disabled = !this.canUndoClear();
+  }
+
+  showPress(id) {
+    const press = this.session().pressAt(id);
+    if (press)
+      this.log.showLines(press.firstLine, press.firstLine + press.lines);
+  }
+
+  putPressBack(id) {
+    const press = this.session().pressAt(id);
+    if (press)
+      this.face.putBack(press.key, press.fields);
+  }
+
+  announce(text) {
     const lines = text.split('\n');
-    byId('announce').textContent = lines[lines.length - 2] || '';
+    this.byId('announce').textContent = lines[lines.length - 2] || '';
   }
 
-  function calculate() {
-    if (!calculator)
+  calculate() {
+    if (!this.calculator)
       return;
-    const algorithm = algorithms[current];
-    const texts = fields.map((field) => field.value);
-    const presses = records.list.length;
-    records.drop(log.trim(keptLogLines));
-    const dropped = presses - records.list.length;
-    let record = null;
-    const time = new Date();
-    const {text, end} = calculator.press(algorithm.key, ...texts);
-    log.append(text);
-    if (end !== 'none') {
-      record = {
-        time: `${twoDigits(time.getHours())}:${twoDigits(time.getMinutes())}:` +
-          twoDigits(time.getSeconds()),
-        key: algorithm.key,
-        fields: texts.slice(0, algorithm.fieldsRead)
-          .map((fieldText, i) => ({caption: algorithm.captions[i], text: fieldText})),
-        end,
-        lines: Log.lineBreaks(text),
-      };
-      record.summary = calculator.pressSummary({...record, lines: text});
-      records.list.push(record);
+    const press = this.session().press(this.face.algorithm().key, ...this.face.texts());
+    this.log.drop(press.droppedLines);
+    this.log.append(press.text);
+    if (press.droppedPresses)
+      this.history.show(this.session().history());
+    else if (press.pressId >= 0)
+      this.history.show(this.session().history(press.pressId), false);
+    this.log.showEnd();
+    this.announce(press.text);
+    this.undoButton.disabled = !this.canUndoClear();
+    this.saveLog();
+  }
+
+  clear() {
+    if (this.calculator)
+      this.session().clear(this.face.active, this.face.activeField().value);
+    this.face.setText(this.face.active, '');
+    if (this.calculator) {
+      this.showSession();
+      this.saveLog();
     }
-    updateHistory(dropped, record);
-    log.showEnd();
-    announce(text);
-    setUndo(null);
-    saveSession();
   }
 
-  function setUndo(taken) {
-    undo = taken;
-    undoButton.disabled = undo === null;
+  canUndoClear() {
+    return this.calculator !== null && this.session().canUndoClear();
   }
 
-  function clear() {
-    setUndo({text: log.text(), records, field: active, value: fields[active].value});
-    fields[active].value = '';
-    log.clear();
-    records = new Records();
-    showHistory();
-    saveFace();
-    saveSession();
-  }
-
-  function undoClear() {
-    if (!undo)
+  undoClear() {
+    const cleared = this.calculator ? this.session().undoClear() : null;
+    if (!cleared)
       return;
-    log.clear();
-    log.append(undo.text);
-    records = undo.records;
-    fields[undo.field].value = undo.value;
-    setUndo(null);
-    showHistory();
-    log.showEnd();
-    saveFace();
-    saveSession();
+    if (cleared.field >= 0)
+      this.face.setText(cleared.field, cleared.text);
+    this.showSession();
+    this.saveLog();
   }
 
-  function copyLog() {
+  copyLog() {
     const done = () => {
-      copyButton.textContent = 'Copied';
+      this.copyButton.textContent = 'Copied';
       setTimeout(() => {
-        copyButton.textContent = 'Copy';
+        this.copyButton.textContent = 'Copy';
       }, 2000);
     };
     const byCommand = () => {
-      getSelection().selectAllChildren(logView);
+      getSelection().selectAllChildren(this.logView);
       if (document.execCommand('copy'))
         done();
       getSelection().removeAllRanges();
     };
     if (navigator.clipboard && navigator.clipboard.writeText)
-      navigator.clipboard.writeText(log.text()).then(done, byCommand);
+      navigator.clipboard.writeText(this.log.text()).then(done, byCommand);
     else
       byCommand();
   }
 
   // Downloads the session as the same document the window's save writes.
-  function saveDocument() {
-    if (!calculator)
+  saveDocument() {
+    if (!this.calculator)
       return;
-    const date = today();
-    const text = calculator.sessionDocument(date, records.entries(log.text()));
+    const now = new Date();
+    const two = (n) => String(n).padStart(2, '0');
+    const date = `${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}`;
     const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([text], {type: 'text/plain;charset=utf-8'}));
+    link.href = URL.createObjectURL(new Blob([this.session().document(date)],
+      {type: 'text/plain;charset=utf-8'}));
     link.download = `modcalc-${date}.txt`;
     document.body.appendChild(link);
     link.click();
@@ -581,174 +517,125 @@ class Store {
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
   }
 
-  // --- wiring ---------------------------------------------------------------------------
-
-  function inside(element, selector) {
-    return element instanceof Element && element.closest(selector) !== null;
+  // The module loaded: the face and the session the browser kept from the last visit, read
+  // before the module is set, so that nothing is written back while they are read.
+  start(module) {
+    this.face.algorithms = module.algorithms();
+    this.face.select(0);
+    const face = this.store.readFace();
+    if (face) {
+      this.face.putBack(face.algorithm, face.fields);
+      this.face.setActive(face.active);
+    }
+    const kept = this.store.readLog();
+    if (kept)
+      module.session.restore(kept);
+    this.calculator = module;
+    this.showSession();
+    this.calcButton.disabled = false;
   }
+}
 
-  function connect() {
-    for (let digit = 0; digit <= 9; ++digit)
-      byId('pushButton_' + digit).addEventListener('click', () => typeIntoActiveField(String(digit)));
-    byId('forwardButton').addEventListener('click', () => setActive((active + 1) % fields.length));
-    byId('clearButton').addEventListener('click', clear);
-    undoButton.addEventListener('click', undoClear);
-    copyButton.addEventListener('click', copyLog);
-    byId('saveButton').addEventListener('click', saveDocument);
-    byId('nextAlgoButton').addEventListener('click', () => step(1));
-    calcButton.addEventListener('click', calculate);
-    for (const field of fields)
-      field.addEventListener('input', saveFace);
+function inside(element, selector) {
+  return element instanceof Element && element.closest(selector) !== null;
+}
 
-    // The history: arrows and a click select a row, Enter, a double click or a click on the
-    // selected row put its press back into the fields.
-    historyList.addEventListener('click', (event) => {
-      const row = event.target instanceof Element ? event.target.closest('li') : null;
-      if (!row)
-        return;
-      const index = [...historyList.children].indexOf(row);
-      if (index === chosen)
-        restorePress(index);
-      else
-        choose(index);
-    });
-    historyList.addEventListener('keydown', (event) => {
-      const last = records.list.length - 1;
-      const moves = {ArrowDown: Math.min(chosen + 1, last), ArrowUp: Math.max(chosen - 1, 0),
-        Home: 0, End: last};
-      if (event.key in moves && !event.ctrlKey && !event.altKey && !event.metaKey) {
-        event.preventDefault();
-        event.stopPropagation();
-        choose(chosen < 0 && event.key === 'ArrowUp' ? last : moves[event.key]);
-      } else if (event.key === 'Enter' && chosen >= 0) {
-        event.preventDefault();
-        event.stopPropagation();
-        restorePress(chosen);
-      }
-    });
+// The keys of the window, tried in order; the first whose test holds acts, and a null action
+// leaves the key to the browser. A keyboard types into the active field wherever the focus is:
+// digits and "-" append, Backspace takes the last character, Return or Enter calculates, Escape
+// empties the active field; Tab and Shift+Tab in the active field make the next or the one
+// before active; Ctrl+Down and Ctrl+Up (or Page Down and Page Up) step through the algorithms;
+// Ctrl+Z right after "c" undoes it. The active field, when it has the focus, edits itself; no
+// key presses a button of the keypad or "c", so none clears. Copy, Save, Undo and the history
+// take Enter and Space as a page's buttons and lists do; the log is read-only: its keys (Page Up
+// and Page Down too) scroll it, and Ctrl+A selects it.
+function keyTable(page) {
+  const face = page.face;
+  const control = (event) => (event.ctrlKey || event.metaKey) && !event.altKey;
+  const isStep = (event, down, up) => event.key === down || event.key === up;
+  // The tools (Copy, Save, Undo) and the history's summary take Enter and Space as their own.
+  const pressesItself = (target) =>
+    inside(target, '.tools, summary') && target.id !== 'clearButton';
+  const nextField = (event) => face.active + (event.shiftKey ? -1 : 1);
+  return [
+    [(event, target) => target === page.logView && control(event) && event.key === 'a',
+      () => getSelection().selectAllChildren(page.logView)],
+    [(event) => control(event) && !event.shiftKey && (event.key === 'z' || event.key === 'Z') &&
+      page.canUndoClear(), () => page.undoClear()],
+    [(event) => control(event) && isStep(event, 'ArrowDown', 'ArrowUp'),
+      (event) => face.step(event.key === 'ArrowDown' ? 1 : -1)],
+    [(event) => event.ctrlKey || event.altKey || event.metaKey, null],
+    [(event, target) => isStep(event, 'PageDown', 'PageUp') &&
+      !(inside(target, '.tools, .history') || target === page.logView),
+    (event) => face.step(event.key === 'PageDown' ? 1 : -1)],
+    [(event) => event.key === 'Escape', () => face.setText(face.active, '')],
+    // Past field 4, or before field 1, the focus goes on through the page as usual.
+    [(event, target) => event.key === 'Tab' && target === face.activeField() &&
+      nextField(event) >= 0 && nextField(event) < face.fields.length, (event) => {
+      face.setActive(nextField(event));
+      face.focusActiveField();
+    }],
+    [(event) => event.key === 'Tab', null],
+    [(event, target) => event.key === 'Enter' && !pressesItself(target), () => page.calculate()],
+    [(event, target) => event.key === 'Enter' || target === face.activeField(), null],
+    [(event) => event.key === 'Backspace',
+      () => face.setText(face.active, face.activeField().value.slice(0, -1))],
+    [(event) => event.key.length === 1 && /[0-9-]/.test(event.key),
+      (event) => face.type(event.key)],
+    // Space presses no button but the tools.
+    [(event, target) => event.key === ' ' && target instanceof HTMLButtonElement &&
+      !pressesItself(target), () => {}],
+  ];
+}
 
-    // The keys of the window. A keyboard types into the active field wherever the focus is:
-    // digits and "-" append, Backspace takes the last character, Return or Enter calculates,
-    // Escape empties the active field; Tab and Shift+Tab in the active field make the next or
-    // the one before active; Ctrl+Down and Ctrl+Up (or Page Down and Page Up) step through the
-    // algorithms; Ctrl+Z right after "c" undoes it. The active field, when it has the focus,
-    // edits itself; no key presses a button of the keypad or "c", so none clears. Copy, Save,
-    // Undo and the history take Enter and Space as a page's buttons and lists do; the log is
-    // read-only: its keys (Page Up and Page Down too) scroll it, and Ctrl+A selects it.
-    document.addEventListener('keydown', (event) => {
-      const target = event.target;
-      const control = (event.ctrlKey || event.metaKey) && !event.altKey;
-      if (target === logView && control && event.key === 'a') {
-        event.preventDefault();
-        getSelection().selectAllChildren(logView);
-        return;
-      }
-      if (control && !event.shiftKey && (event.key === 'z' || event.key === 'Z') && undo) {
-        event.preventDefault();
-        undoClear();
-        return;
-      }
-      if (control && (event.key === 'ArrowDown' || event.key === 'ArrowUp')) {
-        event.preventDefault();
-        step(event.key === 'ArrowDown' ? 1 : -1);
-        return;
-      }
-      if (event.ctrlKey || event.altKey || event.metaKey)
-        return;
-      const ownKeys = inside(target, '.tools, .history') || target === logView;
-      if ((event.key === 'PageDown' || event.key === 'PageUp') && !ownKeys) {
-        event.preventDefault();
-        step(event.key === 'PageDown' ? 1 : -1);
-        return;
-      }
-      if (event.key === 'Escape') {
-        event.preventDefault();
-        fields[active].value = '';
-        saveFace();
-        return;
-      }
-      if (event.key === 'Tab') {
-        // Past field 4, or before field 1, the focus goes on through the page as usual.
-        const next = active + (event.shiftKey ? -1 : 1);
-        if (target === fields[active] && next >= 0 && next < fields.length) {
-          event.preventDefault();
-          setActive(next);
-          focusActiveField();
-        }
-        return;
-      }
-      // Enter and Space press Copy, Save and Undo and open the history; elsewhere, "c" included,
-      // Enter calculates and Space does nothing.
-      const pressesItself = inside(target, '.tools, summary') && target.id !== 'clearButton';
-      if (event.key === 'Enter') {
-        if (pressesItself)
-          return;
-        event.preventDefault();
-        calculate();
-        return;
-      }
-      if (target === fields[active])
-        return;
-      if (event.key === 'Backspace') {
-        event.preventDefault();
-        fields[active].value = fields[active].value.slice(0, -1);
-        saveFace();
-      } else if (event.key.length === 1 && /[0-9-]/.test(event.key)) {
-        event.preventDefault();
-        typeIntoActiveField(event.key);
-      } else if (event.key === ' ' && target instanceof HTMLButtonElement && !pressesItself) {
-        event.preventDefault();
-      }
-    });
-    document.addEventListener('keyup', (event) => {
-      if (event.key === ' ' && event.target instanceof HTMLButtonElement &&
-          (!inside(event.target, '.tools') || event.target.id === 'clearButton'))
-        event.preventDefault();
-    });
+function connect(page) {
+  const buttons = {
+    forwardButton: () => page.face.setActive((page.face.active + 1) % page.face.fields.length),
+    nextAlgoButton: () => page.face.step(1),
+    calcButton: () => page.calculate(),
+    clearButton: () => page.clear(),
+    undoButton: () => page.undoClear(),
+    copyButton: () => page.copyLog(),
+    saveButton: () => page.saveDocument(),
+  };
+  for (let digit = 0; digit <= 9; ++digit)
+    buttons['pushButton_' + digit] = () => page.face.type(String(digit));
+  for (const [id, press] of Object.entries(buttons))
+    page.byId(id).addEventListener('click', press);
+
+  const keys = keyTable(page);
+  document.addEventListener('keydown', (event) => {
+    const key = keys.find(([applies]) => applies(event, event.target));
+    if (key && key[1]) {
+      event.preventDefault();
+      key[1](event);
+    }
+  });
+  document.addEventListener('keyup', (event) => {
+    if (event.key === ' ' && event.target instanceof HTMLButtonElement &&
+        (!inside(event.target, '.tools') || event.target.id === 'clearButton'))
+      event.preventDefault();
+  });
+  for (const field of page.face.fields) {
+    field.addEventListener('input', () => page.saveFace());
     // A field reached with Tab from elsewhere gets the cursor at its end instead of its text
     // selected, so that typing adds to it.
-    for (const field of fields) {
-      field.addEventListener('keyup', (event) => {
-        if (event.key === 'Tab' && field.selectionStart === 0 &&
-            field.selectionEnd === field.value.length)
-          field.setSelectionRange(field.value.length, field.value.length);
-      });
-    }
+    field.addEventListener('keyup', (event) => {
+      if (event.key === 'Tab' && field.selectionStart === 0 &&
+          field.selectionEnd === field.value.length)
+        field.setSelectionRange(field.value.length, field.value.length);
+    });
   }
+}
 
-  // What the browser kept from the last visit.
-  function restore() {
-    const face = store.readFace();
-    if (face) {
-      const index = algorithms.findIndex(({key}) => key === face.algorithm);
-      if (index >= 0)
-        select(index, false);
-      face.fields.forEach((text, i) => {
-        fields[i].value = text;
-      });
-      setActive(face.active);
-    }
-    const session = store.readSession();
-    if (session) {
-      log.append(session.log);
-      records = session.records;
-      log.showEnd();
-    }
-    showHistory();
-  }
-
-  connect();
-  historyPanel.open = matchMedia('(min-width: 900px)').matches;
+(function () {
+  const page = new Page();
+  connect(page);
+  page.byId('historyPanel').open = matchMedia('(min-width: 900px)').matches;
   if (navigator.serviceWorker && /^https?:$/.test(location.protocol))
     navigator.serviceWorker.register('sw.js').catch(() => {});
-  createModcalc().then((module) => {
-    algorithms = module.algorithms();
-    select(0);
-    restore(); // before the module is set: nothing is written back while it reads
-    calculator = module;
-    calcButton.disabled = false;
-  }, (error) => {
-    calcButton.textContent = 'unavailable';
-    log.append('The calculator could not start in this browser: ' + error + '\n');
+  createModcalc().then((module) => page.start(module), (error) => {
+    page.calcButton.textContent = 'unavailable';
+    page.log.append('The calculator could not start in this browser: ' + error + '\n');
   });
 })();

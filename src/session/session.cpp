@@ -277,14 +277,33 @@ std::string Session::document(std::string_view date) const
     return text;
 }
 
-std::string Session::keptText() const
+std::string Session::keptText(long long maxLines) const
 {
+    long long skip = std::max(0LL, lineCount() - std::max(0LL, maxLines));
     std::string text;
     for (const Stretch &stretch : m_stretches) {
+        std::string_view lines = stretch.text;
+        if (skip > 0) {
+            const bool last = &stretch == &m_stretches.back();
+            const long long counted = stretch.lines + (last && lines.back() != '\n' ? 1 : 0);
+            if (counted <= skip) {
+                skip -= counted;
+                continue;
+            }
+            size_t at = 0;
+            for (; skip > 0; --skip)
+                at = lines.find('\n', at) + 1;
+            lines.remove_prefix(at);
+        }
         const Press *press = stretch.pressId >= 0 ? findPress(stretch.pressId) : nullptr;
-        if (press)
+        if (press && lines.size() == stretch.text.size()) {
             text += recordLine(press->record);
-        text += stretch.text;
+        } else if (press && lineBreaks(lines) > 0) {
+            PressRecord record = press->record;
+            record.lines = lineBreaks(lines);
+            text += recordLine(record);
+        }
+        text += lines;
     }
     return text;
 }

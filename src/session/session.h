@@ -153,8 +153,10 @@ public:
     // The saved document of the log titled with date: each press under its header.
     std::string document(std::string_view date) const;
     // The log as a store keeps it: each press's record line before its lines, then readLog()
-    // (logreader.h) gives it back.
-    std::string keptText() const;
+    // (logreader.h) gives it back. With maxLines, only the newest maxLines lines: a press cut at
+    // its start keeps its record with the lines that remain, as readLog() cuts a longer text.
+    std::string keptText() const { return keptText(lineCount()); }
+    std::string keptText(long long maxLines) const;
 
 private:
     struct Cleared;

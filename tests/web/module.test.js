@@ -132,3 +132,182 @@ test('an unknown key is refused', async () => {
   assert.throws(() => modcalc.calc('Inverse', '7', '40', '', ''), /Inverse/);
   assert.equal(runNative(['--calc', 'Inverse', '7', '40']).status, 2);
 });
+
+// --- the session -------------------------------------------------------------------------------
+
+// A module of its own for each test below, so that each starts from an empty session.
+function freshModule() {
+  return require(path.join(path.resolve(webDir), 'modcalc.js'))();
+}
+
+function localDate(date) {
+  const two = (n) => String(n).padStart(2, '0');
+  return `${date.getFullYear()}-${two(date.getMonth() + 1)}-${two(date.getDate())}`;
+}
+
+const time = '\\d\\d:\\d\\d:\\d\\d';
+const rowPattern = (summary) =>
+  new RegExp(`^${time}  ${summary.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`);
+
+// The rows with their times masked, headings as they are.
+function masked(rows) {
+  return rows.map(({pressId, text}) =>
+    pressId < 0 ? text : text.replace(new RegExp(`^${time}  `), 'TT:TT:TT  '));
+}
+
+function lineCount(text) {
+  return text.split('\n').length - 1;
+}
+
+test('session presses print as press() does, and make the history rows', async () => {
+  const modcalc = await freshModule();
+  const session = modcalc.session;
+  const presses = [['inverse', '7', '40', '', ''], ['power', '1', '3', '-2', '7'],
+    ['gcd', '', '18', '', '9']];
+  const ids = [];
+  let log = '';
+  for (const args of presses) {
+    const press = session.press(...args);
+    const alone = modcalc.press(...args);
+    assert.deepEqual([press.text, press.end], [alone.text, alone.end], args[0]);
+    assert.deepEqual([press.droppedLines, press.droppedPresses], [0, false]);
+    ids.push(press.pressId);
+    log += press.text;
+  }
+  assert.equal(new Set(ids).size, 3);
+  assert.ok(ids.every((id) => id >= 0));
+  assert.equal(session.text(), log);
+  const rows = session.history();
+  assert.deepEqual(masked(rows), ['This session', 'TT:TT:TT  inverse 7, 40 → 23',
+    'TT:TT:TT  power 1, 3, -2, 7 → Error', 'TT:TT:TT  gcd (empty), 18 → 18']);
+  assert.deepEqual(rows.map((row) => row.pressId), [-1, ...ids]);
+  // From a press on: its row alone, its heading shown above already.
+  assert.deepEqual(session.history(ids[2]), [rows[3]]);
+
+  // Each press's place in the log, and what it read.
+  const inverse = session.pressAt(ids[0]);
+  assert.deepEqual(inverse, {key: 'inverse', fields: ['7', '40'], firstLine: 0,
+    lines: lineCount(modcalc.calc('inverse', '7', '40', '', ''))});
+  const gcd = session.pressAt(ids[2]);
+  assert.deepEqual(gcd.fields, ['', '18']); // field 4 is not read
+  assert.equal(log.split('\n').slice(gcd.firstLine, gcd.firstLine + gcd.lines).join('\n'), '18');
+  assert.equal(session.pressAt(ids[2] + 1), null);
+
+  // An algorithm without a calculation leaves the session as it is.
+  assert.deepEqual(session.press('euler', '5', '', '', ''),
+    {text: '', end: 'none', droppedLines: 0, droppedPresses: false, pressId: -1});
+  assert.equal(session.history().length, rows.length);
+
+  // The saved document: each press under its header, with its lines.
+  const document = session.document('2026-12-16');
+  const headerTime = rows[1].text.slice(0, 8);
+  const inverseLines = modcalc.calc('inverse', '7', '40', '', '');
+  assert.ok(document.startsWith('modcalc session of 2026-12-16\n\n' +
+    `── ${headerTime}  inverse  Number 7, Euler 40 ──\n` + inverseLines), document);
+  assert.match(document, new RegExp(`\n── ${time}  gcd  a \\(empty\\), b 18 ──\n18\n$`));
+});
+
+test('"c" empties the session and its undo brings it back until the next press', async () => {
+  const modcalc = await freshModule();
+  const session = modcalc.session;
+  session.press('inverse', '7', '40', '', '');
+  const [log, rows] = [session.text(), session.history()];
+  assert.equal(session.canUndoClear(), false);
+  assert.equal(session.undoClear(), null);
+  session.clear(2, '9');
+  assert.deepEqual([session.text(), session.history(), session.canUndoClear()], ['', [], true]);
+  assert.equal(session.document('d'), 'modcalc session of d\n\n');
+  assert.deepEqual(session.undoClear(), {field: 2, text: '9'});
+  assert.deepEqual([session.text(), session.history(), session.canUndoClear()], [log, rows, false]);
+  // The euler press is none: the undo outlives it; a calculation ends it.
+  session.clear(-1, '');
+  session.press('euler', '', '', '', '');
+  assert.equal(session.canUndoClear(), true);
+  session.press('gcd', '12', '18', '', '');
+  assert.equal(session.canUndoClear(), false);
+  assert.equal(session.undoClear(), null);
+  assert.equal(session.text(), '6\n');
+});
+
+test('the kept text brings the session back as an earlier one', async () => {
+  const modcalc = await freshModule();
+  const before = localDate(new Date());
+  modcalc.session.press('inverse', '7', '40', '', '');
+  modcalc.session.press('gcd', '12', '18', '', '');
+  const after = localDate(new Date());
+  const kept = modcalc.session.keptText();
+  const [log, rows] = [modcalc.session.text(), masked(modcalc.session.history())];
+
+  const next = await freshModule(); // a reload
+  next.session.restore(kept);
+  assert.equal(next.session.text(), log);
+  const restored = next.session.history();
+  assert.ok([before, after].includes(restored[0].text), restored[0].text);
+  assert.deepEqual(masked(restored).slice(1), rows.slice(1));
+  assert.equal(next.session.canUndoClear(), false);
+  // A press after it goes under this session's heading; kept again, all are earlier ones.
+  const press = next.session.press('euler', '', '', '', '') && next.session.press('gcd', '4', '6',
+    '', '');
+  assert.deepEqual(masked(next.session.history(press.pressId)),
+    ['This session', 'TT:TT:TT  gcd 4, 6 → 2']);
+  next.session.restore(next.session.keptText());
+  assert.deepEqual(masked(next.session.history()).slice(1),
+    [...rows.slice(1), 'TT:TT:TT  gcd 4, 6 → 2']);
+  // Text that is no kept log shows what it can: lines as text, nothing else.
+  next.session.restore('plain line\n\x1epress 2026-13-40 99:00:00 gcd result 1 line\n6\n' +
+    'x'.repeat(600) + '\n');
+  assert.deepEqual([next.session.text(), next.session.history()], ['plain line\n6\n', []]);
+  next.session.restore('');
+  assert.deepEqual([next.session.text(), next.session.history()], ['', []]);
+});
+
+test('the bound drops the oldest lines before a press, and the kept text the newest', async () => {
+  const modcalc = await freshModule();
+  const session = modcalc.session;
+  const capped = ['primitiv', '536870912', '1073741824', '', ''];
+  const first = session.press('gcd', '12', '18', '', '');
+  const trace = session.press(...capped);
+  assert.equal(lineCount(trace.text), 100001);
+  assert.equal(trace.droppedLines, 0);
+  // 100,002 lines: the next press drops down to the newest 20,000, and with them both presses,
+  // as the trace's first line went.
+  const second = session.press(...capped);
+  assert.deepEqual([second.droppedLines, second.droppedPresses], [80002, true]);
+  assert.equal(session.pressAt(first.pressId), null);
+  assert.equal(session.pressAt(trace.pressId), null);
+  assert.deepEqual(session.history().map((row) => row.pressId), [-1, second.pressId]);
+  assert.equal(session.pressAt(second.pressId).firstLine, 20000);
+  assert.equal(lineCount(session.text()), 20000 + 100001);
+  assert.ok(session.text().endsWith(trace.text.split('\n').slice(-20001).join('\n') + trace.text));
+  // Kept: the newest 20,000 lines, the press cut at its start with its record.
+  const kept = session.keptText();
+  assert.equal(lineCount(kept), 20000 + 1);
+  session.restore(kept);
+  const rows = masked(session.history());
+  assert.deepEqual(rows.slice(1), ['TT:TT:TT  primitiv 536870912, 1073741824 → Error']);
+  assert.equal(session.text(), trace.text.split('\n').slice(-20001).join('\n'));
+  // Below the bound nothing is dropped.
+  assert.equal(session.press('gcd', '12', '18', '', '').droppedLines, 0);
+});
+
+test('the session refuses arguments of the wrong type', async () => {
+  const modcalc = await freshModule();
+  const session = modcalc.session;
+  const refused = [
+    [() => session.press('gcd', '1', '2'), TypeError],
+    [() => session.press('gcd', 1, '2', '', ''), TypeError],
+    [() => session.press('Gcd', '1', '2', '', ''), Error],
+    [() => session.history('1'), TypeError],
+    [() => session.history(-1), TypeError],
+    [() => session.history(0.5), TypeError],
+    [() => session.pressAt(), TypeError],
+    [() => session.clear(4, ''), TypeError],
+    [() => session.clear(0, null), TypeError],
+    [() => session.document(7), TypeError],
+    [() => session.document('x'.repeat(101)), TypeError],
+    [() => session.restore(undefined), TypeError],
+  ];
+  for (const [call, type] of refused)
+    assert.throws(call, type, call.toString());
+  assert.equal(session.text(), '');
+});

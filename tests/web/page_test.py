@@ -41,7 +41,11 @@ MIN_TOUCH_TARGET = 40  # px, either side
 PHONE_TOUCH_TARGET = 44  # px, either side: what the page promises a finger
 AXE = ROOT / "tests" / "web" / "node_modules" / "axe-core" / "axe.min.js"
 TRACE_LIMIT = 100000
-KEPT_LOG_LINES = 20000  # before each press, as the window keeps them
+# The session's bound, the window's: a press that finds more than TRIM_THRESHOLD lines in the log
+# first drops the oldest down to KEPT_LOG_LINES; the browser's storage keeps as many.
+TRIM_THRESHOLD = 30000
+KEPT_LOG_LINES = 20000
+TIME = r"\d\d:\d\d:\d\d"
 
 
 def guide_regions():
@@ -318,8 +322,9 @@ class PageTest(unittest.TestCase):
         self.assertLess(elements, 500)
         self.driver.save_screenshot(str(PICTURES / "capped-trace-phone.png"))
         # A second capped press: the log first drops its oldest lines down to the window's bound.
+        self.assertGreater(TRACE_LIMIT + 1, TRIM_THRESHOLD)
         self.click("calcButton")
-        self.assertEqual(self.log().count("\n"), KEPT_LOG_LINES - 1 + TRACE_LIMIT + 1)
+        self.assertEqual(self.log().count("\n"), KEPT_LOG_LINES + TRACE_LIMIT + 1)
         self.assertTrue(self.newest_line_in_view())
         self.click("clearButton")
         self.assertEqual(self.log(), "")
@@ -400,9 +405,28 @@ class PageTest(unittest.TestCase):
                 "history": self.history()}
 
     def history(self):
-        """The history's rows without their times."""
-        return [row.get_attribute("textContent").split(" ", 1)[1]
-                for row in self.driver.find_elements(By.CSS_SELECTOR, "#history li")]
+        """The history's presses without their times."""
+        return [row.split("  ", 1)[1] for row in self.history_rows()
+                if row.startswith("TT:TT:TT  ")]
+
+    def history_rows(self):
+        """Every row of the history, headings too, with the presses' times masked; a press's row
+        without "HH:MM:SS  " before it fails."""
+        rows = self.driver.execute_script(
+            "return [...document.querySelectorAll('#history li')]"
+            ".map(row => [row.getAttribute('role'), row.textContent])")
+        masked = []
+        for role, text in rows:
+            if role == "option":
+                self.assertRegex(text, "^" + TIME + "  ")
+                text = "TT:TT:TT" + text[8:]
+            masked.append(text)
+        return masked
+
+    def today(self):
+        return self.driver.execute_script(
+            "const d = new Date(), two = (n) => String(n).padStart(2, '0');"
+            "return d.getFullYear() + '-' + two(d.getMonth() + 1) + '-' + two(d.getDate());")
 
     def notice(self):
         notice = self.element("notice")
@@ -418,12 +442,24 @@ class PageTest(unittest.TestCase):
         self.assertEqual(before["enabled"], [3])
         self.assertEqual(before["history"][-2:], ["inverse 7, 40 → 23",
                                                   "power 1, 3, -2, 7 → Error"])
+        self.assertEqual(self.history_rows(), ["This session", "TT:TT:TT  inverse 7, 40 → 23",
+                                               "TT:TT:TT  power 1, 3, -2, 7 → Error"])
+        # One key holds the session: each press's record line before its lines.
+        kept = self.driver.execute_script("return localStorage.getItem('modcalc.log')")
+        self.assertRegex(kept, "^\x1epress [0-9-]+ " + TIME + " inverse result 5 lines"
+                         "[|]Number=7[|]Euler=40\n40,7,")
+        self.assertEqual(kept.count("\n"), before["log"].count("\n") + 2)
         self.open_page(kept=True)
         self.assertEqual(self.session_state(), before)
         self.assertEqual(self.notice(), "")
-        # The restored page calculates on from there, and "c" empties what is kept.
+        # The presses are an earlier session's now, under their date; the restored page
+        # calculates on from there, and "c" empties what is kept.
+        earlier = self.history_rows()
+        self.assertEqual(earlier[0], self.today())
         self.click("calcButton")
         self.assertTrue(self.log().endswith("Error: negative exponent\n1\n"))
+        self.assertEqual(self.history_rows(),
+                         earlier + ["This session", "TT:TT:TT  gcd 1, 3 → 1"])
         self.click("clearButton")
         self.open_page(kept=True)
         self.assertEqual(self.log(), "")
@@ -431,21 +467,42 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.fields(), ["1", "3", "", "7"])
         self.assertEqual(self.element("calcButton").text, "gcd")
 
+    def test_an_old_stored_session_is_ignored(self):
+        self.open_page()
+        self.driver.execute_script(
+            "localStorage.setItem('modcalc.session', JSON.stringify({log: 'Inverse: 23\\n',"
+            " leading: 0, records: []}))")
+        self.open_page(kept=True)
+        self.assertEqual((self.log(), self.history_rows(), self.notice()), ("", [], ""))
+        self.assertIsNone(
+            self.driver.execute_script("return localStorage.getItem('modcalc.session')"))
+
     def test_presses_whose_lines_the_log_dropped_leave_the_history(self):
         line, key, fields = next(error for error in guide_error_inputs()
                                  if error[0].startswith("Error: trace longer than"))
         self.open_page()
         self.press("gcd", ["12", "18"])
         self.press(key, fields)
-        self.click("calcButton")  # keeps KEPT_LOG_LINES - 1 lines of the first trace
         capped = f"{key} {', '.join(fields)} → Error"
-        self.assertEqual(self.history(), [capped, capped])
-        self.click("calcButton")  # the first trace goes, the second keeps some of its lines
-        self.assertEqual(self.history(), [capped, capped])
-        self.assertEqual(self.log().count("\n"), KEPT_LOG_LINES - 1 + TRACE_LIMIT + 1)
+        self.assertEqual(self.history(), ["gcd 12, 18 → 6", capped])
+        # Past the bound: the oldest lines go down to KEPT_LOG_LINES, and with its first line a
+        # press leaves the history; the lines it has left stay in the log.
+        self.click("calcButton")
+        self.assertEqual(self.history(), [capped])
+        log = self.log()
+        self.assertEqual(log.count("\n"), KEPT_LOG_LINES + TRACE_LIMIT + 1)
+        # Selecting the row marks the new press's lines, after those the first one left.
+        self.driver.execute_script("document.getElementById('historyPanel').open = true")
+        self.element("history").send_keys(Keys.END)
+        left = "".join(log.splitlines(keepends=True)[:KEPT_LOG_LINES])
+        self.assertEqual(self.driver.execute_script(
+            "return getSelection().getRangeAt(0).toString().length"), len(log) - len(left))
+        self.click("calcButton")  # the first trace's lines go, and the second press
+        self.assertEqual(self.history(), [capped])
+        self.assertEqual(self.log().count("\n"), KEPT_LOG_LINES + TRACE_LIMIT + 1)
         # What is kept is the log's newest lines: part of the last press, and its record.
         self.open_page(kept=True)
-        self.assertEqual(self.history(), [capped])
+        self.assertEqual(self.history_rows(), [self.today(), "TT:TT:TT  " + capped])
         self.assertEqual(self.log().count("\n"), KEPT_LOG_LINES)
         self.assertTrue(self.log().endswith("\n" + line + "\n"))
         self.press("gcd", ["12", "18"])
@@ -479,7 +536,7 @@ class PageTest(unittest.TestCase):
             self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
                                         {"identifier": script["identifier"]})
 
-    def test_save_downloads_the_engines_document(self):
+    def test_save_downloads_the_sessions_document(self):
         downloads = tempfile.TemporaryDirectory(prefix="modcalc-downloads-")
         self.addCleanup(downloads.cleanup)
         self.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {
@@ -492,9 +549,7 @@ class PageTest(unittest.TestCase):
         for key, fields in presses:
             self.press(key, fields)
         self.click("saveButton")
-        date = self.driver.execute_script(
-            "const d = new Date(); return d.getFullYear() + '-' +"
-            " String(d.getMonth() + 1).padStart(2, '0') + '-' + String(d.getDate()).padStart(2, '0');")
+        date = self.today()
         saved = Path(downloads.name) / f"modcalc-{date}.txt"
         for _ in range(100):
             if saved.exists():
@@ -502,25 +557,28 @@ class PageTest(unittest.TestCase):
             time.sleep(0.1)
         document = saved.read_text(encoding="utf-8")
         self.assertRegex(document, r"── \d\d:\d\d:\d\d  inverse  Number 7, Euler 40 ──\n")
-        # The engine's document for the same presses, at a fixed time.
+        # The session's document for the same presses in a module of its own, at a fixed time.
         expected = self.driver.execute_async_script("""
             const [date, presses, done] = arguments;
             createModcalc().then((m) => {
-              const entries = [];
-              for (const [key, fields] of presses) {
-                const algorithm = m.algorithms().find((a) => a.key === key);
-                const texts = [0, 1, 2, 3].map((i) => fields[i] || '');
-                const {text, end} = m.press(key, ...texts);
-                if (end === 'none') continue;  // a press that calculates nothing is no record
-                entries.push({time: 'TT:TT:TT', key, end, lines: text,
-                  fields: texts.slice(0, algorithm.fieldsRead)
-                    .map((t, i) => ({caption: algorithm.captions[i], text: t}))});
-              }
-              done(m.sessionDocument(date, entries));
+              for (const [key, fields] of presses)
+                m.session.press(key, ...[0, 1, 2, 3].map((i) => fields[i] || ''));
+              done(m.session.document(date));
             }, (e) => done(String(e)));""", date, presses)
-        self.assertEqual(re.sub(r"(?m)^── \d\d:\d\d:\d\d  ", "── TT:TT:TT  ", document), expected)
-        self.assertEqual(re.findall(r"(?m)^── TT:TT:TT  (\w+)", expected),
+        mask = functools.partial(re.sub, r"(?m)^── \d\d:\d\d:\d\d  ", "── TT:TT:TT  ")
+        self.assertEqual(mask(document), mask(expected))
+        # A press that calculates nothing is no record.
+        self.assertEqual(re.findall(r"(?m)^── TT:TT:TT  (\w+)", mask(expected)),
                          ["inverse", "power", "gcd", "isPrime"])
+        # Reloaded, the same presses are an earlier session's, and the document the same.
+        saved.unlink()
+        self.open_page(kept=True)
+        self.click("saveButton")
+        for _ in range(100):
+            if saved.exists():
+                break
+            time.sleep(0.1)
+        self.assertEqual(saved.read_text(encoding="utf-8"), document)
 
     def test_copy_puts_the_log_on_the_clipboard(self):
         self.open_page()
@@ -544,10 +602,17 @@ class PageTest(unittest.TestCase):
             self.press("power", ["1", "3", "4", "7"])
         self.press("gcd", ["12", "18"])
         whole = self.log()
-        rows = self.driver.find_elements(By.CSS_SELECTOR, "#history li")
+        rows = self.driver.find_elements(By.CSS_SELECTOR, "#history li[role=option]")
         self.assertEqual(len(rows), 62)
-        self.assertEqual(self.history()[0], "inverse 7, 40 → 23")
+        self.assertEqual(self.history_rows()[:2],
+                         ["This session", "TT:TT:TT  inverse 7, 40 → 23"])
         self.assertEqual(self.history()[-1], "gcd 12, 18 → 6")
+        selection = ("return getSelection().rangeCount ?"
+                     " getSelection().getRangeAt(0).toString() : ''")
+        # Enter in the list with no row selected, and a click on the heading, do nothing.
+        self.element("history").send_keys(Keys.ENTER)
+        self.element("history").find_element(By.CSS_SELECTOR, "li.heading").click()
+        self.assertEqual((self.log(), self.driver.execute_script(selection)), (whole, ""))
         self.driver.execute_script("arguments[0].scrollIntoView()", rows[0])
         rows[0].click()  # select: the log shows the press's lines, marked
         self.assertEqual(self.driver.execute_script("return getSelection().getRangeAt(0).toString()"),
@@ -571,17 +636,26 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.element("calcButton").text, "power")
         self.assertEqual(self.fields(), ["1", "3", "4", "7"])
         self.assertEqual(self.log(), whole)
+        # A double click puts a press back too, and calculates nothing either.
+        ActionChains(self.driver).double_click(rows[-1]).perform()
+        self.assertEqual((self.element("calcButton").text, self.fields()[:2]),
+                         ("gcd", ["12", "18"]))
+        self.assertEqual(self.log(), whole)
 
     def test_undo_right_after_clear(self):
         self.open_page()
         self.press("inverse", ["7", "40"])
         self.click("forwardButton", "pushButton_9")  # field 3 holds 9
         before = self.session_state()
+        rows = self.history_rows()
         self.assertFalse(self.element("undoButton").is_enabled())
         self.click("clearButton")
-        self.assertEqual((self.log(), self.history(), self.fields()[2]), ("", [], ""))
+        self.assertEqual((self.log(), self.history_rows(), self.fields()[2]), ("", [], ""))
+        self.assertTrue(self.element("historyEmpty").is_displayed() or
+                        not self.element("historyPanel").get_property("open"))
         self.click("undoButton")
         self.assertEqual(self.session_state(), before)
+        self.assertEqual(self.history_rows(), rows)
         self.assertFalse(self.element("undoButton").is_enabled())
         self.open_page(kept=True)  # what undo brought back is kept
         self.assertEqual(self.session_state(), before)
