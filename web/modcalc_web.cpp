@@ -234,7 +234,7 @@ val sessionPressAt(int id)
         result.set("key", jsText(press->record.press.key));
         result.set("fields", fields);
         result.set("firstLine", double(firstLine));
-        result.set("lines", press->record.lines);
+        result.set("lines", press->record.lineCount);
         return result;
     } catch (const std::exception &) {
         return val::null();

@@ -186,7 +186,7 @@ void Journal::append(const QByteArray &utf8, const modcalc::PressRecord &record)
         return;
     }
     modcalc::PressRecord counted = record;
-    counted.lines = int(utf8.count('\n'));
+    counted.lineCount = int(utf8.count('\n'));
     // The record and its lines in one write: one rotation, one take-back, one line kept in
     // memory or none.
     const std::string line = modcalc::recordLine(counted);

@@ -73,7 +73,7 @@ bool endsInsideAPress(int fd, qint64 size)
             const std::optional<modcalc::PressRecord> record
                 = modcalc::readRecordLine(std::string_view(read.data() + at, size_t(end - at)));
             return record
-                && record->lines
+                && record->lineCount
                 == 1 + std::count(read.begin() + qsizetype(end) + 1, read.end(), '\n');
         }
     }

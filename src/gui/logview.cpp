@@ -150,7 +150,7 @@ bool LogView::showPress(int id)
     if (!first.isValid())
         return false;
     QTextBlock last = first;
-    for (int line = 1; line < press->record.lines && last.next().isValid(); ++line)
+    for (int line = 1; line < press->record.lineCount && last.next().isValid(); ++line)
         last = last.next();
     QTextEdit::ExtraSelection marked;
     marked.cursor = QTextCursor(first);

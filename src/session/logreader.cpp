@@ -27,12 +27,12 @@ void LogSegmenter::line(std::string_view line)
 {
     // A press that has all its lines is handed on at the line after them, which may say that
     // its last one was cut short.
-    if (m_pending && m_count == m_pending->lines && line != cutShortLine)
+    if (m_pending && m_count == m_pending->lineCount && line != cutShortLine)
         handOnPress();
     if (isRecordLine(line)) {
         flush();
         std::optional<PressRecord> record = readRecordLine(line);
-        if (record && record->lines == 0)
+        if (record && record->lineCount == 0)
             m_sink(&*record, {}, 0);
         else if (record)
             m_pending = std::move(record);
@@ -55,7 +55,7 @@ void LogSegmenter::line(std::string_view line)
 
 void LogSegmenter::endPress()
 {
-    if (m_pending && m_count == m_pending->lines)
+    if (m_pending && m_count == m_pending->lineCount)
         handOnPress();
     flush();
 }
@@ -116,7 +116,7 @@ SegmentedLog readLog(std::string_view text, int maxLines)
             lines.remove_prefix(at);
             segment.count = int(std::count(lines.begin(), lines.end(), '\n'));
             if (segment.record)
-                segment.record->lines = segment.count;
+                segment.record->lineCount = segment.count;
         }
         log.text += lines;
         log.segments.push_back({std::move(segment.record), segment.count});

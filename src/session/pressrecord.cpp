@@ -200,8 +200,8 @@ std::string recordLine(const PressRecord &record)
     line += ' ';
     line += pressEndName(press.end);
     line += ' ';
-    line += std::to_string(record.lines);
-    line += record.lines == 1 ? " line" : " lines";
+    line += std::to_string(record.lineCount);
+    line += record.lineCount == 1 ? " line" : " lines";
     for (const SessionField &field : press.fields) {
         line += '|';
         appendEncoded(line, field.caption);
@@ -231,9 +231,9 @@ std::optional<PressRecord> readRecordLine(std::string_view line)
     const std::string_view unit = head;
     const std::optional<PressEnd> ended = pressEndNamed(end);
     const bool counted = isDigits(count) && count.size() <= 9;
-    record.lines = counted ? number(count) : 0;
+    record.lineCount = counted ? number(count) : 0;
     if (!isDate(date) || !isTime(time) || !isKey(key) || !ended || !counted
-        || unit != (record.lines == 1 ? "line" : "lines"))
+        || unit != (record.lineCount == 1 ? "line" : "lines"))
         return std::nullopt;
     record.date = std::string(date);
     record.press.time = std::string(time);

@@ -35,8 +35,8 @@ LocalTime localNow();
 struct PressRecord
 {
     std::string date; // the local date of the press, "YYYY-MM-DD"; press.time holds its time
-    SessionPress press; // time, key, fields and end; press.lines stays empty
-    int lines = 0; // the line breaks in what the press printed
+    SessionPress press; // time, key, fields and end; press.lines (the text) stays empty
+    int lineCount = 0; // the line breaks in what the press printed
 };
 
 // The record of a press of algorithm on these field texts at when: the fields the algorithm

@@ -74,7 +74,7 @@ void Session::restore(SegmentedLog earlier)
             continue;
         Stretch stretch {-1, std::string(lines), lineBreaks(lines), true};
         if (segment.record) {
-            segment.record->lines = stretch.lines;
+            segment.record->lineCount = stretch.lines;
             stretch.pressId = makePress(std::move(*segment.record), lines, true);
         }
         m_lineBreaks += stretch.lines;
@@ -107,7 +107,7 @@ void Session::endPress(std::optional<PressRecord> record)
     if (record && stretch.lines == 0)
         record.reset();
     if (record)
-        record->lines = stretch.lines;
+        record->lineCount = stretch.lines;
     // In the store before anyone shows any of it.
     if (m_store && record)
         m_store->storePress(*record, stretch.text);
@@ -300,7 +300,7 @@ std::string Session::keptText(long long maxLines) const
             text += recordLine(press->record);
         } else if (press && lineBreaks(lines) > 0) {
             PressRecord record = press->record;
-            record.lines = lineBreaks(lines);
+            record.lineCount = lineBreaks(lines);
             text += recordLine(record);
         }
         text += lines;

@@ -62,7 +62,7 @@ public:
     struct Press
     {
         int id = 0; // counts up through the session's life
-        PressRecord record; // record.lines: the line breaks of its text
+        PressRecord record; // record.lineCount: the line breaks of its text
         bool earlier = false; // restored from an earlier session
         std::string summary; // "inverse 7, 40 → 23" (sessionPressSummary)
     };

@@ -159,9 +159,9 @@ QString describe(const SegmentedLog &log)
     int lines = 0;
     for (const LogSegment &segment : log.segments) {
         if (segment.record) {
-            if (segment.record->lines != segment.lines)
+            if (segment.record->lineCount != segment.lines)
                 return QStringLiteral("<a record of %1 lines on a segment of %2>")
-                    .arg(segment.record->lines)
+                    .arg(segment.record->lineCount)
                     .arg(segment.lines);
             parts << QStringLiteral("press %1 %2")
                          .arg(QString::fromStdString(segment.record->press.key))
@@ -786,7 +786,7 @@ void JournalTest::tornRecords_data()
 
     const auto record = [](const char *key, int lines) {
         PressRecord made = pressRecord(key);
-        made.lines = lines;
+        made.lineCount = lines;
         return recordBytes(made);
     };
     QTest::newRow("the end of the file before its last line")
@@ -873,9 +873,9 @@ void JournalTest::fullDiskKeepsRecordsWithTheirLines()
     const auto press = [&](const QByteArray &text) {
         PressRecord record = pressRecord("gcd");
         record.press.lines = "ignored";
-        record.lines = 1000; // the journal counts them itself
+        record.lineCount = 1000; // the journal counts them itself
         journal.append(text, record);
-        record.lines = int(text.count('\n'));
+        record.lineCount = int(text.count('\n'));
         record.press.lines.clear();
         all += recordBytes(record) + text;
         record.press.lines = text.toStdString();
@@ -1043,7 +1043,7 @@ void JournalTest::sessionJournalKeepsPresses()
         session.print("40,7\n");
         session.print("Inverse: 23\n");
         PressRecord record = pressRecord("inverse");
-        record.lines = 7; // counted again from what was printed
+        record.lineCount = 7; // counted again from what was printed
         session.endPress(record);
     };
     {

@@ -38,7 +38,7 @@ PressRecord record(std::string_view key, PressEnd end, int lines, const Fields &
     made.press.end = end;
     for (const auto &[caption, text] : fields)
         made.press.fields.push_back({caption, text});
-    made.lines = lines;
+    made.lineCount = lines;
     return made;
 }
 
@@ -138,7 +138,7 @@ TEST(PressRecordOfAPress, TakesTheFieldsTheAlgorithmReadsUnderTheirCaptions)
         EXPECT_EQ(made.press.end, found->end);
         EXPECT_EQ(made.date, "2026-12-16");
         EXPECT_EQ(made.press.time, "21:20:03");
-        EXPECT_EQ(made.lines, 0);
+        EXPECT_EQ(made.lineCount, 0);
         EXPECT_TRUE(made.press.lines.empty());
     }
 }
@@ -224,7 +224,7 @@ TEST_P(PressRecordRoundTrip, WritesTheLineAndReadsBackWhatItWrote)
     EXPECT_EQ(read->press.time, written.press.time);
     EXPECT_EQ(read->press.key, written.press.key);
     EXPECT_EQ(read->press.end, c.end);
-    EXPECT_EQ(read->lines, c.lines);
+    EXPECT_EQ(read->lineCount, c.lines);
     ASSERT_EQ(read->press.fields.size(), c.fields.size());
     for (size_t i = 0; i < c.fields.size(); ++i) {
         EXPECT_EQ(read->press.fields[i].caption, c.fields[i].first) << "field " << i;

@@ -118,7 +118,7 @@ TEST(SessionPresses, StoredBeforeShownWithTheirRecords)
     press(session, "inverse", {"7", "40", "", ""});
     ASSERT_EQ(session.presses().size(), 1u);
     const Session::Press &inverse = session.presses().front();
-    EXPECT_EQ(inverse.record.lines, 5);
+    EXPECT_EQ(inverse.record.lineCount, 5);
     EXPECT_EQ(inverse.record.date, "2026-12-16");
     EXPECT_EQ(inverse.summary, "inverse 7, 40 → 23");
     EXPECT_FALSE(inverse.earlier);
@@ -168,10 +168,10 @@ TEST(SessionBound, DropsTheOldestLinesBeforeAPress)
     Session session;
     session.addObserver(&observer);
     press(session, "gcd", {"12", "18", "", ""}); // id 0, its lines first
-    const int gcdLines = session.presses()[0].record.lines;
+    const int gcdLines = session.presses()[0].record.lineCount;
     printLines(session, Session::trimThreshold - gcdLines - 10);
     press(session, "primitiv", {"1000", "1001", "", ""}, 40); // id 1, a capped trace
-    const int primitivLines = session.presses()[1].record.lines;
+    const int primitivLines = session.presses()[1].record.lineCount;
     ASSERT_GT(session.lineCount(), Session::trimThreshold);
     const long long before = session.lineCount();
 
@@ -185,9 +185,9 @@ TEST(SessionBound, DropsTheOldestLinesBeforeAPress)
     EXPECT_EQ(session.presses()[0].id, 1);
     EXPECT_EQ(session.presses()[1].id, 2);
     EXPECT_EQ(session.findPress(0), nullptr);
-    EXPECT_EQ(session.lineCount(), Session::keptLines + session.presses()[1].record.lines);
+    EXPECT_EQ(session.lineCount(), Session::keptLines + session.presses()[1].record.lineCount);
     EXPECT_EQ(linesOf(session, 1).size() > 0, true);
-    EXPECT_EQ(session.presses()[0].record.lines, primitivLines);
+    EXPECT_EQ(session.presses()[0].record.lineCount, primitivLines);
     EXPECT_EQ(logText(session).substr(0, 11), "line " + std::to_string(dropped - gcdLines) + "\n");
 }
 
@@ -397,6 +397,33 @@ TEST(SessionRestore, KeptTextRoundTrips)
                 {{"a", "20"}, {"b", "30"}}, linesOf(restored, 3), modcalc::PressEnd::Result}));
 }
 
+// The newest lines as a store keeps them: the same as the whole kept text read back to that
+// many lines, a press cut at its start keeping its record with the lines that remain.
+TEST(SessionRestore, KeptNewestLinesReadBackAsTheWholeDoes)
+{
+    Session session;
+    press(session, "gcd", {"12", "18", "", ""});
+    session.print("typed\n");
+    press(session, "primitiv", {"1000", "1001", "", ""}, 40);
+    press(session, "inverse", {"7", "40", "", ""});
+    const std::string whole = session.keptText();
+    for (long long lines = 0; lines <= session.lineCount() + 1; ++lines) {
+        SCOPED_TRACE(lines);
+        const modcalc::SegmentedLog cut = modcalc::readLog(session.keptText(lines), int(lines));
+        const modcalc::SegmentedLog expected = modcalc::readLog(whole, int(lines));
+        EXPECT_EQ(cut.text, expected.text);
+        ASSERT_EQ(cut.segments.size(), expected.segments.size());
+        for (size_t i = 0; i < cut.segments.size(); ++i) {
+            EXPECT_EQ(cut.segments[i].lines, expected.segments[i].lines);
+            EXPECT_EQ(cut.segments[i].record.has_value(), expected.segments[i].record.has_value());
+            if (cut.segments[i].record) {
+                EXPECT_EQ(modcalc::recordLine(*cut.segments[i].record),
+                    modcalc::recordLine(*expected.segments[i].record));
+            }
+        }
+    }
+}
+
 TEST(SessionRestore, KeepsTheNewestLinesAndDropsTornRecords)
 {
     Session session;
@@ -405,7 +432,7 @@ TEST(SessionRestore, KeepsTheNewestLinesAndDropsTornRecords)
     std::string kept = session.keptText();
     // A record whose lines a cut tore: dropped, its line kept as text.
     kept += "\x1epress 2026-12-16 12:00:00 gcd result 2 lines|a=1|b=1\nonly one line\n";
-    const int lines = session.presses()[2].record.lines + 1;
+    const int lines = session.presses()[2].record.lineCount + 1;
 
     Session restored;
     restored.restore(modcalc::readLog(kept, lines));
