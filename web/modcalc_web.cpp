@@ -130,20 +130,6 @@ PageSession &pageSession()
     return page;
 }
 
-// A press's lines as they are printed, into the session.
-class SessionTrace final : public modcalc::Trace
-{
-public:
-    explicit SessionTrace(modcalc::Session &session)
-        : m_session(session)
-    {
-    }
-    void print(std::string_view text) override { m_session.print(text); }
-
-private:
-    modcalc::Session &m_session;
-};
-
 // A press into the session, as the window presses: the bound applied first, the lines printed,
 // then the press's record. {text, end, droppedLines, droppedPresses, pressId}: its text, how it
 // ended, how many of the log's oldest lines the bound dropped before it, whether presses went
@@ -160,14 +146,9 @@ val sessionPress(const std::string &key, const std::string &field1, const std::s
         PageSession &page = pageSession();
         page.startPress();
         modcalc::PressEnd end = modcalc::PressEnd::NoCalculation;
-        if (algorithm->hasCalculation()) {
-            const modcalc::FieldTexts texts {field1, field2, field3, field4};
-            modcalc::PressScope scope(page.session);
-            SessionTrace trace(page.session);
-            end = modcalc::press(
-                *algorithm, texts, trace, {.logEndsMidLine = !page.session.atLineStart()});
-            scope.setRecord(modcalc::pressRecord(*algorithm, texts, end, modcalc::localNow()));
-        }
+        if (algorithm->hasCalculation())
+            end = modcalc::pressInto(
+                page.session, *algorithm, {field1, field2, field3, field4}, modcalc::localNow());
         val result = val::object();
         result.set("text", jsText(page.addedText));
         result.set("end", jsText(modcalc::pressEndName(end)));
