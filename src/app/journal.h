@@ -78,6 +78,7 @@ public:
     // left on device"); empty while it is kept.
     QString problem() const { return m_problem; }
     QString filePath() const;
+    QString folder() const { return m_folder; }
     // All generations and log.txt together stay within this: four times the size bound.
     qint64 totalBound() const { return 4 * m_sizeBound; }
 

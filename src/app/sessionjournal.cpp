@@ -2,6 +2,8 @@
 #include "sessionjournal.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
 
 #include "journal.h"
 
@@ -88,9 +90,40 @@ QString SessionJournal::takeNotice()
                   : QStringLiteral("[journal off: %1]\n").arg(m_journal->problem());
 }
 
+namespace {
+
+// The folder path is in, with every link resolved: its nearest existing folder, resolved, and
+// the rest of the way as written.
+QString resolvedFolderOf(const QString &path)
+{
+    QString folder = QFileInfo(path).absolutePath();
+    QString rest;
+    while (!QFileInfo::exists(folder) && folder != QDir::rootPath()) {
+        rest.prepend(QLatin1Char('/') + QFileInfo(folder).fileName());
+        folder = QFileInfo(folder).absolutePath();
+    }
+    return QDir::cleanPath(QFileInfo(folder).canonicalFilePath() + rest);
+}
+
+bool isInside(const QString &path, const QString &folder)
+{
+    return path == folder || path.startsWith(folder + QLatin1Char('/'));
+}
+
+} // namespace
+
 bool saveSessionDocument(const modcalc::Session &session, const SessionJournal *journal,
     const QString &path, const QString &date, QString *error, QString *note)
 {
+    const QString journalFolder = journal ? journal->journal().folder() : Journal::defaultFolder();
+    const QString resolvedJournal = resolvedFolderOf(journalFolder + QLatin1String("/log.txt"));
+    if (isInside(resolvedFolderOf(path), resolvedJournal)) {
+        *error = QStringLiteral("that is the journal's folder (%1), which holds modcalc's own "
+                                "files; choose another folder")
+                     .arg(QDir::toNativeSeparators(journalFolder));
+        note->clear();
+        return false;
+    }
     if (journal && journal->isOpen())
         return journal->save(path, date, error, note);
     note->clear();

@@ -63,6 +63,8 @@ private:
 };
 
 // Writes the session's document titled with date to path: from the journal when it is open,
-// else from the session itself; whole or not at all. *note says what it could not include.
+// else from the session itself; whole or not at all. *note says what it could not include. A
+// path in the journal's folder (or below it, however it is spelled) is refused: the journal's
+// own files are never overwritten by a save.
 bool saveSessionDocument(const modcalc::Session &session, const SessionJournal *journal,
     const QString &path, const QString &date, QString *error, QString *note);

@@ -48,6 +48,8 @@ private slots:
     void fullDiskIsSurvived();
     void fullDiskKeepsTheNewestLines();
     void saveDocumentToBadPath();
+    void saveNeverTargetsTheJournal_data();
+    void saveNeverTargetsTheJournal();
     void restore_data();
     void restore();
     void tornRecords_data();
@@ -1081,6 +1083,54 @@ void JournalTest::sessionJournalKeepsPresses()
     const QString path = dir.path() + "/without.txt";
     QVERIFY(saveSessionDocument(session, nullptr, path, "2026-12-16", &error, &note));
     QCOMPARE(QString::fromUtf8(readAll(path)), expected);
+}
+
+void JournalTest::saveNeverTargetsTheJournal_data()
+{
+    QTest::addColumn<QString>("target"); // below the test's folder; the journal is in state/
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("log.txt itself") << "state/log.txt" << false;
+    QTest::newRow("a generation") << "state/log.1.txt" << false;
+    QTest::newRow("a new file beside them") << "state/saved.txt" << false;
+    QTest::newRow("a folder below it") << "state/sub/saved.txt" << false;
+    QTest::newRow("spelled with ..") << "other/../state/log.txt" << false;
+    QTest::newRow("through a link to it") << "link/log.txt" << false;
+    QTest::newRow("a folder named alike") << "state2/saved.txt" << true;
+    QTest::newRow("elsewhere") << "saved.txt" << true;
+}
+
+// Ctrl+S onto the journal's own files would replace the file the window goes on writing to: any
+// path in the journal's folder is refused, however it is spelled.
+void JournalTest::saveNeverTargetsTheJournal()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, saved);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("state/sub") && QDir(dir.path()).mkpath("other")
+        && QDir(dir.path()).mkpath("state2"));
+    QVERIFY(QFile::link(dir.path() + "/state", dir.path() + "/link"));
+    SessionJournal journal(openedJournal(dir.path() + "/state"));
+    modcalc::Session session;
+    session.setStore(&journal);
+    session.beginPress();
+    session.print("6\n");
+    session.endPress(pressRecord("gcd"));
+    const QByteArray journaled = readAll(dir.path() + "/state/log.txt");
+    writeFile(dir.path() + "/state/log.1.txt", "older\n");
+
+    QString error;
+    QString note;
+    const QString path = dir.path() + "/" + target;
+    QCOMPARE(saveSessionDocument(session, &journal, path, "2026-12-16", &error, &note), saved);
+    QCOMPARE(readAll(dir.path() + "/state/log.txt"), journaled);
+    QCOMPARE(readAll(dir.path() + "/state/log.1.txt"), QByteArray("older\n"));
+    if (saved) {
+        QVERIFY(readAll(path).startsWith("modcalc session of 2026-12-16\n"));
+    } else {
+        QVERIFY2(error.contains("journal's folder"), qPrintable(error));
+        QVERIFY(!QFile::exists(dir.path() + "/state/saved.txt"));
+        QVERIFY(!QFile::exists(dir.path() + "/state/sub/saved.txt"));
+    }
 }
 
 // "c" on a full disk drops the lines the journal held in memory: no file has them, so their undo
