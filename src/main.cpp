@@ -71,9 +71,12 @@ int main(int argc, char **argv)
         request.noJournal ? MainWindow::Journaling::Off : MainWindow::Journaling::Kept,
         request.device ? MainWindow::Face::Device : MainWindow::platformFace());
     // SIGTERM (the device's unit stopping), SIGHUP and SIGINT end the event loop as closing the
-    // window would: the journal is made durable on the way out and the status is 0.
+    // window would: the journal is made durable on the way out and the status is 0 (1 when
+    // presses no file has were left, and went to standard error).
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::received, &app, &QCoreApplication::quit);
     window.show();
-    return app.exec();
+    const int status = app.exec();
+    // Presses no file has went to standard error on the way out.
+    return window.lostWork() ? 1 : status;
 }

@@ -102,8 +102,10 @@ public:
     // Keeps log.txt as the newest generation, if it holds anything, and starts an empty one.
     // False when log.txt could not be moved: the session goes on in it, as before.
     bool startOver();
-    // Whether lines a failed write left are held in memory, waiting for the next write.
+    // Whether lines a failed write left are held in memory, waiting for the next write; and
+    // those lines, records included.
     bool holdsUnwritten() const { return !m_unwritten.isEmpty(); }
+    const QByteArray &unwritten() const { return m_unwritten; }
     // Whether undoStartOver() has a startOver() to take back.
     bool canUndoStartOver() const { return m_undo.has_value(); }
     // Takes back the last startOver() while nothing has been appended since: the generation it

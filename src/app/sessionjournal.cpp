@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "journal.h"
+#include "logreader.h"
 
 namespace {
 
@@ -77,6 +78,32 @@ bool SessionJournal::save(
 void SessionJournal::makeDurable()
 {
     m_journal->makeDurable();
+}
+
+SessionJournal::Held SessionJournal::held() const
+{
+    Held held;
+    const QByteArray &bytes = m_journal->unwritten();
+    modcalc::LogSegmenter segmenter(
+        [&held](const modcalc::PressRecord *record, std::string_view lines, int) {
+            if (!record) {
+                held.text += lines;
+                return;
+            }
+            modcalc::SessionPress press = record->press;
+            press.lines = std::string(lines);
+            held.text += modcalc::sessionEntryText(press);
+            ++held.presses;
+        });
+    modcalc::forEachLine(std::string_view(bytes.constData(), size_t(bytes.size())),
+        [&segmenter](std::string_view line) { segmenter.line(line); });
+    segmenter.finish();
+    return held;
+}
+
+QString SessionJournal::heldCause() const
+{
+    return m_journal->filePath() + QLatin1String(": ") + m_journal->problem();
 }
 
 QString SessionJournal::takeNotice()

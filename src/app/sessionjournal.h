@@ -47,8 +47,20 @@ public:
     // across every generation it spans, whole or not at all; *note says what it could not
     // include.
     bool save(const QString &path, const QString &date, QString *error, QString *note) const;
-    // Makes everything journaled so far durable (before the process ends).
+    // Makes everything journaled so far durable (before the process ends), one more write
+    // trying the lines still held in memory.
     void makeDurable();
+
+    // What is still held in memory, no file having it (a full disk): how many presses, and their
+    // lines as the saved document writes them, each press under its header.
+    struct Held
+    {
+        int presses = 0;
+        std::string text;
+    };
+    Held held() const;
+    // Why nothing more is written: the file and the cause ("…/log.txt: No space left on device").
+    QString heldCause() const;
 
     // The line to show when the journal has gone off or on again since the last call (with its
     // line break), else empty.

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -88,7 +89,7 @@ MainWindow::MainWindow(QWidget *parent, Journaling journaling, Face face)
     // Whichever way the event loop ends (SIGTERM in main.cpp, the session closing), the journal
     // reaches the disk first.
     if (QCoreApplication *application = QCoreApplication::instance())
-        connect(application, &QCoreApplication::aboutToQuit, this, &MainWindow::keepWork);
+        connect(application, &QCoreApplication::aboutToQuit, this, [this] { keepWork(); });
     openSession(journaling);
 
     activeField = ui->lineEdit_1;
@@ -358,8 +359,7 @@ bool MainWindow::typeIntoActiveField(const QKeyEvent *event)
 
 void MainWindow::quit()
 {
-    keepWork();
-    std::exit(0);
+    std::exit(keepWork() ? 0 : 1);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -368,12 +368,25 @@ void MainWindow::closeEvent(QCloseEvent *event)
     QMainWindow::closeEvent(event);
 }
 
-void MainWindow::keepWork()
+bool MainWindow::keepWork()
 {
-    if (m_journal)
-        m_journal->makeDurable();
     if (m_desktop)
         m_desktop->save();
+    if (!m_journal)
+        return true;
+    m_journal->makeDurable();
+    const SessionJournal::Held held = m_journal->held();
+    if (held.text.empty())
+        return !m_lostWork;
+    if (!m_lostWork) {
+        // Standard error is what the device's unit keeps (the system journal).
+        std::cerr << "modcalc: " << held.presses << (held.presses == 1 ? " press" : " presses")
+                  << " could not be written to the journal ("
+                  << m_journal->heldCause().toStdString() << "); their lines follow\n"
+                  << held.text << std::flush;
+    }
+    m_lostWork = true;
+    return false;
 }
 
 void MainWindow::print(const QString &text)

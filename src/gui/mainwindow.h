@@ -86,6 +86,10 @@ public:
     // window keeps one; whole or not at all. *note says what it could not include.
     bool saveSession(const QString &path, QString *error, QString *note) const;
 
+    // Whether work was lost on the way out: presses no file has (keepWork() said so on standard
+    // error). The process then ends with status 1.
+    bool lostWork() const { return m_lostWork; }
+
     // Lowers the trace bound (tests and fuzzing keep runaway calculations cheap with it); the
     // bound the app runs with is modcalc::maxTraceLines (press.h).
     void setTraceLineLimit(int lines) { m_traceLineLimit = lines; }
@@ -185,8 +189,10 @@ private:
     // Fits the captions and the calculate button's key to their widgets, and names the fields
     // and the button after them.
     void fitTexts();
-    // Before the process ends: the journal durable, the desktop window's size kept.
-    void keepWork();
+    // Before the process ends: the journal durable, the desktop window's size kept. False when
+    // presses are still held in memory that no file has: their lines then go to standard error
+    // (once), under a line saying how many and why.
+    bool keepWork();
     // Whether controls show their descriptions as tooltips (on the desktop face).
     accessibility::Tooltips tooltips() const;
 
@@ -201,4 +207,5 @@ private:
     std::unique_ptr<SessionJournal> m_journal; // null with --no-journal
     std::unique_ptr<modcalc::Session> m_session;
     bool m_movingField = false; // the active field is being switched
+    bool m_lostWork = false; // keepWork() found presses no file has, and said so
 };

@@ -11,7 +11,8 @@
 #  - "c" keeps generations, and "c" on an empty log replaces none; a small size bound
 #    (MODCALC_JOURNAL_MAX_BYTES) rotates into numbered generations;
 #  - the files are 0600 in a 0700 folder under umask 022;
-#  - SIGTERM and "q" end with status 0 and the lines in the file;
+#  - SIGTERM and "q" end with status 0 and the lines in the file; "q" with a press a full disk
+#    holds back ends with status 1 and the press's lines on standard error;
 #  - a journal of junk, invalid UTF-8 and no final line break, 2 GB in size, shows its valid tail;
 #  - no journal folder, a symbolic link for log.txt, a second window: one line on stderr, a
 #    working calculator; a disk that fills and is freed again: one line as the journal stops, one
@@ -311,6 +312,20 @@ else
   ends "$pid" 0 "q after the disk was freed"
   said full | sed -n 2p | grep -Eq "^modcalc: .*log.txt is written again$" \
     || fail "the journal did not say that it goes on: $(said full)"
+
+  echo "== q while the full disk holds a press back"
+  rm -rf "$journal"
+  mkdir -p "$journal"
+  start fullquit MODCALC_TEST_JOURNAL="$journal" --
+  vnc "${calculate[@]}" "${press_q[@]}"
+  ends "$pid" 1 "q with a press no file has"
+  # One line says how many and why, then the press under its header, as a saved document has it.
+  said fullquit | grep -Eq "^modcalc: 1 press could not be written to the journal \(.*log.txt: No space left on device\); their lines follow$" \
+    || fail "q did not say that a press is lost: $(said fullquit)"
+  said fullquit | grep -Eq "^── [0-9:]{8}  inverse  Number 7, Euler 40 ──$" \
+    || fail "the held press's header is not on standard error: $(said fullquit)"
+  [ "$(said fullquit | grep -A5 "^── " | tail -n 5)" = "$table" ] \
+    || fail "the held press's lines are not on standard error: $(said fullquit)"
   launcher=()
 fi
 
