@@ -10,6 +10,7 @@
 #include <istream>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include "commandline.h"
 #include "mainwindow.h"
@@ -41,12 +42,35 @@ void hintAtPlatforms(QtMsgType type, const QMessageLogContext &context, const QS
         std::abort();
 }
 
+// Puts /dev/null on each of the descriptors 0, 1 and 2 that is closed and says which were. Called
+// before Qt opens descriptors of its own: one of them would take a closed 1, and the lines meant
+// for standard output would go into it. False when /dev/null cannot be put in its place.
+bool nullOnClosedStandardStreams(bool (&closed)[3])
+{
+    for (int fd = 0; fd < 3; ++fd) {
+        closed[fd] = ::fcntl(fd, F_GETFD) == -1 && errno == EBADF;
+        if (!closed[fd])
+            continue;
+        // The lowest free descriptor, fd itself: the lower ones are open by now.
+        const int opened = ::open("/dev/null", O_RDWR);
+        if (opened != fd) {
+            if (opened >= 0)
+                ::close(opened);
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // Checked before Qt opens descriptors of its own, one of which would take a closed 0.
-    const bool inputClosed = ::fcntl(0, F_GETFD) == -1 && errno == EBADF;
+    bool closed[3] = {};
+    if (!nullOnClosedStandardStreams(closed)) {
+        std::fputs("modcalc: cannot open /dev/null for a closed standard stream\n", stderr);
+        return commandline::exitInputOutput;
+    }
     QCoreApplication::setApplicationName(QStringLiteral("modcalc"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MODCALC_VERSION));
     // The desktop window's settings: ~/.config/modcalc/modcalc.conf.
@@ -58,9 +82,10 @@ int main(int argc, char **argv)
     // also answers arguments that do not parse, with a message.
     if (!request.window) {
         QCoreApplication app(argc, argv);
-        commandline::InputBuffer standardInput(inputClosed ? -1 : 0);
+        commandline::InputBuffer standardInput(0);
         std::istream in(&standardInput);
-        return commandline::run(QCoreApplication::arguments(), in, std::cout, std::cerr);
+        return commandline::run(QCoreApplication::arguments(), in, std::cout, std::cerr,
+            {.input = closed[0], .output = closed[1]});
     }
     qtHandler = qInstallMessageHandler(hintAtPlatforms);
     QApplication app(argc, argv);

@@ -243,18 +243,29 @@ int outputFailed(std::ostream &err, int error)
     return exitInputOutput;
 }
 
+// A standard stream ("input", "output") the process started without: one line on err and the
+// status that says so.
+int streamClosed(std::ostream &err, std::string_view stream)
+{
+    err << "modcalc: standard " << stream << " is closed\n";
+    return exitInputOutput;
+}
+
 int statusOf(modcalc::PressEnd end)
 {
     return end == modcalc::PressEnd::Error ? exitError : exitResult;
 }
 
 // With --echo, before a press's lines: its header as the saved session writes it, "── 21:20:03
-// gcd  a 12, b 18 ──", naming the fields the algorithm reads.
+// gcd  a 12, b 18 ──", naming the fields the algorithm reads. The field texts are shown as the
+// messages show untrusted text, whole, so that none can send the terminal a control sequence.
 void printHeader(
     std::ostream &out, const modcalc::Algorithm &algorithm, const modcalc::FieldTexts &fields)
 {
-    const modcalc::PressRecord record
+    modcalc::PressRecord record
         = modcalc::pressRecord(algorithm, fields, modcalc::PressEnd::Result, modcalc::localNow());
+    for (modcalc::SessionField &field : record.press.fields)
+        field.text = shown(field.text, field.text.size());
     out << modcalc::sessionPressHeader(record.press) << '\n';
 }
 
@@ -404,7 +415,8 @@ QString strayFieldsMessage(const QStringList &strayFields)
         .arg(QString::fromStdString(shown(strayFields.join(QLatin1Char(' ')).toStdString())));
 }
 
-int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::ostream &err)
+int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::ostream &err,
+    ClosedStreams closed)
 {
     const ParsedArguments parsed(arguments);
     const QCommandLineParser &parser = parsed.parser;
@@ -438,6 +450,8 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
             err << "modcalc: --calc - reads its fields from standard input, not arguments\n";
             return exitUsage;
         }
+        if (closed.output || closed.input)
+            return streamClosed(err, closed.output ? "output" : "input");
         return runBatch(in, out, err, parsed.isSet(parsed.options.echo));
     }
     const modcalc::Algorithm *algorithm = modcalc::findAlgorithm(key);
@@ -449,6 +463,8 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
         err << "modcalc: " << shown(key) << " takes at most four fields\n";
         return exitUsage;
     }
+    if (closed.output)
+        return streamClosed(err, "output");
     modcalc::FieldTexts fields;
     for (qsizetype i = 0; i < fieldTexts.size(); ++i)
         fields[size_t(i)] = fieldTexts.at(i).toStdString();

@@ -78,9 +78,20 @@ QStringList processArguments(int argc, const char *const *argv);
 // What the window says on standard error about texts given without --calc.
 QString strayFieldsMessage(const QStringList &strayFields);
 
+// The standard streams the process started with closed. main() puts /dev/null on their
+// descriptors before anything else can take them, so that nothing meant for standard output lands
+// in a descriptor the program opened itself; the command line still owes the user a failure.
+struct ClosedStreams
+{
+    bool input = false;
+    bool output = false;
+};
+
 // Runs the command line on the arguments (the program name first, as
-// QCoreApplication::arguments() gives them) and returns the exit status. Needs a
-// QCoreApplication for the usage text.
-int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::ostream &err);
+// QCoreApplication::arguments() gives them) and returns the exit status. A --calc press or batch
+// with standard output closed, or a batch with standard input closed, ends with a message on err
+// and status 3 before it calculates. Needs a QCoreApplication for the usage text.
+int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::ostream &err,
+    ClosedStreams closed = {});
 
 } // namespace commandline

@@ -22,7 +22,7 @@ struct Run
     int status;
 };
 
-Run runInProcess(const QStringList &arguments, const QString &input = QString())
+Run runInProcess(const QStringList &arguments, const QByteArray &input = QByteArray())
 {
     std::istringstream in(input.toStdString());
     std::ostringstream out;
@@ -155,6 +155,7 @@ void CommandLineTest::onePress()
     compareRun(runInProcess(arguments), out, err, status);
 }
 
+// Columns: standard input, standard output, the whole error stream and the exit status.
 void CommandLineTest::batch_data()
 {
     QTest::addColumn<QString>("input");
@@ -179,10 +180,15 @@ void CommandLineTest::batch_data()
     QTest::newRow("bad lines are reported and skipped, status 2")
         << "isPrime 7\nfoo 1\ngcd 1 2 3 4 5\npower 5 3 -2 7\n"
         << "Is Prime: 1\n\nError: negative exponent\n\n"
-        << "line 2: unknown algorithm \"foo\"" << 2;
-    QTest::newRow("blank lines count in the line numbers") << "foo\n\ngcd 1 2 3 4 5\n"
-                                                           << ""
-                                                           << "line 3: more than four fields" << 2;
+        << "modcalc: line 2: unknown algorithm \"foo\" (modcalc --help lists them)\n"
+           "modcalc: line 3: more than four fields\n"
+        << 2;
+    QTest::newRow("blank lines count in the line numbers")
+        << "foo\n\ngcd 1 2 3 4 5\n"
+        << ""
+        << "modcalc: line 1: unknown algorithm \"foo\" (modcalc --help lists them)\n"
+           "modcalc: line 3: more than four fields\n"
+        << 2;
     QTest::newRow("no input") << ""
                               << ""
                               << "" << 0;
@@ -193,14 +199,23 @@ void CommandLineTest::batch_data()
     QTest::newRow("a longer line is reported and skipped")
         << "isPrime 7\nisPrime" + QString(4089, ' ') + "7\ngcd 12 18\n"
         << "Is Prime: 1\n\n6\n\n"
-        << "line 2: longer than 4096 bytes" << 2;
+        << "modcalc: line 2: longer than 4096 bytes\n"
+        << 2;
+    // The rest of the line after the limit is skipped, not read as lines of its own.
+    QTest::newRow("the rest of a longer line is skipped")
+        << QString(5000, 'x') + "\ngcd 12 18\n"
+        << "6\n\n"
+        << "modcalc: line 1: longer than 4096 bytes\n"
+        << 2;
     QTest::newRow("a longer last line without a line break")
         << "isPrime 7\n" + QString(100000, 'x') << "Is Prime: 1\n\n"
-        << "line 2: longer than 4096 bytes" << 2;
+        << "modcalc: line 2: longer than 4096 bytes\n"
+        << 2;
     QTest::newRow("a key with a NUL in it is shown with it")
         << QString("isPrime") + QChar(0) + " 7\n"
         << ""
-        << "line 1: unknown algorithm \"isPrime\\x00\"" << 2;
+        << "modcalc: line 1: unknown algorithm \"isPrime\\x00\" (modcalc --help lists them)\n"
+        << 2;
 }
 
 void CommandLineTest::batch()
@@ -210,36 +225,59 @@ void CommandLineTest::batch()
     QFETCH(QString, err);
     QFETCH(int, status);
 
-    compareRun(runInProcess({"--calc", "-"}, input), out, err, status);
+    const Run run = runInProcess({"--calc", "-"}, input.toUtf8());
+    QCOMPARE(run.out, out);
+    QCOMPARE(run.err, err);
+    QCOMPARE(run.status, status);
 }
 
 // --echo puts the saved session's header before each press's lines; the press's own lines and
-// the status stay as without it. The time of day is shown as TIME.
+// the status stay as without it. Field texts in the header are escaped as messages escape
+// untrusted text, but not cut. The time of day is shown as TIME.
 void CommandLineTest::echoNamesEachPress_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("input");
+    QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QString>("out");
     QTest::addColumn<int>("status");
 
-    QTest::newRow("one press") << QStringList {"--echo", "--calc", "gcd", "12", "18"} << ""
+    QTest::newRow("one press") << QStringList {"--echo", "--calc", "gcd", "12", "18"}
+                               << QByteArray()
                                << QString::fromUtf8("── TIME  gcd  a 12, b 18 ──\n6\n") << 0;
     QTest::newRow("fields not read are not named")
-        << QStringList {"--echo", "--calc", "isPrime", "7", "abc"} << ""
+        << QStringList {"--echo", "--calc", "isPrime", "7", "abc"} << QByteArray()
         << QString::fromUtf8("── TIME  isPrime  Number 7 ──\nIs Prime: 1\n") << 0;
     QTest::newRow("a batch: empty fields, an error, euler, a bad line")
-        << QStringList {"--echo", "--calc", "-"} << "gcd 12\npower 1 3 -2 7\nfoo 1\neuler 5\n"
+        << QStringList {"--echo", "--calc", "-"}
+        << QByteArray("gcd 12\npower 1 3 -2 7\nfoo 1\neuler 5\n")
         << QString::fromUtf8("── TIME  gcd  a 12, b (empty) ──\n12\n\n"
                              "── TIME  power  Factor 1, Number 3, Power -2, Modulu 7 ──\n"
                              "Error: negative exponent\n\n"
                              "── TIME  euler ──\n\n")
         << 2;
+    QTest::newRow("a terminal's control sequence in a field")
+        << QStringList {"--echo", "--calc", "gcd", "\x1b]0;x\x07", "18\x7f"} << QByteArray()
+        << QString::fromUtf8("── TIME  gcd  a \\x1b]0;x\\x07, b 18\\x7f ──\n"
+                             "Error: field 1 is not a 32-bit integer\n")
+        << 1;
+    QTest::newRow("a batch: control characters, bytes not UTF-8, a long field")
+        << QStringList {"--echo", "--calc", "-"}
+        << QByteArray("gcd \x1b[2J\x07\x7f 1\xff\nisPrime \xc3 12\nisPrime ") + QByteArray(70, '7')
+            + '\n'
+        << QString::fromUtf8("── TIME  gcd  a \\x1b[2J\\x07\\x7f, b 1\\xff ──\n"
+                             "Error: field 1 is not a 32-bit integer\n\n"
+                             "── TIME  isPrime  Number \\xc3 ──\n"
+                             "Error: field 1 is not a 32-bit integer\n\n"
+                             "── TIME  isPrime  Number ")
+            + QString(70, '7')
+            + QString::fromUtf8(" ──\nError: field 1 is not a 32-bit integer\n\n")
+        << 1;
 }
 
 void CommandLineTest::echoNamesEachPress()
 {
     QFETCH(QStringList, arguments);
-    QFETCH(QString, input);
+    QFETCH(QByteArray, input);
     QFETCH(QString, out);
     QFETCH(int, status);
 
@@ -409,7 +447,9 @@ void CommandLineTest::realProgramWithoutDisplay()
     QCOMPARE(err.isEmpty(), status == 1 || (status == 0 && !out.isEmpty()));
 }
 
-// Standard input or output that fails: one message and status 3, not a silent success.
+// Standard input or output that fails or is closed: one message (where standard error is open)
+// and status 3, not a silent success. The program's own descriptors must not stand in for a
+// closed one: an eventfd takes a write of 8 bytes, such as "1234567\n".
 void CommandLineTest::inputOutputFailures_data()
 {
     QTest::addColumn<QString>("command"); // for sh, with $0 the program
@@ -420,9 +460,22 @@ void CommandLineTest::inputOutputFailures_data()
     QTest::newRow("a batch to a full disk")
         << "yes isPrime 7 | head -n 100000 | \"$0\" --calc - >/dev/full"
         << "modcalc: cannot write standard output (No space left on device)\n";
-    QTest::newRow("standard input closed")
-        << "\"$0\" --calc - <&- >/dev/null"
-        << "modcalc: cannot read standard input (Bad file descriptor)\n";
+    QTest::newRow("a press of 8 bytes to a closed standard output")
+        << "\"$0\" --calc gcd 1234567 0 >&-"
+        << "modcalc: standard output is closed\n";
+    QTest::newRow("a press of 2 bytes to a closed standard output")
+        << "\"$0\" --calc gcd 12 18 >&-"
+        << "modcalc: standard output is closed\n";
+    QTest::newRow("a batch to a closed standard output")
+        << "echo gcd 1234567 0 | \"$0\" --calc - >&-"
+        << "modcalc: standard output is closed\n";
+    QTest::newRow("standard output and standard error closed")
+        << "\"$0\" --calc gcd 1234567 0 >&- 2>&-"
+        << "";
+    QTest::newRow("a batch with everything closed") << "\"$0\" --calc - <&- >&- 2>&-"
+                                                    << "";
+    QTest::newRow("standard input closed") << "\"$0\" --calc - <&- >/dev/null"
+                                           << "modcalc: standard input is closed\n";
     QTest::newRow("standard input a folder")
         << "\"$0\" --calc - </ >/dev/null"
         << "modcalc: cannot read standard input (Is a directory)\n";
