@@ -18,6 +18,7 @@ packages=(
   dpkg-dev desktop-file-utils appstream systemd   # .deb packages, validators of the installed files
   python3                                         # the VNC test client
   crossbuild-essential-arm64 qtbase5-dev:arm64    # the arm64 cross-build ...
+  libgtest-dev:arm64                              # ... its session suites ...
   qemu-user-static                                # ... and its tests under emulation
   emscripten nodejs                               # the calculations as WebAssembly for web/
   chromium chromium-driver python3-selenium       # the web page's tests in a headless browser

@@ -46,6 +46,8 @@ Journal::~Journal()
         makeDurable();
     m_syncer.reset();
     closeFile();
+    for (const SetApart &part : m_setApart)
+        ::close(part.fd);
     if (m_lockFd >= 0)
         ::close(m_lockFd); // releases the lock
     if (m_folderFd >= 0)
@@ -195,7 +197,7 @@ void Journal::append(const QByteArray &utf8, const modcalc::PressRecord &record)
 
 void Journal::appendAfter(const QByteArray &record, const QByteArray &utf8)
 {
-    if (!isOpen() || (record.isEmpty() && utf8.isEmpty() && m_unwritten.isEmpty()))
+    if (!isOpen() || (record.isEmpty() && utf8.isEmpty() && !holdsUnwritten()))
         return;
     if (m_syncer) {
         if (const int error = m_syncer->takeError())
@@ -207,7 +209,8 @@ void Journal::appendAfter(const QByteArray &record, const QByteArray &utf8)
         m_lineOpen = !utf8.endsWith('\n');
     // Only what a failed write held back is copied, to go first.
     const QByteArray head = m_unwritten.isEmpty() ? record : m_unwritten + record;
-    if (!write(head, utf8)) {
+    // The sessions a "c" set apart get their lines first: nothing of this one goes before them.
+    if (!writeSetApart() || !write(head, utf8)) {
         keepUnwritten(head + utf8);
         return;
     }
@@ -247,6 +250,40 @@ bool Journal::write(const QByteArray &head, const QByteArray &utf8)
     return true;
 }
 
+bool Journal::writeSetApart()
+{
+    while (!m_setApart.empty()) {
+        SetApart &part = m_setApart.front();
+        struct stat info
+        {
+        };
+        if (::fstat(part.fd, &info) != 0) {
+            stop(errno);
+            return false;
+        }
+        // A generation the bounds removed since has no place for them.
+        if (info.st_nlink > 0) {
+            // As write() does: what an earlier failure could not take back goes first, and a
+            // failure takes back what reached the file.
+            if (info.st_size != part.size && ::ftruncate(part.fd, part.size) != 0) {
+                stop(errno);
+                return false;
+            }
+            int error = 0;
+            if (!writeAll(part.fd, part.lines.constData(), part.lines.size(), &error)) {
+                [[maybe_unused]] const bool takenBack = ::ftruncate(part.fd, part.size) == 0;
+                stop(error);
+                return false;
+            }
+            // The syncer follows log.txt alone; this file is synced here, as rotate() syncs.
+            ::fdatasync(part.fd);
+        }
+        ::close(part.fd);
+        m_setApart.erase(m_setApart.begin());
+    }
+    return true;
+}
+
 void Journal::stop(int error)
 {
     if (m_state == State::Stopped)
@@ -257,27 +294,50 @@ void Journal::stop(int error)
         qPrintable(filePath()), qPrintable(m_problem));
 }
 
-// At most unwrittenLimit bytes of whole lines, the newest.
+// At most unwrittenLimit bytes of whole lines in memory, the newest: the oldest lines of the
+// sessions a "c" set apart go first, then this session's.
 void Journal::keepUnwritten(const QByteArray &utf8)
 {
     m_unwritten = utf8;
-    if (m_unwritten.size() <= unwrittenLimit)
-        return;
-    qsizetype cut = m_unwritten.indexOf('\n', m_unwritten.size() - unwrittenLimit - 1);
-    cut = cut < 0 ? m_unwritten.size() : cut + 1;
-    m_dropped += cut;
-    m_unwritten.remove(0, cut);
+    qint64 excess = m_unwritten.size() - unwrittenLimit;
+    for (const SetApart &part : m_setApart)
+        excess += part.lines.size();
+    // Cuts the oldest whole lines that hold at least excess bytes off lines; returns the bytes cut.
+    const auto cutOldest = [&excess](QByteArray &lines) {
+        qsizetype cut = excess >= lines.size() ? -1 : lines.indexOf('\n', qsizetype(excess - 1));
+        cut = cut < 0 ? lines.size() : cut + 1;
+        lines.remove(0, cut);
+        excess -= cut;
+        return cut;
+    };
+    while (excess > 0 && !m_setApart.empty()) {
+        cutOldest(m_setApart.front().lines);
+        if (!m_setApart.front().lines.isEmpty())
+            break;
+        ::close(m_setApart.front().fd);
+        m_setApart.erase(m_setApart.begin());
+    }
+    if (excess > 0)
+        m_dropped += cutOldest(m_unwritten);
 }
 
 bool Journal::makeDurable()
 {
     if (!isOpen())
         return false;
-    if (!m_unwritten.isEmpty())
+    if (holdsUnwritten())
         append({});
     if (::fdatasync(m_fd) != 0) {
         stop(errno);
         return false;
     }
     return m_state == State::Kept;
+}
+
+QByteArray Journal::unwritten() const
+{
+    QByteArray all;
+    for (const SetApart &apart : m_setApart)
+        all += apart.lines;
+    return all + m_unwritten;
 }

@@ -7,14 +7,15 @@
 //  - append() writes a calculation's lines with one write(2) when the calculation ends, so a
 //    killed process loses none of them; a worker thread makes them durable (fdatasync) within
 //    about a second, off the press's path.
-//  - Generations: startOver() ("c") moves a journal that holds anything to log.1.txt, the
-//    older ones one number up (log.2.txt, log.3.txt, ...), and starts an empty log.txt; an
-//    empty journal is never moved, so no "c" replaces a kept generation. A file that passes the
-//    size bound moves the same way, and the marker log.K.txt.continues (log.txt.continues for
-//    the current file) says that the file goes on where the next older one stopped, so that
-//    saveDocumentTo() writes the whole session. The oldest generations go once all files
-//    together pass totalBound() (the newest generation always stays) or there are
-//    generationLimit of them.
+//  - Generations: startOver() ("c") moves a journal that holds anything (lines in the file, or
+//    lines a full disk holds in memory) to log.1.txt, the older ones one number up (log.2.txt,
+//    log.3.txt, ...), and starts an empty log.txt; an empty journal is never moved, so no "c"
+//    replaces a kept generation. A file that passes the size bound moves the same way, and the
+//    marker log.K.txt.continues (log.txt.continues for the current file) says that the file
+//    goes on where the next older one stopped, so that saveDocumentTo() writes the whole
+//    session and restore() shows its end. The oldest generations go once all files together
+//    pass totalBound() (the newest generation always stays) or there are generationLimit of
+//    them.
 //  - A lock the kernel releases: flock on log.lock, held through its descriptor, so that it
 //    dies with the process however the process ends (q, SIGKILL, a power cut, PID 1 of a
 //    container), and no process ID has to be believed.
@@ -25,7 +26,10 @@
 //    line on stderr and turns the journal off for the session. A failed write (a full disk)
 //    takes back whatever part of the calculation reached the file, keeps the lines in memory
 //    (unwrittenLimit at most, the oldest whole lines go first) and writes them first at the
-//    next calculation: one line on stderr when it stops, one when it goes on.
+//    next calculation: one line on stderr when it stops, one when it goes on. Lines held at a
+//    "c" belong to the session that ends: they go to the end of its generation (whatever number
+//    it has by then: the journal keeps that file open), before anything of the new session,
+//    and the undone "c" holds them for log.txt again.
 
 #include <QByteArray>
 #include <QString>
@@ -82,10 +86,12 @@ public:
     // All generations and log.txt together stay within this: four times the size bound.
     qint64 totalBound() const { return 4 * m_sizeBound; }
 
-    // The last lines of log.txt, at most maxLines, each followed by "\n" in the text: read from
-    // the end of the file (at most maxLines * (maxLineBytes + 1) bytes of it, and the press
-    // records among them), leaving out any line that is not UTF-8 text (invalid bytes, control
-    // characters, the zeros a crash can leave, the records) or is longer than maxLineBytes.
+    // The last lines of the session since the last startOver(), at most maxLines, each followed
+    // by "\n" in the text: read from the end of log.txt and on back into each older generation
+    // the session spans (the files one text, as saveDocumentTo() reads them), at most
+    // maxLines * (maxLineBytes + 1) bytes of them all, and the press records among them;
+    // leaving out any line that is not UTF-8 text (invalid bytes, control characters, the zeros
+    // a crash can leave, the records) or is longer than maxLineBytes.
     // They are cut into the presses that printed them (their records, record lines not counted
     // among the lines) and the stretches no record covers. A record whose lines do not all
     // follow it (a write a power cut tore) is left out, and its lines are a stretch of their own.
@@ -102,16 +108,19 @@ public:
     // Keeps log.txt as the newest generation, if it holds anything, and starts an empty one.
     // False when log.txt could not be moved: the session goes on in it, as before.
     bool startOver();
-    // Whether lines a failed write left are held in memory, waiting for the next write; and
-    // those lines, records included.
-    bool holdsUnwritten() const { return !m_unwritten.isEmpty(); }
-    const QByteArray &unwritten() const { return m_unwritten; }
+    // Whether lines a failed write left are held in memory, waiting for the next write: this
+    // session's, or those of a session a "c" set apart.
+    bool holdsUnwritten() const { return !m_unwritten.isEmpty() || !m_setApart.empty(); }
+    // The lines held in memory, records included: those of sessions a "c" set apart, oldest
+    // first, then this session's.
+    QByteArray unwritten() const;
     // Whether undoStartOver() has a startOver() to take back.
     bool canUndoStartOver() const { return m_undo.has_value(); }
     // Takes back the last startOver() while nothing has been appended since: the generation it
-    // kept is log.txt again, the older ones one number down. False when there is nothing to take
-    // back (startOver() kept nothing, or a press came since). The oldest generations that
-    // startOver() removed to stay within totalBound() do not come back.
+    // kept is log.txt again, the older ones one number down, and the lines it set apart in
+    // memory are held for log.txt again. False when there is nothing to take back (startOver()
+    // kept nothing, or a press came since). The oldest generations that startOver() removed to
+    // stay within totalBound() do not come back.
     bool undoStartOver();
     // Writes everything out to the disk now (quit, close, SIGTERM).
     bool makeDurable();
@@ -138,6 +147,9 @@ private:
     bool write(const QByteArray &head, const QByteArray &utf8);
     // The record (or nothing), then the lines, after what a failed write held back.
     void appendAfter(const QByteArray &record, const QByteArray &utf8);
+    // The lines held for the sessions a "c" set apart, each to its own file; false when one
+    // could not be written (the journal is stopped).
+    bool writeSetApart();
     void stop(int error);
     void keepUnwritten(const QByteArray &utf8);
     void closeFile();
@@ -165,13 +177,22 @@ private:
     QByteArray m_unwritten; // whole lines a failed write left, written first next time
     qint64 m_dropped = 0; // bytes of lines m_unwritten had no room for, since the last "c"
     bool m_lineOpen = false; // the last text appended did not end with a line break
+    // Lines a "c" set apart while they were held: they belong at the end of the file that was
+    // log.txt then. The descriptor follows that file through every rename.
+    struct SetApart
+    {
+        int fd;
+        qint64 size; // the bytes of the file that hold whole calculations
+        QByteArray lines;
+    };
+    std::vector<SetApart> m_setApart; // oldest first
     // What the last startOver() changed, while undoStartOver() can take it back.
     struct Undo
     {
         qint64 size;
-        QByteArray unwritten;
         qint64 dropped;
         bool lineOpen;
+        bool setApart; // the newest of m_setApart is what log.txt held in memory
     };
     std::optional<Undo> m_undo;
 };

@@ -65,25 +65,40 @@ bool Journal::startOver()
     // The lines of the session that ends are written first, or they would open the next.
     if (!m_unwritten.isEmpty())
         append({});
-    Undo undo {m_size, m_unwritten, m_dropped, m_lineOpen};
+    Undo undo {m_size, m_dropped, m_lineOpen, !m_unwritten.isEmpty()};
     m_undo.reset();
-    m_unwritten.clear();
-    m_dropped = 0;
-    m_lineOpen = false;
-    if (m_size > 0) {
-        if (!rotate(false)) {
-            // The session goes on in log.txt, as it was.
-            m_unwritten = undo.unwritten;
-            m_dropped = undo.dropped;
-            m_lineOpen = undo.lineOpen;
-            return false;
-        }
-        m_undo = std::move(undo);
+    if (m_size == 0 && !undo.setApart) {
+        // Nothing to keep: the new session starts in the same empty file.
+        m_dropped = 0;
+        m_lineOpen = false;
+        if (::unlinkat(m_folderFd, markerName(0).constData(), 0) == 0)
+            syncFolder();
         return true;
     }
-    // Nothing to keep: the new session starts in the same empty file.
-    if (::unlinkat(m_folderFd, markerName(0).constData(), 0) == 0)
-        syncFolder();
+    // Lines still held belong to the session that ends, even when its file is empty: they wait
+    // for room at the end of that file, whatever number it has by then.
+    int held = -1;
+    if (undo.setApart) {
+        held = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+        if (held < 0) {
+            qWarning("modcalc: cannot keep %s open (%s); the journal goes on in it",
+                qPrintable(filePath()), qPrintable(errnoText(errno)));
+            return false;
+        }
+    }
+    if (!rotate(false)) {
+        // The session goes on in log.txt, as it was.
+        if (held >= 0)
+            ::close(held);
+        return false;
+    }
+    if (held >= 0) {
+        m_setApart.push_back({held, undo.size, m_unwritten});
+        m_unwritten.clear();
+    }
+    m_dropped = 0;
+    m_lineOpen = false;
+    m_undo = undo;
     return true;
 }
 
@@ -119,9 +134,15 @@ bool Journal::undoStartOver()
         return false;
     // What an earlier failure left past m_size is cut off by the next write, as before.
     m_size = undo->size;
-    m_unwritten = undo->unwritten;
     m_dropped = undo->dropped;
     m_lineOpen = undo->lineOpen;
+    // Nothing was written since the "c", so the lines it set apart are still the newest held:
+    // they wait for log.txt again.
+    if (undo->setApart && !m_setApart.empty()) {
+        ::close(m_setApart.back().fd);
+        m_unwritten = std::move(m_setApart.back().lines);
+        m_setApart.pop_back();
+    }
     return true;
 }
 

@@ -96,51 +96,83 @@ modcalc::SegmentedLog Journal::restore(int maxLines) const
 {
     if (maxLines <= 0 || m_fd < 0)
         return {};
+    // The session's files, newest first, read as one text from its end backwards: log.txt, then
+    // each older generation it goes on from, opened once the reading reaches it.
+    QString ignored;
+    const std::vector<int> parts = sessionParts(&ignored);
+    size_t part = 0;
+    int fd = m_fd;
     struct stat info
     {
     };
-    const qint64 size = ::fstat(m_fd, &info) == 0 ? qint64(info.st_size) : 0;
+    qint64 left = ::fstat(m_fd, &info) == 0 ? qint64(info.st_size) : 0; // unread bytes of fd
+    const auto closePart = [&] {
+        if (fd != m_fd)
+            ::close(fd);
+        fd = -1;
+    };
+    // Whether nothing of the session comes before what is read: its oldest file is read whole.
+    const auto atStart = [&] { return left == 0 && part + 1 >= parts.size(); };
 
     // Chunks from the end backwards, until the whole lines read hold the lines wanted, or the
-    // file's start or the read limit is reached: maxLineBytes + 1 per line wanted, and as much
+    // session's start or the read limit is reached: maxLineBytes + 1 per line wanted, and as much
     // again as the records among the lines read take (up to recordBytesPerLine per line).
     const qint64 textLimit = qint64(maxLines) * (maxLineBytes + 1);
     const qint64 recordLimit = qint64(maxLines) * recordBytesPerLine;
-    QByteArray bytes;
-    qint64 start = size;
-    qint64 countedFrom = size; // where the whole lines counted so far start
+    QByteArray bytes; // the session's last bytes
+    qint64 counted = 0; // the bytes at the end of bytes whose whole lines are counted
     qint64 shown = 0;
     qint64 recordBytes = 0;
-    for (;;) {
-        const qint64 limit = std::min(size, textLimit + std::min(recordBytes, recordLimit));
-        if (shown >= maxLines || start <= size - limit)
-            break;
-        const qint64 chunk = std::min<qint64>(256 * 1024, start - (size - limit));
-        QByteArray piece(int(chunk), Qt::Uninitialized);
-        if (::pread(m_fd, piece.data(), size_t(chunk), start - chunk) != chunk)
-            break;
-        bytes.prepend(piece);
-        start -= chunk;
-        // The lines that are whole now: the first line read may be the end of a longer one.
+    // Counts the lines that are whole now: the first line read may be the end of a longer one.
+    const auto countWholeLines = [&](bool fromStart) {
+        const qint64 uncounted = bytes.size() - counted;
         qint64 from = 0;
-        if (start > 0) {
+        if (!fromStart) {
             const qsizetype first = bytes.indexOf('\n');
-            from = first < 0 ? countedFrom : std::min(countedFrom, start + first + 1);
+            from = first < 0 ? uncounted : std::min(uncounted, qint64(first) + 1);
         }
-        forEachLine(
-            std::string_view(bytes.constData() + (from - start), size_t(countedFrom - from)),
+        forEachLine(std::string_view(bytes.constData() + from, size_t(uncounted - from)),
             [&](std::string_view line) {
                 if (isRecordLine(line))
                     recordBytes += qint64(line.size()) + 1;
                 else if (isShownLine(line))
                     ++shown;
             });
-        countedFrom = from;
+        counted = bytes.size() - from;
+    };
+    for (;;) {
+        const qint64 limit = textLimit + std::min(recordBytes, recordLimit);
+        if (shown >= maxLines || bytes.size() >= limit)
+            break;
+        if (left == 0) {
+            closePart();
+            if (++part >= parts.size()) {
+                countWholeLines(true); // after an empty oldest file
+                break;
+            }
+            QString why;
+            fd = openRegular(m_folderFd, generationName(parts[part]).constData(), O_RDONLY, &why);
+            // A generation that cannot be read is where the session starts for the window.
+            if (fd < 0 || ::fstat(fd, &info) != 0) {
+                closePart();
+                countWholeLines(true);
+                break;
+            }
+            left = info.st_size;
+            continue;
+        }
+        const qint64 chunk = std::min({qint64(256 * 1024), left, limit - qint64(bytes.size())});
+        QByteArray piece(int(chunk), Qt::Uninitialized);
+        if (::pread(fd, piece.data(), size_t(chunk), left - chunk) != chunk)
+            break;
+        bytes.prepend(piece);
+        left -= chunk;
+        countWholeLines(atStart());
     }
+    closePart();
 
     return modcalc::readLog(
-        std::string_view(bytes.constData() + (countedFrom - start), size_t(size - countedFrom)),
-        maxLines);
+        std::string_view(bytes.constData() + (bytes.size() - counted), size_t(counted)), maxLines);
 }
 
 bool Journal::readSession(const std::vector<int> &parts,

@@ -52,17 +52,13 @@ void SessionJournal::storePress(const modcalc::PressRecord &record, std::string_
 
 bool SessionJournal::startOver()
 {
-    // Held lines get one more try; what still does not fit goes with the session that ends.
-    if (m_journal->holdsUnwritten())
-        m_journal->append(QByteArray());
-    m_startOverDropped = m_journal->holdsUnwritten();
+    // Lines a full disk holds get one more try; what still does not fit goes with the session
+    // that ends, to its generation.
     return m_journal->startOver();
 }
 
 bool SessionJournal::undoStartOver()
 {
-    if (m_startOverDropped)
-        return false;
     // A journal that is off, or a "c" that kept nothing, has nothing to take back.
     if (!m_journal->isOpen() || !m_journal->canUndoStartOver())
         return true;

@@ -6,9 +6,9 @@
 //  - Journal first: the session hands each press's text with its record to the journal when the
 //    press ends, before any view inserts or lays out any of it, so that a process killed at any
 //    moment after the press loses none of it.
-//  - "c" moves the journal to a generation of its own and its undo moves it back; either
-//    refused (a rename that fails) comes back to the session, which then stays as the journal
-//    has it.
+//  - "c" moves the journal to a generation of its own and its undo moves it back, with the
+//    lines a full disk holds in memory for either session; either refused (a rename that
+//    fails) comes back to the session, which then stays as the journal has it.
 //  - Notices: when the journal is off or stops (the lock held, no permission, a full disk), and
 //    again when it goes on, takeNotice() hands the window one line to show, not journaled.
 //    --no-journal (no journal at all) has none.
@@ -35,7 +35,8 @@ public:
     const Journal &journal() const { return *m_journal; }
     bool isOpen() const;
 
-    // The newest maxLines lines of the earlier sessions, with their presses.
+    // The newest maxLines lines of the session the journal holds (since its last "c", across
+    // its size rotations), with their presses.
     modcalc::SegmentedLog restore(int maxLines) const;
 
     void storeText(std::string_view text) override;
@@ -69,9 +70,6 @@ public:
 private:
     std::unique_ptr<Journal> m_journal;
     bool m_shownKept = true; // what the last notice said
-    // The last "c" dropped lines the journal held in memory (a full disk): no file has them,
-    // so its undo could not show what a restart shows.
-    bool m_startOverDropped = false;
 };
 
 // Writes the session's document titled with date to path: from the journal when it is open,

@@ -9,7 +9,8 @@
 #  - the lock dies with the process: "q" or SIGKILL, then a new start keeps the journal, also
 #    under a /proc that shows no other process (a private mount namespace) and as PID 1;
 #  - "c" keeps generations, and "c" on an empty log replaces none; a small size bound
-#    (MODCALC_JOURNAL_MAX_BYTES) rotates into numbered generations;
+#    (MODCALC_JOURNAL_MAX_BYTES) rotates into numbered generations, and a restart after it shows
+#    the session as before;
 #  - the files are 0600 in a 0700 folder under umask 022;
 #  - SIGTERM and "q" end with status 0 and the lines in the file; "q" with a press a full disk
 #    holds back ends with status 1 and the press's lines on standard error;
@@ -180,13 +181,13 @@ wait "$clicker" || true
 [ "$(records_in "$journal/log.txt")" = 1 ] || fail "the capped press's record is missing"
 [ "$(tail -n 1 "$journal/log.txt")" = "Error: trace longer than 100000 lines" ] || fail "the capped press's last line is missing"
 
-echo "== a small size bound rotates the journal into generations"
+echo "== a small size bound rotates the journal into generations; a restart shows them all"
 rm -rf "$journal"
 # A calculation is 83 bytes and its record line some 70 more: the second passes the bound, the
 # third starts the new file, the fourth passes it again, the fifth starts the next one.
 start bound MODCALC_JOURNAL_MAX_BYTES=200
 vnc "${calculate[@]}" "${press_calculate[@]}" "${press_calculate[@]}" "${press_calculate[@]}" \
-  "${press_calculate[@]}" "${press_q[@]}"
+  "${press_calculate[@]}" --snapshot "$work/bound.ppm" "${press_q[@]}"
 ends "$pid" 0 "q with a small size bound"
 file_is "$journal/log.2.txt" "$table"$'\n'"$table" "the older rotated journal"
 file_is "$journal/log.1.txt" "$table"$'\n'"$table" "the newer rotated journal"
@@ -194,6 +195,17 @@ file_is "$journal/log.txt" "$table" "the journal after rotating"
 for marker in log.txt.continues log.1.txt.continues; do
   [ -e "$journal/$marker" ] || fail "no $marker: the session's generations are not chained"
 done
+# log.txt holds the last calculation alone: a restart shows the session's five, as the window
+# did before q (the same lines in view, the same scroll bar), not one as after the first restart.
+start boundagain MODCALC_JOURNAL_MAX_BYTES=200
+vnc --pause 1 --snapshot "$work/boundagain.ppm" "${press_q[@]}"
+ends "$pid" 0 "q after a restart with a small size bound"
+[ "$(differing_text bound.ppm boundagain.ppm)" = 0 ] \
+  || fail "the log after a restart differs from the log before q: the rotated generations are not read back"
+[ "$(differing_text again.ppm boundagain.ppm)" != 0 ] \
+  || fail "the log after a restart shows one calculation, the one in log.txt"
+quiet bound
+quiet boundagain
 
 echo "== SIGTERM"
 rm -rf "$journal"

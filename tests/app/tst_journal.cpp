@@ -47,11 +47,15 @@ private slots:
     void filesArePrivate();
     void fullDiskIsSurvived();
     void fullDiskKeepsTheNewestLines();
+    void unwrittenLinesBound_data();
+    void unwrittenLinesBound();
     void saveDocumentToBadPath();
     void saveNeverTargetsTheJournal_data();
     void saveNeverTargetsTheJournal();
     void restore_data();
     void restore();
+    void restoreAcrossRotations_data();
+    void restoreAcrossRotations();
     void tornRecords_data();
     void tornRecords();
     void fullDiskKeepsRecordsWithTheirLines();
@@ -60,7 +64,10 @@ private slots:
     void undoStartOverRefused();
     void documentAcrossRotations();
     void sessionJournalKeepsPresses();
-    void undoOfAClearThatDroppedHeldLinesIsRefused();
+    void restartAfterRotationsShowsTheSession();
+    void undoOfAClearWithTheJournalOff();
+    void heldLinesGoWithTheirSession_data();
+    void heldLinesGoWithTheirSession();
 };
 
 namespace {
@@ -681,6 +688,61 @@ void JournalTest::fullDiskKeepsTheNewestLines()
             .arg(32 * 1024 + 1 + mebibyte.size()));
 }
 
+void JournalTest::unwrittenLinesBound_data()
+{
+    QTest::addColumn<QByteArrayList>("steps"); // appended on a full disk; "c" starts over
+    QTest::addColumn<QByteArrayList>("files"); // log.txt, log.1.txt, ... once there is room
+    QTest::addColumn<qint64>("dropped"); // the bytes the saved document says are missing
+    const QByteArray kib = QByteArray(1023, 'y') + '\n';
+    const QByteArray limit = kib.repeated(int(Journal::unwrittenLimit / kib.size()));
+    const QByteArray half = kib.repeated(int(Journal::unwrittenLimit / kib.size() / 2));
+    QTest::newRow("exactly the limit: all kept")
+        << QByteArrayList {limit} << QByteArrayList {limit} << qint64(0);
+    QTest::newRow("one byte more: the oldest line, one byte, goes")
+        << QByteArrayList {"\n" + limit} << QByteArrayList {limit} << qint64(1);
+    QTest::newRow("two bytes more: the oldest line goes, and no other")
+        << QByteArrayList {"x\n" + limit} << QByteArrayList {limit} << qint64(2);
+    QTest::newRow("the limit: the oldest lines of the session a c set apart go first")
+        << QByteArrayList {"x\n" + half, "c", half} << QByteArrayList {half, half} << qint64(0);
+}
+
+// What a full disk holds in memory: unwrittenLimit bytes at most, of whole lines, the newest.
+void JournalTest::unwrittenLinesBound()
+{
+    QFETCH(QByteArrayList, steps);
+    QFETCH(QByteArrayList, files);
+    QFETCH(qint64, dropped);
+    SmallDisk disk("16k");
+    if (!disk.isMounted())
+        QSKIP("mounting a tmpfs needs root");
+    Journal journal(disk.path());
+    QVERIFY(journal.open());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^modcalc: cannot write "));
+    for (const QByteArray &step : steps) {
+        if (step == "c")
+            QVERIFY(journal.startOver());
+        else
+            journal.append(step);
+    }
+    QCOMPARE(journal.state(), Journal::State::Stopped);
+    QVERIFY(disk.grow("64m"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("is written again$"));
+    QVERIFY(journal.makeDurable());
+    for (int generation = 0; generation < files.size(); ++generation) {
+        const QString name = generation == 0 ? QStringLiteral("log.txt")
+                                             : QStringLiteral("log.%1.txt").arg(generation);
+        QVERIFY2(readAll(disk.path() + "/" + name) == files[generation], qPrintable(name));
+    }
+    QVERIFY(!QFile::exists(disk.path() + QStringLiteral("/log.%1.txt").arg(files.size())));
+    QTemporaryDir elsewhere;
+    QString note;
+    saveDocument(journal, elsewhere.path() + "/saved.txt", &note);
+    QCOMPARE(note,
+        dropped == 0
+            ? QString()
+            : QStringLiteral("%1 bytes of lines are missing: the disk was full.").arg(dropped));
+}
+
 void JournalTest::saveDocumentToBadPath()
 {
     QTemporaryDir dir;
@@ -778,6 +840,86 @@ void JournalTest::restore()
     const SegmentedLog log = journal.restore(maxLines);
     QCOMPARE(describe(log), segments);
     QCOMPARE(QString::fromStdString(log.text), text);
+}
+
+void JournalTest::restoreAcrossRotations_data()
+{
+    QTest::addColumn<QByteArrayList>("steps"); // "c" starts over
+    QTest::addColumn<qint64>("sizeBound");
+    QTest::addColumn<int>("maxLines");
+    QTest::addColumn<QString>("segments");
+    QTest::addColumn<QString>("text");
+
+    // With a bound of 100 bytes a press of one line (some 55 bytes of record, its line) stays,
+    // the next one moves the file aside: two presses a file.
+    QTest::newRow("presses in three files")
+        << QByteArrayList {"P inverse:1\n", "P gcd:2\n", "P power:3\n", "P order:4\n",
+               "P euler:5\n"}
+        << qint64(100) << 100
+        << "press inverse 1/press gcd 1/press power 1/press order 1/press euler 1"
+        << "1\n2\n3\n4\n5\n";
+    // The last press passed the bound: log.txt is empty.
+    QTest::newRow("log.txt empty after the rotation")
+        << QByteArrayList {"P inverse:1\n", "P gcd:2\n", "P power:3\n", "P order:4\n"}
+        << qint64(100) << 100 << "press inverse 1/press gcd 1/press power 1/press order 1"
+        << "1\n2\n3\n4\n";
+    QTest::newRow("maxLines reached in an older file: the press cut keeps its record")
+        << QByteArrayList {"P inverse:1\n2\n3\n", "P gcd:4\n", "P power:5\n", "P order:6\n"}
+        << qint64(100) << 5 << "press inverse 2/press gcd 1/press power 1/press order 1"
+        << "2\n3\n4\n5\n6\n";
+    QTest::newRow("back to the last c, not before")
+        << QByteArrayList {"P inverse:1\n", "c", "P gcd:2\n", "P power:3\n", "P order:4\n"}
+        << qint64(100) << 100 << "press gcd 1/press power 1/press order 1"
+        << "2\n3\n4\n";
+    // A text that did not end its line passed the bound; the line goes on in the next file.
+    QTest::newRow("a line that goes on across a rotation")
+        << QByteArrayList {"T " + QByteArray(120, 'h'), "T end\n", "P gcd:6\n"} << qint64(100)
+        << 100 << "text 1/press gcd 1" << QString(120, 'h') + "end\n6\n";
+    // Two presses a file. Three lines of 500 bytes and the records read among them are what is
+    // read; the oldest shown line's record is not among them.
+    const QByteArray wide = QByteArray(499, 'w') + '\n';
+    QTest::newRow("only the ends of the files are read")
+        << QByteArrayList {"P inverse:" + wide, "P gcd:" + wide, "P gcd:" + wide, "P gcd:" + wide}
+        << qint64(600) << 3 << "text 1/press gcd 1/press gcd 1"
+        << QString::fromUtf8(wide + wide + wide);
+}
+
+// What a start shows is the session since the last "c", whatever rotations it went through:
+// the same as a journal that never rotated shows.
+void JournalTest::restoreAcrossRotations()
+{
+    QFETCH(QByteArrayList, steps);
+    QFETCH(qint64, sizeBound);
+    QFETCH(int, maxLines);
+    QFETCH(QString, segments);
+    QFETCH(QString, text);
+    const auto run = [&steps](const QString &folder, qint64 sizeBound) {
+        Journal journal(folder, sizeBound);
+        if (!journal.open())
+            qFatal("no journal in %s", qPrintable(folder));
+        for (const QByteArray &step : steps) {
+            if (step == "c")
+                journal.startOver();
+            else
+                appendStep(journal, step);
+        }
+    };
+    QTemporaryDir dir;
+    run(dir.path(), sizeBound);
+    QVERIFY(QFile::exists(dir.path() + "/log.txt.continues"));
+    QTemporaryDir unrotated;
+    run(unrotated.path(), 1 << 20);
+
+    Journal journal(dir.path(), sizeBound);
+    QVERIFY(journal.open());
+    const SegmentedLog log = journal.restore(maxLines);
+    QCOMPARE(describe(log), segments);
+    QCOMPARE(QString::fromStdString(log.text), text);
+    Journal oneFile(unrotated.path(), 1 << 20);
+    QVERIFY(oneFile.open());
+    const SegmentedLog same = oneFile.restore(maxLines);
+    QCOMPARE(describe(log), describe(same));
+    QCOMPARE(log.text, same.text);
 }
 
 void JournalTest::tornRecords_data()
@@ -950,21 +1092,29 @@ void JournalTest::undoStartOver()
 void JournalTest::undoStartOverRefused_data()
 {
     QTest::addColumn<QByteArrayList>("steps"); // "c" starts over, "u" takes it back
-    QTest::newRow("nothing to take back") << QByteArrayList {"T a\n"};
-    QTest::newRow("a start over that kept nothing") << QByteArrayList {"c"};
-    QTest::newRow("a second start over, on the empty log") << QByteArrayList {"T a\n", "c", "c"};
-    QTest::newRow("text after the start over") << QByteArrayList {"T a\n", "c", "T b\n"};
-    QTest::newRow("a press after the start over") << QByteArrayList {"T a\n", "c", "P gcd:6\n"};
+    QTest::addColumn<qint64>("sizeBound");
+    const qint64 large = 64 * 1024 * 1024;
+    QTest::newRow("nothing to take back") << QByteArrayList {"T a\n"} << large;
+    QTest::newRow("a start over that kept nothing") << QByteArrayList {"c"} << large;
+    QTest::newRow("a second start over, on the empty log")
+        << QByteArrayList {"T a\n", "c", "c"} << large;
+    QTest::newRow("text after the start over") << QByteArrayList {"T a\n", "c", "T b\n"} << large;
+    QTest::newRow("a press after the start over")
+        << QByteArrayList {"T a\n", "c", "P gcd:6\n"} << large;
     QTest::newRow("a press that printed nothing after the start over")
-        << QByteArrayList {"T a\n", "c", "P euler:"};
-    QTest::newRow("taken back already") << QByteArrayList {"T a\n", "c", "u"};
+        << QByteArrayList {"T a\n", "c", "P euler:"} << large;
+    // It leaves log.txt as empty as the start over did.
+    QTest::newRow("a press after the start over that passed the size bound")
+        << QByteArrayList {"T a\n", "c", "P gcd:6\n"} << qint64(10);
+    QTest::newRow("taken back already") << QByteArrayList {"T a\n", "c", "u"} << large;
 }
 
 void JournalTest::undoStartOverRefused()
 {
     QFETCH(QByteArrayList, steps);
+    QFETCH(qint64, sizeBound);
     QTemporaryDir dir;
-    Journal journal(dir.path());
+    Journal journal(dir.path(), sizeBound);
     QVERIFY(journal.open());
     for (const QByteArray &step : steps) {
         if (step == "c")
@@ -1058,7 +1208,8 @@ void JournalTest::sessionJournalKeepsPresses()
         QCOMPARE(readAll(dir.path() + "/log.txt"),
             QByteArray("typed\n\x1epress 2026-12-16 21:20:03 inverse result 2 lines|Number=7\n"
                        "40,7\nInverse: 23\n"));
-        const QString saved = dir.path() + "/saved.txt";
+        const QTemporaryDir elsewhere; // not the journal's folder
+        const QString saved = elsewhere.path() + "/saved.txt";
         QVERIFY(saveSessionDocument(session, &journal, saved, "2026-12-16", &error, &note));
         QCOMPARE(QString::fromUtf8(readAll(saved)), expected);
 
@@ -1133,38 +1284,139 @@ void JournalTest::saveNeverTargetsTheJournal()
     }
 }
 
-// "c" on a full disk drops the lines the journal held in memory: no file has them, so their undo
-// is refused and the session stays as a restart shows it. With room, the undo goes through.
-void JournalTest::undoOfAClearThatDroppedHeldLinesIsRefused()
+// A restart after size rotations shows the session since the last "c", not log.txt alone: the
+// last press passed the bound and left log.txt empty.
+void JournalTest::restartAfterRotationsShowsTheSession()
 {
+    QTemporaryDir dir;
+    const auto opened = [&dir] {
+        auto journal = std::make_unique<Journal>(dir.path(), 1000);
+        if (!journal->open())
+            qFatal("no journal in %s", qPrintable(dir.path()));
+        return journal;
+    };
+    std::string kept;
+    {
+        SessionJournal journal(opened());
+        modcalc::Session session;
+        session.setStore(&journal);
+        session.print("typed\n");
+        for (int press = 0; press < 8; ++press) {
+            session.beginPress();
+            for (int line = 0; line < 11; ++line)
+                session.print(std::to_string(press) + ",1,0,0,1,0,0,1,0\n");
+            session.print("Inverse: " + std::to_string(press) + "\n");
+            session.endPress(pressRecord(press % 2 ? "inverse" : "order"));
+        }
+        kept = session.keptText();
+    }
+    QCOMPARE(readAll(dir.path() + "/log.txt"), QByteArray());
+    QVERIFY(QFile::exists(dir.path() + "/log.1.txt.continues"));
+
+    SessionJournal journal(opened());
+    modcalc::Session session;
+    session.setStore(&journal);
+    session.restore(journal.restore(modcalc::Session::keptLines));
+    QCOMPARE(session.presses().size(), size_t(8));
+    QCOMPARE(session.keptText(), kept);
+}
+
+// A journal that never opened keeps nothing: "c" and its undo are the session's alone, and no
+// file appears.
+void JournalTest::undoOfAClearWithTheJournalOff()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/modcalc";
+    SessionJournal journal(std::make_unique<Journal>(folder));
+    modcalc::Session session;
+    session.setStore(&journal);
+    session.beginPress();
+    session.print("6\n");
+    session.endPress(pressRecord("gcd"));
+    QVERIFY(session.clear());
+    QCOMPARE(session.undoClear(), modcalc::Session::Undo::Done);
+    QCOMPARE(session.presses().size(), size_t(1));
+    QVERIFY(!QFileInfo::exists(folder));
+}
+
+void JournalTest::heldLinesGoWithTheirSession_data()
+{
+    // A press's key ("order" prints 1,001 lines, more than the disk holds), "c" (clear) or "u"
+    // (its undo, which goes through).
+    QTest::addColumn<QByteArrayList>("steps");
+    // The presses in log.txt, log.1.txt, ... once there is room again and "euler" is pressed.
+    QTest::addColumn<QStringList>("files");
+    QTest::newRow("c while lines are held: they go to the generation it set apart")
+        << QByteArrayList {"gcd", "order", "c"}
+        << QStringList {"press euler 1", "press gcd 1/press order 1001"};
+    QTest::newRow("c on an empty log.txt while lines are held")
+        << QByteArrayList {"order", "c"} << QStringList {"press euler 1", "press order 1001"};
+    QTest::newRow("a press held after c waits for log.txt, after the set-apart lines")
+        << QByteArrayList {"gcd", "order", "c", "power"}
+        << QStringList {"press power 1/press euler 1", "press gcd 1/press order 1001"};
+    QTest::newRow("each session's held lines follow its generation through the next c")
+        << QByteArrayList {"gcd", "order", "c", "power", "c"}
+        << QStringList {"press euler 1", "press power 1", "press gcd 1/press order 1001"};
+    QTest::newRow("the undo of c brings them back with the session") << QByteArrayList {
+        "gcd", "order", "c", "u"} << QStringList {"press gcd 1/press order 1001/press euler 1"};
+    QTest::newRow("the undo of c on an empty log.txt")
+        << QByteArrayList {"order", "c", "u"} << QStringList {"press order 1001/press euler 1"};
+    QTest::newRow("c again after the undo") << QByteArrayList {"gcd", "order", "c", "u",
+        "c"} << QStringList {"press euler 1", "press gcd 1/press order 1001"};
+}
+
+// Lines a full disk holds in memory belong to the session they were printed in: a "c" sets them
+// apart for that session's generation, which they reach once there is room, before anything of
+// the new session; the undo of the "c" brings them back with the session.
+void JournalTest::heldLinesGoWithTheirSession()
+{
+    QFETCH(QByteArrayList, steps);
+    QFETCH(QStringList, files);
     SmallDisk disk("16k");
     if (!disk.isMounted())
         QSKIP("mounting a tmpfs needs root");
     SessionJournal journal(openedJournal(disk.path()));
     modcalc::Session session;
     session.setStore(&journal);
-    const auto press = [&](const QByteArray &text) {
+    const auto press = [&](const QByteArray &key) {
         session.beginPress();
-        session.print(std::string_view(text.constData(), size_t(text.size())));
-        session.endPress(pressRecord("gcd"));
+        if (key == "order") {
+            for (int line = 0; line < 1000; ++line)
+                session.print(std::to_string(line) + ",1,2,3,4,5,6,7,8,9\n");
+        }
+        session.print("6\n");
+        session.endPress(pressRecord(key.toStdString()));
     };
-    press("6\n");
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^modcalc: cannot write "));
-    press(QByteArray(32 * 1024, 'x') + '\n'); // held in memory
+    for (const QByteArray &step : steps) {
+        if (step == "c") {
+            QVERIFY(session.clear());
+        } else if (step == "u") {
+            const size_t presses = session.presses().size();
+            QCOMPARE(session.undoClear(), modcalc::Session::Undo::Done);
+            QVERIFY(session.presses().size() > presses);
+        } else {
+            press(step);
+        }
+    }
     QVERIFY(journal.journal().holdsUnwritten());
-    QVERIFY(session.clear());
-    QCOMPARE(session.undoClear(), modcalc::Session::Undo::Refused);
-    QVERIFY(session.presses().empty());
-    QCOMPARE(readAll(disk.path() + "/log.txt"), QByteArray());
-    QCOMPARE(readAll(disk.path() + "/log.1.txt").endsWith("\n6\n"), true);
 
     QVERIFY(disk.grow("1m"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("is written again$"));
-    press("10\n");
-    QVERIFY(session.clear());
-    QCOMPARE(session.undoClear(), modcalc::Session::Undo::Done);
-    QCOMPARE(session.presses().size(), size_t(1));
-    QVERIFY(readAll(disk.path() + "/log.txt").endsWith("\n10\n"));
+    press("euler");
+    QVERIFY(!journal.journal().holdsUnwritten());
+    QStringList names {"log.lock", "log.txt"};
+    for (int generation = 0; generation < files.size(); ++generation) {
+        const QString name = generation == 0 ? QStringLiteral("log.txt")
+                                             : QStringLiteral("log.%1.txt").arg(generation);
+        if (generation > 0)
+            names << name;
+        const QByteArray kept = readAll(disk.path() + "/" + name);
+        QVERIFY2(describe(modcalc::readLog(kept.toStdString(), 1 << 20)) == files[generation],
+            qPrintable(name + ": " + describe(modcalc::readLog(kept.toStdString(), 1 << 20))));
+    }
+    names.sort();
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files, QDir::Name), names);
 }
 
 QTEST_GUILESS_MAIN(JournalTest)
