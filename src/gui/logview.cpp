@@ -82,9 +82,11 @@ void LogView::setSession(modcalc::Session *session)
     if (m_session)
         m_session->removeObserver(this);
     m_session = session;
-    if (m_session)
+    // Unset (the window going), the log keeps what it shows.
+    if (m_session) {
         m_session->addObserver(this);
-    reset();
+        reset();
+    }
 }
 
 bool LogView::atLineStart() const
@@ -108,16 +110,19 @@ void LogView::added(std::string_view text, const modcalc::Session::Press *press)
 // presses printed it.
 void LogView::reset()
 {
+    const bool held = !document()->isEmpty();
     setExtraSelections({});
     m_programEdit = true;
     clear();
     m_programEdit = false;
 #ifdef __GLIBC__
     // The log's lines are many small blocks that glibc keeps for reuse; give the pages back so
-    // "c" returns the log's memory to the device.
-    malloc_trim(0);
+    // "c" returns the log's memory to the device. (Not for a log that held nothing: the pages
+    // would only be taken again, a fault each, by the next press.)
+    if (held && m_session->stretches().empty())
+        malloc_trim(0);
 #endif
-    if (!m_session || m_session->stretches().empty()) {
+    if (m_session->stretches().empty()) {
         followEnd();
         return;
     }

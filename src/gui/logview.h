@@ -39,8 +39,8 @@ public:
     explicit LogView(QWidget *parent = nullptr);
     ~LogView() override;
 
-    // Shows this session from now on (null: none); the session outlives the view or is unset
-    // first.
+    // Shows this session from now on; null stops following it (the log keeps what it shows).
+    // The session outlives the view or is unset first.
     void setSession(modcalc::Session *session);
 
     // Whether the next text printed starts a new line: after the running press's text, or at
