@@ -230,13 +230,10 @@ bool Journal::saveDocumentTo(
             put(modcalc::sessionDocumentTitle(date.toStdString()));
             LogSegmenter segmenter(
                 [&](const modcalc::PressRecord *record, std::string_view lines, int) {
-                    if (!record) {
+                    if (record)
+                        put(modcalc::documentPart(record, lines));
+                    else
                         put(lines);
-                        return;
-                    }
-                    modcalc::SessionPress press = record->press;
-                    press.lines = std::string(lines);
-                    put(modcalc::sessionEntryText(press));
                 });
             // The lines of the files and of memory as one text: a calculation that did not end
             // its last line goes on in the next file.

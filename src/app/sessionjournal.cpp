@@ -86,9 +86,7 @@ SessionJournal::Held SessionJournal::held() const
                 held.text += lines;
                 return;
             }
-            modcalc::SessionPress press = record->press;
-            press.lines = std::string(lines);
-            held.text += modcalc::sessionEntryText(press);
+            held.text += modcalc::documentPart(record, lines);
             ++held.presses;
         });
     modcalc::forEachLine(std::string_view(bytes.constData(), size_t(bytes.size())),

@@ -18,6 +18,25 @@ bool isShownLine(std::string_view line)
     return line.size() <= size_t(maxLogLineBytes) && isTextLine(line);
 }
 
+size_t afterLines(std::string_view text, long long lines)
+{
+    size_t at = 0;
+    for (; lines > 0 && at < text.size(); --lines) {
+        const size_t lineBreak = text.find('\n', at);
+        at = lineBreak == std::string_view::npos ? text.size() : lineBreak + 1;
+    }
+    return at;
+}
+
+std::string documentPart(const PressRecord *record, std::string_view lines)
+{
+    if (!record)
+        return sessionEntryText(SessionText {std::string(lines)});
+    SessionPress press = record->press;
+    press.lines = std::string(lines);
+    return sessionEntryText(press);
+}
+
 LogSegmenter::LogSegmenter(Sink sink)
     : m_sink(std::move(sink))
 {
@@ -110,10 +129,8 @@ SegmentedLog readLog(std::string_view text, int maxLines)
                 skip -= segment.count;
                 continue;
             }
-            size_t at = 0;
-            for (; skip > 0; --skip)
-                at = lines.find('\n', at) + 1;
-            lines.remove_prefix(at);
+            lines.remove_prefix(afterLines(lines, skip));
+            skip = 0;
             segment.count = int(std::count(lines.begin(), lines.end(), '\n'));
             if (segment.record)
                 segment.record->lineCount = segment.count;

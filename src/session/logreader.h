@@ -70,6 +70,13 @@ template<typename Visit> void forEachLine(std::string_view text, Visit visit)
     }
 }
 
+// Where text goes on after its first `lines` lines (its end, when it has fewer).
+size_t afterLines(std::string_view text, long long lines);
+
+// A stretch of a kept log as the saved document writes it: a press (record set) under its
+// header, other lines as they are.
+std::string documentPart(const PressRecord *record, std::string_view lines);
+
 // A kept log's text read whole: its newest maxLines lines, cut into presses and stretches. A
 // press cut by maxLines keeps the lines that remain, and its record says so.
 SegmentedLog readLog(std::string_view text, int maxLines);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "logline.h"
+#include "logreader.h"
 
 namespace modcalc {
 
@@ -269,13 +270,8 @@ std::vector<SessionEntry> sessionEntries(const SegmentedLog &log)
     std::vector<SessionEntry> entries;
     size_t at = 0;
     for (const LogSegment &segment : log.segments) {
-        size_t end = at;
-        for (int line = 0; line < segment.lines && end < text.size(); ++line) {
-            const size_t lineBreak = text.find('\n', end);
-            end = lineBreak == std::string_view::npos ? text.size() : lineBreak + 1;
-        }
-        std::string lines(text.substr(at, end - at));
-        at = end;
+        std::string lines(text.substr(at, afterLines(text.substr(at), segment.lines)));
+        at += lines.size();
         if (segment.record) {
             SessionPress press = segment.record->press;
             press.lines = std::move(lines);

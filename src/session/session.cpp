@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "logreader.h"
+
 namespace modcalc {
 
 namespace {
@@ -59,13 +61,8 @@ void Session::restore(SegmentedLog earlier)
     const std::string_view text = earlier.text;
     size_t at = 0;
     const auto take = [&](int lines) {
-        size_t end = at;
-        for (int line = 0; line < lines && end < text.size(); ++line) {
-            const size_t lineBreak = text.find('\n', end);
-            end = lineBreak == std::string_view::npos ? text.size() : lineBreak + 1;
-        }
-        const std::string_view taken = text.substr(at, end - at);
-        at = end;
+        const std::string_view taken = text.substr(at, afterLines(text.substr(at), lines));
+        at += taken.size();
         return taken;
     };
     for (LogSegment &segment : earlier.segments) {
@@ -202,10 +199,7 @@ void Session::trim()
             continue;
         }
         // A press whose first line goes leaves the presses; the lines it has left stay as text.
-        size_t at = 0;
-        for (long long line = 0; line < left; ++line)
-            at = oldest.text.find('\n', at) + 1;
-        oldest.text.erase(0, at);
+        oldest.text.erase(0, afterLines(oldest.text, left));
         oldest.lines -= int(left);
         oldest.pressId = -1;
         m_lineBreaks -= left;
@@ -266,13 +260,7 @@ std::string Session::document(std::string_view date) const
     std::string text = sessionDocumentTitle(date);
     for (const Stretch &stretch : m_stretches) {
         const Press *press = stretch.pressId >= 0 ? findPress(stretch.pressId) : nullptr;
-        if (press) {
-            SessionPress entry = press->record.press;
-            entry.lines = stretch.text;
-            text += sessionEntryText(entry);
-        } else {
-            text += sessionEntryText(SessionText {stretch.text});
-        }
+        text += documentPart(press ? &press->record : nullptr, stretch.text);
     }
     return text;
 }
@@ -290,10 +278,8 @@ std::string Session::keptText(long long maxLines) const
                 skip -= counted;
                 continue;
             }
-            size_t at = 0;
-            for (; skip > 0; --skip)
-                at = lines.find('\n', at) + 1;
-            lines.remove_prefix(at);
+            lines.remove_prefix(afterLines(lines, skip));
+            skip = 0;
         }
         const Press *press = stretch.pressId >= 0 ? findPress(stretch.pressId) : nullptr;
         if (press && lines.size() == stretch.text.size()) {
