@@ -225,21 +225,25 @@ QString WindowMonkey::checkCalculation(const Snapshot &before, const QString &af
         return QStringLiteral("the monkey's table has no entry for this algorithm");
     QString kept = before.log;
     if (!after.startsWith(kept)) {
-        // The oldest lines may leave, whole, as the calculation starts (session.h), once the
-        // log holds more than the bound: the program's lines count, not the ones typed in the
-        // log, so the cut is looked for at each line's start, and at least the kept lines stay.
+        // The oldest lines may leave, whole, before the calculation's text arrives (session.h),
+        // when the log would hold more than the bound: the program's lines count, not the ones
+        // typed in the log, so the cut is looked for at each line's start; a drop leaves at
+        // most droppedTo of the earlier lines, and only for text that found no room.
         const bool endsWithBreak = before.log.isEmpty() || before.log.endsWith(QLatin1Char('\n'));
         const int lines = before.logBlocks - (endsWithBreak ? 1 : 0);
-        if (lines <= modcalc::Session::trimThreshold)
-            return QStringLiteral("earlier log text changed");
         int cut = 0;
         int dropped = 0;
         while (!after.startsWith(QStringView(kept).mid(cut))) {
             const int next = int(kept.indexOf(QLatin1Char('\n'), cut));
-            if (next < 0 || lines - ++dropped < modcalc::Session::keptLines)
+            if (next < 0)
                 return QStringLiteral("earlier log text changed, beyond dropping its oldest lines");
             cut = next + 1;
+            ++dropped;
         }
+        const int added = int(after.count(QLatin1Char('\n'))) - (lines - dropped);
+        if (lines - dropped > modcalc::Session::droppedTo
+            || lines + added <= modcalc::Session::keptLines)
+            return QStringLiteral("earlier log text changed, not as the bound drops it");
         kept = kept.mid(cut);
     }
     const QString added = after.mid(kept.size());

@@ -101,13 +101,14 @@ public:
     {
         droppedLines = 0;
         droppedPresses = false;
-        addedText = {};
+        addedText.clear();
         pressId = -1;
     }
 
     void added(std::string_view text, const modcalc::Session::Press *press) override
     {
-        addedText = text;
+        // A press longer than the log's bound comes after the line that says so.
+        addedText += text;
         pressId = press ? press->id : -1;
     }
     void dropped(int lines, int lastPressId) override
@@ -120,7 +121,7 @@ public:
     modcalc::Session session;
     long long droppedLines = 0;
     bool droppedPresses = false;
-    std::string_view addedText; // the last text added, in the session's log
+    std::string addedText; // the text the press added to the session's log
     int pressId = -1; // the press it was, or -1
 };
 

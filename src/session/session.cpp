@@ -14,6 +14,15 @@ int lineBreaks(std::string_view text)
     return int(std::count(text.begin(), text.end(), '\n'));
 }
 
+Session::Stretch textStretch(std::string_view text, bool earlier)
+{
+    Session::Stretch stretch;
+    stretch.text = std::string(text);
+    stretch.lines = lineBreaks(text);
+    stretch.earlier = earlier;
+    return stretch;
+}
+
 class SessionTrace final : public Trace
 {
 public:
@@ -69,7 +78,7 @@ void Session::restore(SegmentedLog earlier)
         const std::string_view lines = take(segment.lines);
         if (lines.empty())
             continue;
-        Stretch stretch {-1, std::string(lines), lineBreaks(lines), true};
+        Stretch stretch = textStretch(lines, true);
         if (segment.record) {
             segment.record->lineCount = stretch.lines;
             stretch.pressId = makePress(std::move(*segment.record), lines, true);
@@ -80,7 +89,7 @@ void Session::restore(SegmentedLog earlier)
     if (at < text.size()) {
         const std::string_view rest = text.substr(at);
         m_lineBreaks += lineBreaks(rest);
-        m_stretches.push_back({-1, std::string(rest), lineBreaks(rest), true});
+        m_stretches.push_back(textStretch(rest, true));
     }
     for (Observer *observer : m_observers)
         observer->reset();
@@ -89,7 +98,6 @@ void Session::restore(SegmentedLog earlier)
 void Session::beginPress()
 {
     m_cleared.reset();
-    trim();
     m_gathered.clear();
     m_pressing = true;
 }
@@ -124,7 +132,7 @@ void Session::print(std::string_view text)
     }
     if (m_store)
         m_store->storeText(text);
-    add({-1, std::string(text), lineBreaks(text), false}, std::nullopt);
+    add(textStretch(text, false), std::nullopt);
 }
 
 void Session::note(std::string_view text)
@@ -133,7 +141,7 @@ void Session::note(std::string_view text)
         return;
     std::string line = atLineStart() ? std::string() : std::string("\n");
     line += text;
-    add({-1, line, lineBreaks(line), false}, std::nullopt);
+    add(textStretch(line, false), std::nullopt);
 }
 
 bool Session::atLineStart() const
@@ -145,12 +153,36 @@ bool Session::atLineStart() const
 
 void Session::add(Stretch stretch, std::optional<PressRecord> record)
 {
-    if (record)
+    const long long lines = linesAdded(stretch.text);
+    if (lines > keptLines) {
+        // Only its newest lines fit, under one line that says where the others are.
+        dropOldest(lineCount());
+        const int hiddenLines = int(lines) - (keptLines - 1);
+        const size_t cut = afterLines(stretch.text, hiddenLines);
+        stretch.hidden = stretch.text.substr(0, cut);
+        stretch.text.erase(0, cut);
+        stretch.lines -= hiddenLines;
+        std::string said = "[" + std::to_string(hiddenLines)
+            + " earlier lines of this calculation are not shown here: "
+            + (m_store ? "the journal and the saved document keep them]\n"
+                       : "the saved document keeps them]\n");
+        Stretch note = textStretch(said, false);
+        note.cutNote = true;
+        m_lineBreaks += note.lines;
+        m_stretches.push_back(std::move(note));
+        for (Observer *observer : m_observers)
+            observer->added(m_stretches.back().text, nullptr);
+    } else {
+        makeRoom(lines);
+    }
+    if (record) {
+        record->lineCount = stretch.lines;
         stretch.pressId = makePress(std::move(*record), stretch.text, false);
+    }
     m_lineBreaks += stretch.lines;
     m_stretches.push_back(std::move(stretch));
     const Stretch &added = m_stretches.back();
-    const Press *press = record ? &m_presses.back() : nullptr;
+    const Press *press = added.pressId >= 0 ? &m_presses.back() : nullptr;
     for (Observer *observer : m_observers)
         observer->added(added.text, press);
 }
@@ -175,16 +207,30 @@ long long Session::lineCount() const
     return m_lineBreaks + (midLine ? 1 : 0);
 }
 
-// Drops the oldest lines down to keptLines once the log holds more than trimThreshold: paid once
-// every 10,000 lines, not before every press, as each drop costs a view a pass over the lines
-// that stay.
-void Session::trim()
+// How many lines text adds to the log: an unfinished last line counts as one, and the text may
+// finish it.
+long long Session::linesAdded(std::string_view text) const
 {
-    const long long lines = lineCount();
-    if (lines <= trimThreshold)
+    return lineBreaks(text) + (!text.empty() && text.back() != '\n' ? 1 : 0)
+        - (lineCount() > m_lineBreaks ? 1 : 0);
+}
+
+// Room for text that adds lines (keptLines at most): past the bound, the oldest lines go down to
+// droppedTo, or further when the text needs more room.
+void Session::makeRoom(long long lines)
+{
+    const long long held = lineCount();
+    if (held + lines <= keptLines)
         return;
-    const long long excess = lines - keptLines;
-    long long left = excess;
+    const long long left = std::min<long long>(droppedTo, keptLines - lines);
+    dropOldest(held - std::max(0LL, left));
+}
+
+void Session::dropOldest(long long lines)
+{
+    if (lines <= 0)
+        return;
+    long long left = lines;
     int lastDropped = -1;
     while (left > 0 && !m_stretches.empty()) {
         Stretch &oldest = m_stretches.front();
@@ -202,6 +248,7 @@ void Session::trim()
         oldest.text.erase(0, afterLines(oldest.text, left));
         oldest.lines -= int(left);
         oldest.pressId = -1;
+        oldest.hidden.clear();
         m_lineBreaks -= left;
         left = 0;
     }
@@ -211,7 +258,7 @@ void Session::trim()
         m_presses.erase(m_presses.begin(), kept);
     }
     for (Observer *observer : m_observers)
-        observer->dropped(int(excess), lastDropped);
+        observer->dropped(int(lines - left), lastDropped);
 }
 
 bool Session::clear(ClearedField field)
@@ -259,8 +306,11 @@ std::string Session::document(std::string_view date) const
 {
     std::string text = sessionDocumentTitle(date);
     for (const Stretch &stretch : m_stretches) {
+        if (stretch.cutNote)
+            continue;
         const Press *press = stretch.pressId >= 0 ? findPress(stretch.pressId) : nullptr;
-        text += documentPart(press ? &press->record : nullptr, stretch.text);
+        text += documentPart(press ? &press->record : nullptr,
+            stretch.hidden.empty() ? stretch.text : stretch.hidden + stretch.text);
     }
     return text;
 }

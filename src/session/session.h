@@ -7,9 +7,11 @@
 //  - Presses: each press's record (pressrecord.h) and its lines, in order, with the lines
 //    printed outside a press (and the lines the view says of its own, notes) between them. The
 //    presses an earlier session left (restore()) are marked so, for the faces to set apart.
-//  - The bound: before a press, a log of more than trimThreshold lines drops its oldest lines
-//    down to keptLines; a press whose first line goes leaves the presses, the lines it has left
-//    stay as text.
+//  - The bound: the log never holds more than keptLines lines. Text that would take it past them
+//    first drops the oldest lines, down to droppedTo (fewer when the text needs the room); a
+//    press whose first line goes leaves the presses, the lines it has left stay as text. A press
+//    longer than the bound shows its newest lines under a line of the log's own that says how
+//    many came before; the store and the saved document have all of them.
 //  - Journal first: a press's text is gathered while it runs and handed to the store when it
 //    ends, before any observer sees it.
 //  - "c" (clear) starts a new session, the store first; undoClear() takes it back until the
@@ -53,10 +55,12 @@ public:
 class Session
 {
 public:
-    // The log's bound: a press that finds more than trimThreshold lines first drops the oldest
-    // until keptLines remain; a restore keeps the newest keptLines.
+    // The log's bound: the most lines it holds; a restore keeps the newest keptLines.
     static constexpr int keptLines = 20000;
-    static constexpr int trimThreshold = 30000;
+    // Text that finds no room drops the oldest lines down to droppedTo, or as many more as it
+    // needs: a drop comes once every 10,000 lines, not before every press, as each costs a view
+    // a pass over the lines that stay.
+    static constexpr int droppedTo = 10000;
 
     // A press whose first line the log holds.
     struct Press
@@ -74,6 +78,10 @@ public:
         std::string text; // UTF-8
         int lines = 0; // its line breaks
         bool earlier = false;
+        // A press longer than the bound: its first lines, which the log does not show (text
+        // holds the rest); the saved document has them.
+        std::string hidden;
+        bool cutNote = false; // the line that says so, not part of the saved document
     };
 
     class Observer
@@ -109,8 +117,8 @@ public:
     // The lines an earlier session left: they replace the log (the newest keptLines of them).
     void restore(SegmentedLog earlier);
 
-    // A press: beginPress() applies the bound and gathers what is printed until endPress(),
-    // which stores the text with its record, then adds it. A press that printed no whole line
+    // A press: beginPress() gathers what is printed until endPress(), which stores the text with
+    // its record, then applies the bound and adds it. A press that printed no whole line
     // leaves no record.
     void beginPress();
     void endPress(std::optional<PressRecord> record);
@@ -163,7 +171,9 @@ private:
 
     void add(Stretch stretch, std::optional<PressRecord> record);
     int makePress(PressRecord record, std::string_view lines, bool earlier);
-    void trim();
+    long long linesAdded(std::string_view text) const;
+    void makeRoom(long long lines);
+    void dropOldest(long long lines);
 
     SessionStore *m_store = nullptr;
     std::vector<Observer *> m_observers;

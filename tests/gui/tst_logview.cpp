@@ -317,14 +317,12 @@ void LogViewTest::trim_data()
     QTest::addColumn<QString>("unfinished"); // a last line without line break, typed by the user
     QTest::addColumn<int>("firstKept");
 
-    // The README: a calculation that finds more than 30,000 lines in the log first drops the
-    // oldest until 20,000 remain.
-    QTest::newRow("30,000 lines: all stay") << 30000 << "" << 0;
-    QTest::newRow("30,001 lines: 20,000 stay") << 30001 << "" << 10001;
-    QTest::newRow("100,000 lines: 20,000 stay") << 100000 << "" << 80000;
-    QTest::newRow("29,999 lines and an unfinished one: all stay") << 29999 << "typed" << 0;
-    QTest::newRow("30,000 lines and an unfinished one: 20,000 stay, the unfinished one among them")
-        << 30000 << "typed" << 10001;
+    // The README: a calculation whose text would take the log past 20,000 lines first drops the
+    // oldest until 10,000 remain.
+    QTest::newRow("19,999 lines: all stay") << 19999 << "" << 0;
+    QTest::newRow("20,000 lines: 10,000 stay") << 20000 << "" << 10000;
+    QTest::newRow("19,999 lines and an unfinished one the calculation finishes: all stay")
+        << 19999 << "typed" << 0;
 }
 
 void LogViewTest::trim()
@@ -343,16 +341,20 @@ void LogViewTest::trim()
 
 void LogViewTest::longCalculationKeptWhole()
 {
-    // A capped trace is five times what the log keeps of earlier calculations; all of it stays
-    // until the next calculation, which keeps its last 20,000 lines.
+    // A capped trace is five times the log's bound: the view shows its newest lines under one
+    // line that says how many came before, and never holds more than the bound.
     Logged logged;
     LogView &log = logged.log;
-    logged.print(numberedLines(30001));
+    logged.print(numberedLines(15000));
     const QString trace = numberedLines(100000, 1000000);
     logged.calculate(trace);
-    QCOMPARE(log.toPlainText(), numberedLines(20000, 10001) + trace);
+    QCOMPARE(log.toPlainText(),
+        "[80001 earlier lines of this calculation are not shown here: the saved document keeps "
+        "them]\n"
+            + numberedLines(19999, 1080001));
+    QCOMPARE(log.document()->blockCount(), 20001); // and the empty one after the last break
     logged.calculate("1\n");
-    QCOMPARE(log.toPlainText(), numberedLines(20000, 1080000) + "1\n");
+    QCOMPARE(log.toPlainText(), numberedLines(10000, 1090000) + "1\n");
 }
 
 void LogViewTest::undoKeepsTypingOnly()
@@ -491,7 +493,7 @@ void LogViewTest::startShowsJournalTail()
     const QTextDocument *document = log.document();
     const QColor earlier
         = document->firstBlock().begin().fragment().charFormat().foreground().color();
-    const QTextBlock today = document->findBlockByNumber(20000);
+    const QTextBlock today = document->findBlockByNumber(modcalc::Session::droppedTo);
     QCOMPARE(today.text(), QStringLiteral("1"));
     const QBrush todayBrush = today.begin().fragment().charFormat().foreground();
     const QColor base = log.palette().color(QPalette::Base);
@@ -539,7 +541,10 @@ void LogViewTest::journalBeforeTheView()
     QVERIFY(journaled.isNull()); // nothing reaches the view during the calculation
     logged.end();
     QCOMPARE(journaled, ("before\n" + text).toUtf8());
-    QCOMPARE(log.toPlainText(), "before\n" + text);
+    QCOMPARE(log.toPlainText(),
+        "[80002 earlier lines of this calculation are not shown here: the journal and the saved "
+        "document keep them]\n"
+            + numberedLines(19999, 80002));
 }
 
 void LogViewTest::noticesWhenTheJournalIsOff_data()
@@ -883,25 +888,25 @@ void LogViewTest::trimDropsThePressesItsLinesTake()
     QAbstractItemModelTester tester(
         &history, QAbstractItemModelTester::FailureReportingMode::QtTest);
     for (int i = 0; i < 3; ++i)
-        logged.press(numberedLines(10000, i * 10000), record("power", {QString::number(i)}));
+        logged.press(numberedLines(6000, i * 6000), record("power", {QString::number(i)}));
     logged.press("last\n", record("gcd", {"1", "2"}));
     QCOMPARE(history.rowCount(), 5); // "This session" and four presses
     const int firstId = logged.session.presses()[0].id;
     const int secondId = logged.session.presses()[1].id;
-    // 30,001 lines: the next press first drops the oldest 10,001, the first press and the first
-    // line of the second, whose other lines stay as lines no record covers.
-    logged.press("next\n", record("gcd", {"3", "4"}));
+    // 18,001 lines: a press of 2,000 more first drops the oldest 8,001, the first press and the
+    // first 2,001 lines of the second, whose other lines stay as lines no record covers.
+    logged.press(numberedLines(2000, 100000), record("gcd", {"3", "4"}));
     QCOMPARE(summaries(logged.session),
-        QStringList({"power 2 → line 29999", "gcd 1, 2 → last", "gcd 3, 4 → next"}));
+        QStringList({"power 2 → line 17999", "gcd 1, 2 → last", "gcd 3, 4 → line 101999"}));
     QCOMPARE(rowsOf(history, logged.session),
-        QStringList({"This session", "10:11:12  power 2 → line 29999", "10:11:12  gcd 1, 2 → last",
-            "10:11:12  gcd 3, 4 → next"}));
+        QStringList({"This session", "10:11:12  power 2 → line 17999", "10:11:12  gcd 1, 2 → last",
+            "10:11:12  gcd 3, 4 → line 101999"}));
     QCOMPARE(history.rowOf(logged.session.presses().front().id), 1);
     QCOMPARE(history.rowOf(secondId), -1);
     QCOMPARE(stretchesOf(logged.session),
-        QStringList({"text:9999", "press:power:10000", "press:gcd:1", "press:gcd:1"}));
-    QCOMPARE(log.document()->blockCount(), 20002);
-    QCOMPARE(log.document()->firstBlock().text(), QStringLiteral("line 10001"));
+        QStringList({"text:3999", "press:power:6000", "press:gcd:1", "press:gcd:2000"}));
+    QCOMPARE(log.document()->blockCount(), 12001);
+    QCOMPARE(log.document()->firstBlock().text(), QStringLiteral("line 8001"));
     // A press the log no longer holds is not shown, nor one of its neighbours in its place.
     QVERIFY(!log.showPress(firstId));
     QVERIFY(!log.showPress(secondId));

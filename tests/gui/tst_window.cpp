@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window itself: its widgets, the keypad, the field rotation, clearing, the algorithm
 // catalogue, parsing of the fields, and the log that every calculation writes to.
+#include <QFile>
 #include <QLabel>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 
 #include "press.h"
+#include "session.h"
 #include "windowdriver.h"
 
 class WindowTest : public QObject
@@ -605,7 +608,25 @@ void WindowTest::runawayTraceIsStopped()
     // 2147483647 prints one line per odd candidate and never finds one.
     WindowDriver driver;
     const QString log = driver.calculate("primitiv", {"2147483647", "2"});
-    const QStringList lines = log.split('\n');
+    // The log shows the newest lines under one of its own; the saved document has them all.
+    const QStringList shown = log.split('\n');
+    QCOMPARE(shown.size(), modcalc::Session::keptLines + 1); // and the empty tail
+    QCOMPARE(shown.front(),
+        QStringLiteral("[%1 earlier lines of this calculation are not shown here: the journal "
+                       "and the saved document keep them]")
+            .arg(modcalc::maxTraceLines + 1 - (modcalc::Session::keptLines - 1)));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("saved.txt");
+    QString error;
+    QString note;
+    QVERIFY2(driver.window().saveSession(path, &error, &note), qPrintable(error));
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QString document = QString::fromUtf8(saved.readAll());
+    QVERIFY(document.endsWith(shown.mid(1).join('\n')));
+    QStringList lines = document.split('\n');
+    lines = lines.mid(
+        lines.indexOf(QStringLiteral("Number of Primitive Elements = Euler(Euler(Prime)).")));
     QCOMPARE(lines.size(), modcalc::maxTraceLines + 2); // the error line and the empty tail
     QCOMPARE(lines.at(2), QStringLiteral("1*3 ^ 1 % 2 = 1"));
     QCOMPARE(lines.at(modcalc::maxTraceLines - 1), QStringLiteral("1*199997 ^ 1 % 2 = 1"));

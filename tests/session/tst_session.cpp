@@ -160,35 +160,62 @@ TEST(SessionPresses, APressWithoutAWholeLineHasNoRecord)
     EXPECT_EQ(session.findPress(0), nullptr);
 }
 
-// The bound: past trimThreshold lines, the next press first drops the oldest down to keptLines;
-// a press whose first line goes leaves the presses, its remaining lines stay as text.
-TEST(SessionBound, DropsTheOldestLinesBeforeAPress)
+// The bound: the log never holds more than keptLines lines. Text that would take it past them
+// first drops the oldest lines down to droppedTo, or further when it needs the room; a press whose
+// first line goes leaves the presses, its remaining lines stay as text.
+TEST(SessionBound, DropsTheOldestLinesWhenTextFindsNoRoom)
 {
-    RecordingObserver observer;
-    Session session;
-    session.addObserver(&observer);
-    press(session, "gcd", {"12", "18", "", ""}); // id 0, its lines first
-    const int gcdLines = session.presses()[0].record.lineCount;
-    printLines(session, Session::trimThreshold - gcdLines - 10);
-    press(session, "primitiv", {"1000", "1001", "", ""}, 40); // id 1, a capped trace
-    const int primitivLines = session.presses()[1].record.lineCount;
-    ASSERT_GT(session.lineCount(), Session::trimThreshold);
-    const long long before = session.lineCount();
+    struct Case
+    {
+        const char *name;
+        int traceLimit; // of the primitiv press
+        int linesOver; // printed before it, past the room it needs (-1: 12,000 lines)
+        bool drops;
+        long long keptBeforeIt; // of the earlier lines, when some are dropped
+    };
+    const Case cases[] = {
+        {"fits exactly: nothing dropped", 40, 0, false, 0},
+        {"one line over: down to droppedTo", 40, 1, true, Session::droppedTo},
+        {"a long press drops further", 14998, -1, true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        modcalc::PressOptions options;
+        options.traceLineLimit = c.traceLimit;
+        const std::string trace
+            = modcalc::pressText("primitiv", {"400000", "1000000", "", ""}, options).text;
+        const int traceLines = int(std::count(trace.begin(), trace.end(), '\n'));
+        RecordingObserver observer;
+        Session session;
+        session.addObserver(&observer);
+        press(session, "gcd", {"12", "18", "", ""}); // id 0, its line first
+        const int gcdLines = session.presses()[0].record.lineCount;
+        printLines(session,
+            c.linesOver < 0 ? 12000 : Session::keptLines - gcdLines - traceLines + c.linesOver);
+        const long long before = session.lineCount();
+        observer.events.clear();
+        press(session, "primitiv", {"400000", "1000000", "", ""}, c.traceLimit); // id 1
 
-    observer.events.clear();
-    press(session, "gcd", {"20", "30", "", ""}); // id 2
-    const long long dropped = before - Session::keptLines;
-    ASSERT_GE(observer.events.size(), 2u);
-    EXPECT_EQ(observer.events[0], "dropped " + std::to_string(dropped) + " 0");
-    // The gcd press went; primitiv, whose first line stays, and the new press remain.
-    ASSERT_EQ(session.presses().size(), 2u);
-    EXPECT_EQ(session.presses()[0].id, 1);
-    EXPECT_EQ(session.presses()[1].id, 2);
-    EXPECT_EQ(session.findPress(0), nullptr);
-    EXPECT_EQ(session.lineCount(), Session::keptLines + session.presses()[1].record.lineCount);
-    EXPECT_EQ(linesOf(session, 1).size() > 0, true);
-    EXPECT_EQ(session.presses()[0].record.lineCount, primitivLines);
-    EXPECT_EQ(logText(session).substr(0, 11), "line " + std::to_string(dropped - gcdLines) + "\n");
+        const long long kept = c.linesOver < 0 ? Session::keptLines - traceLines : c.keptBeforeIt;
+        EXPECT_EQ(session.lineCount(), c.drops ? kept + traceLines : before + traceLines);
+        EXPECT_LE(session.lineCount(), Session::keptLines);
+        if (!c.drops) {
+            ASSERT_EQ(observer.events.size(), 1u);
+            EXPECT_EQ(session.presses().size(), 2u);
+            continue;
+        }
+        // The drop comes before the press's text, and the gcd press, whose first line went,
+        // leaves the presses; the printed lines left lead the log.
+        const long long dropped = before - kept;
+        ASSERT_EQ(observer.events.size(), 2u);
+        EXPECT_EQ(observer.events[0], "dropped " + std::to_string(dropped) + " 0");
+        EXPECT_EQ(observer.events[1], "added 1:" + trace);
+        ASSERT_EQ(session.presses().size(), 1u);
+        EXPECT_EQ(session.presses()[0].id, 1);
+        EXPECT_EQ(session.findPress(0), nullptr);
+        EXPECT_TRUE(
+            logText(session).starts_with("line " + std::to_string(dropped - gcdLines) + "\n"));
+    }
 }
 
 TEST(SessionBound, APressCutByTheBoundLeavesItsRestAsText)
@@ -197,14 +224,14 @@ TEST(SessionBound, APressCutByTheBoundLeavesItsRestAsText)
     Session session;
     session.addObserver(&observer);
     printLines(session, 10);
-    press(session, "primitiv", {"400000", "1000000", "", ""}, Session::trimThreshold); // id 0
-    ASSERT_GT(session.lineCount(), Session::trimThreshold);
+    press(session, "primitiv", {"400000", "1000000", "", ""}, 15000); // id 0, 15,001 lines
     const std::string lines = linesOf(session, 0);
-    const long long cut = session.lineCount() - Session::keptLines - 10; // of its lines
+    const long long before = session.lineCount();
 
-    press(session, "gcd", {"12", "18", "", ""});
-    ASSERT_EQ(session.presses().size(), 1u);
-    EXPECT_EQ(session.presses()[0].record.press.key, "gcd");
+    printLines(session, 6000);
+    EXPECT_EQ(session.lineCount(), Session::droppedTo + 6000);
+    const long long cut = before - Session::droppedTo - 10; // of its lines
+    EXPECT_TRUE(session.presses().empty());
     EXPECT_EQ(
         observer.events[observer.events.size() - 2], "dropped " + std::to_string(cut + 10) + " 0");
     // What is left of it is text no press covers, starting at the line after the cut.
@@ -216,20 +243,73 @@ TEST(SessionBound, APressCutByTheBoundLeavesItsRestAsText)
     EXPECT_EQ(rest.text, lines.substr(at));
 }
 
+// A press longer than the bound: the log shows its newest lines under one line of its own, which
+// says where the others are; the store and the saved document have every line.
+TEST(SessionBound, APressLongerThanTheBoundShowsItsNewestLines)
+{
+    for (const bool stored : {true, false}) {
+        SCOPED_TRACE(stored ? "with a store" : "without a store");
+        RecordingStore store;
+        RecordingObserver observer;
+        Session session;
+        if (stored)
+            session.setStore(&store);
+        session.addObserver(&observer);
+        printLines(session, 10);
+        observer.events.clear();
+        modcalc::PressOptions options;
+        options.traceLineLimit = 30000;
+        const std::string whole
+            = modcalc::pressText("primitiv", {"400000", "1000000", "", ""}, options).text;
+        const int wholeLines = int(std::count(whole.begin(), whole.end(), '\n'));
+        press(session, "primitiv", {"400000", "1000000", "", ""}, 30000);
+        const int hidden = wholeLines - (Session::keptLines - 1);
+
+        EXPECT_EQ(session.lineCount(), Session::keptLines);
+        const std::string said = "[" + std::to_string(hidden)
+            + " earlier lines of this calculation are not shown here: "
+            + (stored ? "the journal and the saved document keep them]\n"
+                      : "the saved document keeps them]\n");
+        ASSERT_EQ(observer.events.size(), 3u);
+        EXPECT_EQ(observer.events[0], "dropped 10 -1");
+        EXPECT_EQ(observer.events[1], "added -1:" + said);
+        ASSERT_EQ(session.presses().size(), 1u);
+        const Session::Press &capped = session.presses()[0];
+        EXPECT_EQ(capped.record.lineCount, Session::keptLines - 1);
+        EXPECT_EQ(capped.summary.find("primitiv"), 0u);
+        const std::string shown = linesOf(session, 0);
+        EXPECT_EQ(observer.events[2], "added 0:" + shown);
+        EXPECT_EQ(logText(session), said + shown);
+
+        // Every line in the store and in the document, the note in neither.
+        const std::string document = session.document("2026-12-16");
+        EXPECT_EQ(document.find(said), std::string::npos);
+        EXPECT_TRUE(document.ends_with(whole));
+        EXPECT_TRUE(whole.ends_with(shown));
+        if (stored) {
+            ASSERT_EQ(store.calls.size(), 2u);
+            EXPECT_TRUE(store.calls[1].ends_with("\n" + whole));
+        }
+        // The kept text reads back as the log shows it.
+        const modcalc::SegmentedLog kept = modcalc::readLog(session.keptText(), Session::keptLines);
+        ASSERT_EQ(kept.segments.size(), 2u);
+        ASSERT_TRUE(kept.segments[1].record.has_value());
+        EXPECT_EQ(kept.segments[1].lines, Session::keptLines - 1);
+        EXPECT_EQ(kept.text, said + shown);
+    }
+}
+
 TEST(SessionBound, AnUnfinishedLastLineCountsAsOne)
 {
     Session session;
-    printLines(session, Session::trimThreshold);
-    EXPECT_EQ(session.lineCount(), Session::trimThreshold);
-    session.beginPress();
-    session.endPress(std::nullopt);
-    EXPECT_EQ(session.lineCount(), Session::trimThreshold); // not past the bound
+    printLines(session, Session::keptLines - 1);
     session.print("unfinished");
-    EXPECT_EQ(session.lineCount(), Session::trimThreshold + 1);
-    session.beginPress();
-    session.endPress(std::nullopt);
-    EXPECT_EQ(session.lineCount(), Session::keptLines);
-    EXPECT_EQ(logText(session).substr(logText(session).size() - 11), "\nunfinished");
+    EXPECT_EQ(session.lineCount(), Session::keptLines); // at the bound, not past it
+    session.print(" and finished\n");
+    EXPECT_EQ(session.lineCount(), Session::keptLines); // the same line
+    session.print("one more");
+    EXPECT_EQ(session.lineCount(), Session::droppedTo + 1);
+    EXPECT_TRUE(logText(session).ends_with("unfinished and finished\none more"));
 }
 
 // "c" and its undo, with the store answering each.
@@ -404,7 +484,7 @@ TEST(SessionRestore, KeptNewestLinesReadBackAsTheWholeDoes)
     Session session;
     press(session, "gcd", {"12", "18", "", ""});
     session.print("typed\n");
-    press(session, "primitiv", {"1000", "1001", "", ""}, 40);
+    press(session, "primitiv", {"400000", "1000000", "", ""}, 40);
     press(session, "inverse", {"7", "40", "", ""});
     const std::string whole = session.keptText();
     for (long long lines = 0; lines <= session.lineCount() + 1; ++lines) {
