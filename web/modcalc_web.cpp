@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The calculations and the session as a JavaScript module (emscripten's embind). What callers
-// use is the checked interface that web/module.js puts around these functions (calc, press,
-// algorithms, session, memory; see there). The functions here take only what that interface has
-// checked, and none of them lets an exception out: a C++ exception or a JavaScript one crossing
-// the binding skips the frees of the call's strings and leaves the stack pointer where the throw
-// was, so that each one leaked and enough of them broke every later call. Where memory runs out
-// they answer null.
+// The calculations and the session as a JavaScript module (emscripten's embind). Callers get only
+// the checked interface that web/module.js puts around these functions (calc, press, algorithms,
+// session, memory; see there): it takes the functions below off the module object once the
+// runtime has registered them, so nothing else can call them.
+//
+// The edges of a call are where a module leaks: embind converts a std::string argument into a
+// block of the module's memory that only a call that returns frees, and an exception crossing
+// the binding skips that free and leaves the stack pointer where the throw was. So the functions
+// here take nothing but numbers: a text is an address and a length in the module's memory,
+// written there and freed again by the interface around the call, an algorithm its place in the
+// catalogue. And none of them lets an exception out: whatever fails (memory run out included)
+// answers a JavaScript Error, which the interface throws.
 #include <emscripten/bind.h>
 #include <emscripten/heap.h>
 #include <emscripten/stack.h>
@@ -13,8 +18,12 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <exception>
+#include <new>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,20 +38,72 @@ namespace {
 
 using emscripten::val;
 
+// The longest text decoded into one JavaScript string: every engine holds 2^29 - 24 UTF-16 units
+// in a string, and no text decodes into more units than it has bytes.
+constexpr std::size_t maxJsTextBytes = (std::size_t(1) << 29) - 24;
+
 // Text the module made, decoded by the browser straight out of the module's memory: returning a
 // std::string would have embind look at every byte of a long trace in JavaScript first.
 val jsText(std::string_view text)
 {
+    if (text.size() > maxJsTextBytes)
+        throw std::length_error("the text is too long for a JavaScript string");
     static const val decoder = val::global("TextDecoder").new_();
     return decoder.call<val>("decode",
         emscripten::typed_memory_view(
             text.size(), reinterpret_cast<const unsigned char *>(text.data())));
 }
 
-// How a press ended and its text in one string, "result:...", "error:...", "none:", or
-// "failed:" and why (a key that is no algorithm's, memory run out): each property set on a
-// JavaScript object from here is a call out of the module, which would cost a cheap press half
-// its time again.
+// The answer of a call that failed: an Error that says why, for the interface to throw.
+val failure(std::string_view why)
+{
+    return val::global("Error").new_(jsText(why));
+}
+
+// What call answers, or the Error of whatever it threw.
+template<typename Call> val guarded(const Call &call)
+{
+    try {
+        return call();
+    } catch (const std::bad_alloc &) {
+        return failure("the module ran out of memory");
+    } catch (const std::exception &error) {
+        return failure(error.what());
+    } catch (...) {
+        return failure("the module failed");
+    }
+}
+
+// A text the interface wrote into the module's memory for the length of one call.
+std::string_view textAt(std::uintptr_t address, std::size_t length)
+{
+    return {reinterpret_cast<const char *>(address), length};
+}
+
+// Four field texts written one after the other from address.
+modcalc::FieldTexts fieldsAt(
+    std::uintptr_t address, std::size_t l1, std::size_t l2, std::size_t l3, std::size_t l4)
+{
+    modcalc::FieldTexts fields;
+    const std::size_t lengths[] = {l1, l2, l3, l4};
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        fields[i] = textAt(address, lengths[i]);
+        address += lengths[i];
+    }
+    return fields;
+}
+
+const modcalc::Algorithm &algorithmAt(int index)
+{
+    const std::span<const modcalc::Algorithm> algorithms = modcalc::catalogue();
+    if (index < 0 || std::size_t(index) >= algorithms.size())
+        throw std::out_of_range("no algorithm " + std::to_string(index));
+    return algorithms[std::size_t(index)];
+}
+
+// How a press ended and its text in one string, "result:...", "error:..." or "none:": each
+// property set on a JavaScript object from here is a call out of the module, which would cost a
+// cheap press half its time again.
 val endAndText(std::string_view end, std::string_view text)
 {
     std::string coded;
@@ -53,36 +114,35 @@ val endAndText(std::string_view end, std::string_view text)
     return jsText(coded);
 }
 
-// One press from an empty log, outside the session.
-val press(const std::string &key, const std::string &field1, const std::string &field2,
-    const std::string &field3, const std::string &field4)
+// One press from an empty log, outside the session, of the algorithm at that place in the
+// catalogue with the four fields written from address.
+val press(int algorithm, std::uintptr_t fields, std::size_t l1, std::size_t l2, std::size_t l3,
+    std::size_t l4)
 {
-    if (!modcalc::findAlgorithm(key))
-        return jsText("failed:no algorithm");
-    try {
+    return guarded([&] {
         const modcalc::PressOutput output
-            = modcalc::pressText(key, {field1, field2, field3, field4});
+            = modcalc::pressText(algorithmAt(algorithm).key, fieldsAt(fields, l1, l2, l3, l4));
         return endAndText(modcalc::pressEndName(output.end), output.text);
-    } catch (const std::exception &error) {
-        return endAndText("failed", error.what());
-    }
+    });
 }
 
 val algorithms()
 {
-    val list = val::array();
-    for (const auto &algorithm : modcalc::catalogue()) {
-        val captions = val::array();
-        for (const auto &caption : algorithm.captions)
-            captions.call<void>("push", std::string(caption));
-        val entry = val::object();
-        entry.set("key", std::string(algorithm.key));
-        entry.set("captions", captions);
-        entry.set("fieldsRead", algorithm.fieldsRead);
-        entry.set("firstFieldPreset", std::string(algorithm.firstFieldPreset));
-        list.call<void>("push", entry);
-    }
-    return list;
+    return guarded([] {
+        val list = val::array();
+        for (const auto &algorithm : modcalc::catalogue()) {
+            val captions = val::array();
+            for (const auto &caption : algorithm.captions)
+                captions.call<void>("push", jsText(caption));
+            val entry = val::object();
+            entry.set("key", jsText(algorithm.key));
+            entry.set("captions", captions);
+            entry.set("fieldsRead", algorithm.fieldsRead);
+            entry.set("firstFieldPreset", jsText(algorithm.firstFieldPreset));
+            list.call<void>("push", entry);
+        }
+        return list;
+    });
 }
 
 // --- the page's session --------------------------------------------------------------------
@@ -135,21 +195,18 @@ PageSession &pageSession()
 // then the press's record. {text, end, droppedLines, droppedPresses, pressId}: its text, how it
 // ended, how many of the log's oldest lines the bound dropped before it, whether presses went
 // with them, and the press's id (-1 when it left no record). An algorithm without a calculation
-// leaves the session as it is, as on the window. Null for a key that is no algorithm's, or when
-// memory ran out.
-val sessionPress(const std::string &key, const std::string &field1, const std::string &field2,
-    const std::string &field3, const std::string &field4)
+// leaves the session as it is, as on the window.
+val sessionPress(int algorithm, std::uintptr_t fields, std::size_t l1, std::size_t l2,
+    std::size_t l3, std::size_t l4)
 {
-    const modcalc::Algorithm *algorithm = modcalc::findAlgorithm(key);
-    if (!algorithm)
-        return val::null();
-    try {
+    return guarded([&] {
+        const modcalc::Algorithm &pressed = algorithmAt(algorithm);
         PageSession &page = pageSession();
         page.startPress();
         modcalc::PressEnd end = modcalc::PressEnd::NoCalculation;
-        if (algorithm->hasCalculation())
+        if (pressed.hasCalculation())
             end = modcalc::pressInto(
-                page.session, *algorithm, {field1, field2, field3, field4}, modcalc::localNow());
+                page.session, pressed, fieldsAt(fields, l1, l2, l3, l4), modcalc::localNow());
         val result = val::object();
         result.set("text", jsText(page.addedText));
         result.set("end", jsText(modcalc::pressEndName(end)));
@@ -157,9 +214,7 @@ val sessionPress(const std::string &key, const std::string &field1, const std::s
         result.set("droppedPresses", page.droppedPresses);
         result.set("pressId", page.pressId);
         return result;
-    } catch (const std::exception &) {
-        return val::null();
-    }
+    });
 }
 
 // The history's rows from the press with id `from` on (the ids count up), the first under its
@@ -167,7 +222,7 @@ val sessionPress(const std::string &key, const std::string &field1, const std::s
 // id -1. One string, as for a press; no row's text has a line break.
 val sessionHistory(int from)
 {
-    try {
+    return guarded([&] {
         const std::vector<modcalc::Session::Press> &presses = pageSession().session.presses();
         const auto first = std::lower_bound(presses.begin(), presses.end(), from,
             [](const modcalc::Session::Press &press, int id) { return press.id < id; });
@@ -175,7 +230,7 @@ val sessionHistory(int from)
         bool heading = true;
         if (first != presses.begin() && first != presses.end())
             heading = modcalc::historyHeading(*(first - 1)) != modcalc::historyHeading(*first);
-        const size_t at = size_t(first - presses.begin());
+        const std::size_t at = std::size_t(first - presses.begin());
         const std::span<const modcalc::Session::Press> shown(
             presses.data() + at, presses.size() - at);
         for (const modcalc::HistoryRow &row : modcalc::historyRows(shown)) {
@@ -189,20 +244,18 @@ val sessionHistory(int from)
             coded += '\n';
         }
         return jsText(coded);
-    } catch (const std::exception &) {
-        return val::null();
-    }
+    });
 }
 
 // The press with this id: {key, fields: [the texts it read], firstLine, lines}, where its lines
-// are in the log; undefined when the log no longer holds it, null when memory ran out.
+// are in the log; null when the log no longer holds it.
 val sessionPressAt(int id)
 {
-    try {
+    return guarded([&] {
         const modcalc::Session &session = pageSession().session;
         const modcalc::Session::Press *press = session.findPress(id);
         if (!press)
-            return val::undefined();
+            return val::null();
         long long firstLine = 0;
         for (const modcalc::Session::Stretch &stretch : session.stretches()) {
             if (stretch.pressId == id)
@@ -218,98 +271,84 @@ val sessionPressAt(int id)
         result.set("firstLine", double(firstLine));
         result.set("lines", press->record.lineCount);
         return result;
-    } catch (const std::exception &) {
-        return val::null();
-    }
+    });
 }
 
 // "c": the log empties, and the text of the field it empties is kept for its undo.
-val sessionClear(int field, const std::string &text)
+val sessionClear(int field, std::uintptr_t text, std::size_t length)
 {
-    try {
-        pageSession().session.clear({field, text});
-        return val(true);
-    } catch (const std::exception &) {
-        return val::null();
-    }
+    return guarded([&] {
+        pageSession().session.clear({field, std::string(textAt(text, length))});
+        return val::undefined();
+    });
 }
 
-// Takes the last "c" back: {field, text}, the field it emptied (-1: none) and its text; false
+// Takes the last "c" back: {field, text}, the field it emptied (-1: none) and its text; null
 // when there was none to take back.
 val sessionUndoClear()
 {
-    try {
+    return guarded([] {
         modcalc::Session::ClearedField field;
         if (pageSession().session.undoClear(&field) != modcalc::Session::Undo::Done)
-            return val(false);
+            return val::null();
         val result = val::object();
         result.set("field", field.index);
         result.set("text", jsText(field.text));
         return result;
-    } catch (const std::exception &) {
-        return val::null();
-    }
+    });
 }
 
-bool sessionCanUndoClear()
+val sessionCanUndoClear()
 {
-    return pageSession().session.canUndoClear();
+    return guarded([] { return val(pageSession().session.canUndoClear()); });
 }
 
 // The log's whole text, for a view that starts again (after a restore, "c" or its undo).
 val sessionText()
 {
-    try {
+    return guarded([] {
         std::string text;
         for (const modcalc::Session::Stretch &stretch : pageSession().session.stretches())
             text += stretch.text;
         return jsText(text);
-    } catch (const std::exception &) {
-        return val::null();
-    }
+    });
 }
 
-// The saved document titled with date.
-val sessionDocument(const std::string &date)
+// The saved document titled with the date written at address.
+val sessionDocument(std::uintptr_t date, std::size_t length)
 {
-    try {
-        return jsText(pageSession().session.document(date));
-    } catch (const std::exception &) {
-        return val::null();
-    }
+    return guarded([&] { return jsText(pageSession().session.document(textAt(date, length))); });
 }
 
 // What a store keeps: the log's newest lines, as many as a restore takes back, with the records.
 val sessionKeptText()
 {
-    try {
-        return jsText(pageSession().session.keptText(modcalc::Session::keptLines));
-    } catch (const std::exception &) {
-        return val::null();
-    }
+    return guarded(
+        [] { return jsText(pageSession().session.keptText(modcalc::Session::keptLines)); });
 }
 
-// The session a store kept (sessionKeptText) in the place of this one: its presses are an
-// earlier session's.
-val sessionRestore(const std::string &kept)
+// The session a store kept (sessionKeptText), written at address, in the place of this one: its
+// presses are an earlier session's.
+val sessionRestore(std::uintptr_t kept, std::size_t length)
 {
-    try {
-        pageSession().session.restore(modcalc::readLog(kept, modcalc::Session::keptLines));
-        return val(true);
-    } catch (const std::exception &) {
-        return val::null();
-    }
+    return guarded([&] {
+        pageSession().session.restore(
+            modcalc::readLog(textAt(kept, length), modcalc::Session::keptLines));
+        return val::undefined();
+    });
 }
 
 // What a test of the module's memory reads: the size of its memory, the bytes malloc has handed
 // out and not taken back, and where the stack is at a call from JavaScript.
 val memory()
 {
-    val result = val::object();
-    result.set("heapBytes", double(emscripten_get_heap_size()));
-    result.set("inUseBytes", double(mallinfo().uordblks));
-    result.set("stackPointer", double(emscripten_stack_get_current()));
-    return result;
+    return guarded([] {
+        val result = val::object();
+        result.set("heapBytes", double(emscripten_get_heap_size()));
+        result.set("inUseBytes", double(mallinfo().uordblks));
+        result.set("stackPointer", double(emscripten_stack_get_current()));
+        return result;
+    });
 }
 
 } // namespace
@@ -328,5 +367,5 @@ EMSCRIPTEN_BINDINGS(modcalc)
     emscripten::function("uncheckedSessionDocument", &sessionDocument);
     emscripten::function("uncheckedSessionKeptText", &sessionKeptText);
     emscripten::function("uncheckedSessionRestore", &sessionRestore);
-    emscripten::function("memory", &memory);
+    emscripten::function("uncheckedMemory", &memory);
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The module's interface (emscripten appends this file to modcalc.js, inside createModcalc):
-// every argument is checked here before anything enters the WebAssembly, so no input can make
-// the module leak or break.
+// The module's interface (emscripten appends this file to modcalc.js, inside createModcalc): what
+// createModcalc() resolves with is this interface and nothing else. Every argument is checked
+// here before anything enters the WebAssembly, so no input can make the module leak or break.
 //   calc(key, f1, f2, f3, f4)   the text the window's log receives for one press of calculate in
 //                               the algorithm `key` with those four field texts, from an empty log
 //   press(key, f1, f2, f3, f4)  {text, end}: the same text, and how the press ended: "result",
@@ -44,8 +44,8 @@
 //                               store keeps them
 //   restore(kept)               that text read back in the place of the log: its presses count as
 //                               an earlier session's
-// Each throws a TypeError for arguments of the wrong type, and an Error when the module ran out
-// of memory.
+// Each throws a TypeError for arguments of the wrong type, and an Error when the module ran out of
+// memory. Every call that throws leaves the module's memory as it was.
 (function () {
   const maxFieldLength = 1000;
   const maxKeyLength = 100;
@@ -53,46 +53,90 @@
   const maxKeptLength = 64 * 1024 * 1024;
   // A text the module reads as "not a 32-bit integer" in the place of one too long to pass in.
   const tooLong = 'x';
+  // The most the module's memory can hold (its addresses are 32-bit, its memory at most 2 GiB).
+  const maxBytes = 2 ** 31 - 1;
 
-  let keys = null;
-  function knownKeys() {
-    if (keys === null)
-      keys = new Set(Module['uncheckedAlgorithms']().map((algorithm) => algorithm.key));
-    return keys;
+  // The bound functions (web/modcalc_web.cpp), taken off Module once the runtime has registered
+  // them, before createModcalc() resolves: only the functions below call them.
+  const bound = {};
+  const boundNames = ['Press', 'Algorithms', 'SessionPress', 'SessionHistory', 'SessionPressAt',
+    'SessionClear', 'SessionUndoClear', 'SessionCanUndoClear', 'SessionText', 'SessionDocument',
+    'SessionKeptText', 'SessionRestore', 'Memory'];
+  // Registered by the module's constructors, which run before this (addOnInit puts each callback
+  // before those already waiting, and the constructors come once the WebAssembly is compiled).
+  addOnInit(() => {
+    for (const name of boundNames) {
+      const exported = 'unchecked' + name;
+      if (typeof Module[exported] !== 'function')
+        throw new Error('modcalc: the module does not bind ' + exported);
+      bound[name] = Module[exported];
+      delete Module[exported];
+    }
+  });
+
+  // What the module answered, or the Error it answered with.
+  function answered(result) {
+    if (result instanceof Error)
+      throw result;
+    return result;
+  }
+
+  // The bound function call's answer to the arguments before the texts and then, for the texts
+  // written one after the other into one block of the module's memory, its address and each
+  // text's length in bytes. The block is freed whatever the call does.
+  function withTexts(call, before, texts) {
+    let size = 1; // stringToUTF8 ends each text with a 0, the next text's first byte but the last
+    const lengths = texts.map((text) => {
+      const length = lengthBytesUTF8(text);
+      size += length;
+      return length;
+    });
+    const address = size <= maxBytes ? _malloc(size) : 0;
+    if (address === 0)
+      throw new Error('the module ran out of memory');
+    try {
+      let at = address;
+      texts.forEach((text, i) => {
+        stringToUTF8(text, at, lengths[i] + 1);
+        at += lengths[i];
+      });
+      return answered(call(...before, address, ...lengths));
+    } finally {
+      _free(address);
+    }
+  }
+
+  // Each algorithm's key with its place in algorithms(), which is how the module names it.
+  let places = null;
+  function placeOf(key) {
+    if (places === null)
+      places = new Map(answered(bound.Algorithms()).map((algorithm, i) => [algorithm.key, i]));
+    return places.get(key);
   }
 
   function shortened(text) {
     return text.length > maxKeyLength ? text.slice(0, maxKeyLength) + '…' : text;
   }
 
-  // The result of the unchecked function called with the five checked texts of a press.
-  function checkedPress(name, args, unchecked) {
+  // The bound function's answer to the five checked texts of a press.
+  function checkedPress(name, args, call) {
     if (args.length !== 5 || args.some((arg) => typeof arg !== 'string'))
       throw new TypeError(name + '(key, f1, f2, f3, f4) takes five strings');
     // No destructuring here: emscripten 3.1.6's optimizer dropped a destructuring declaration of
     // args from this function, leaving its names undefined.
     const key = args[0];
-    if (key.length > maxKeyLength || !knownKeys().has(key))
+    const place = key.length > maxKeyLength ? undefined : placeOf(key);
+    if (place === undefined)
       throw new Error('no algorithm ' + shortened(key));
     const f = (text) => (text.length > maxFieldLength ? tooLong : text);
-    return unchecked(key, f(args[1]), f(args[2]), f(args[3]), f(args[4]));
+    return withTexts(call, [place], [f(args[1]), f(args[2]), f(args[3]), f(args[4])]);
   }
 
   // {text, end} from the module's "end:text".
   function decodedPress(name, args) {
-    const coded = checkedPress(name, args, Module['uncheckedPress']);
+    const coded = checkedPress(name, args, bound.Press);
     const colon = coded.indexOf(':');
-    const end = coded.slice(0, colon);
-    if (end === 'failed')
-      throw new Error(coded.slice(colon + 1));
-    return {text: coded.slice(colon + 1), end};
-  }
-
-  // What the module answered, or the Error of a module that ran out of memory.
-  function answered(result) {
-    if (result === null)
-      throw new Error('the module ran out of memory');
-    return result;
+    return {text: coded.slice(colon + 1), end: coded.slice(0, colon)};
   }
 
   function checkString(value, what, maxLength) {
@@ -114,11 +158,11 @@
   // Quoted, as every name a caller uses, so that no minifier renames them.
   const session = {
     'press'(...args) {
-      return answered(checkedPress('session.press', args, Module['uncheckedSessionPress']));
+      return checkedPress('session.press', args, bound.SessionPress);
     },
     'history'(from = 0) {
       checkInteger(from, 'session.history: from', 0, maxInt);
-      const coded = answered(Module['uncheckedSessionHistory'](from));
+      const coded = answered(bound.SessionHistory(from));
       const rows = [];
       for (let at = 0; at < coded.length;) {
         const space = coded.indexOf(' ', at);
@@ -130,46 +174,55 @@
     },
     'pressAt'(id) {
       checkInteger(id, 'session.pressAt: id', -maxInt - 1, maxInt);
-      const press = answered(Module['uncheckedSessionPressAt'](id));
-      return press === undefined ? null : press;
+      return answered(bound.SessionPressAt(id));
     },
     'clear'(field, text) {
       checkInteger(field, 'session.clear: field', -1, 3);
       checkString(text, 'session.clear: text', Infinity);
-      answered(Module['uncheckedSessionClear'](field, text));
+      withTexts(bound.SessionClear, [field], [text]);
     },
     'canUndoClear'() {
-      return Module['uncheckedSessionCanUndoClear']();
+      return answered(bound.SessionCanUndoClear());
     },
     'undoClear'() {
-      const field = answered(Module['uncheckedSessionUndoClear']());
-      return field === false ? null : field;
+      return answered(bound.SessionUndoClear());
     },
     'text'() {
-      return answered(Module['uncheckedSessionText']());
+      return answered(bound.SessionText());
     },
     'document'(date) {
       checkString(date, 'session.document: date', maxDateLength);
-      return answered(Module['uncheckedSessionDocument'](date));
+      return withTexts(bound.SessionDocument, [], [date]);
     },
     'keptText'() {
-      return answered(Module['uncheckedSessionKeptText']());
+      return answered(bound.SessionKeptText());
     },
     'restore'(kept) {
       checkString(kept, 'session.restore: kept', maxKeptLength);
-      answered(Module['uncheckedSessionRestore'](kept));
+      withTexts(bound.SessionRestore, [], [kept]);
     },
   };
 
-  Module['calc'] = function (...args) {
-    return decodedPress('calc', args).text;
+  const checked = {
+    'calc'(...args) {
+      return decodedPress('calc', args).text;
+    },
+    'press'(...args) {
+      return decodedPress('press', args);
+    },
+    'algorithms'() {
+      return answered(bound.Algorithms());
+    },
+    'session': Object.freeze(session),
+    'memory'() {
+      return answered(bound.Memory());
+    },
+    'maxFieldLength': maxFieldLength,
   };
-  Module['press'] = function (...args) {
-    return decodedPress('press', args);
-  };
-  Module['algorithms'] = function () {
-    return Module['uncheckedAlgorithms']();
-  };
-  Module['session'] = session;
-  Module['maxFieldLength'] = maxFieldLength;
+  Object.freeze(checked);
+
+  // createModcalc() resolves with the interface in the place of Module, which holds the
+  // runtime's own functions (malloc among them) as well.
+  const resolveModule = readyPromiseResolve;
+  readyPromiseResolve = () => resolveModule(checked);
 })();

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The module under calls a page or a careless caller can make: valid presses mixed with unknown
 // keys, arguments of the wrong type or number, 1 MiB texts as key, field, date or kept session,
-// calls straight into the unchecked functions below the checks, and rounds through the session
-// (a restore, presses, its rows, "c" and its undo, the document, the kept text). None may leak:
-// after all of them the module's memory is as large as before, malloc holds no more bytes than
-// before, the stack is where it was, and every valid press still prints what it printed at the
-// start.
+// and rounds through the session (a restore, presses, its rows, "c" and its undo, the document,
+// the kept text). None may leak: after all of them the module's memory is as large as before,
+// malloc holds no more bytes than before, the stack is where it was, and every valid press still
+// prints what it printed at the start. Then each call's refusals one by one, a document asked of
+// a module whose memory can grow no more, and what createModcalc() hands out: the checked
+// interface and nothing below it.
 //
 // MODCALC_WEB_DIR: the built page (default dist/web); MODCALC_MODULE_CALLS: how many calls
 // (default 1,000,000). Run with `node --test`.
@@ -18,6 +19,7 @@ const test = require('node:test');
 const root = path.resolve(__dirname, '..', '..');
 const webDir = process.env.MODCALC_WEB_DIR || path.join(root, 'dist', 'web');
 const calls = Number(process.env.MODCALC_MODULE_CALLS || 1000000);
+const createModcalc = require(path.join(path.resolve(webDir), 'modcalc.js'));
 
 // The module's memory never needs to grow for these calls: its initial 16 MiB hold them all.
 const heapBound = 16 * 1024 * 1024;
@@ -75,31 +77,19 @@ function sessionRound(modcalc) {
 }
 
 test('mixed valid and bad calls leave the module as it was', async () => {
-  const modcalc = await require(path.join(path.resolve(webDir), 'modcalc.js'))();
+  const modcalc = await createModcalc();
   const expected = validPresses.map((args) => modcalc.calc(...args));
   assert.equal(expected[6], 'Error: field 2 is not a 32-bit integer\n');
   assert.equal(expected[7], 'Is Prime: 1\n');
   const expectedRound = sessionRound(modcalc);
   assert.match(expectedRound, /"This session".*"TT:TT:TT  gcd 12, x → Error"/);
-  // The unchecked functions, which the checks above keep from most inputs, free what they take
-  // too: an unknown key and 1 MiB texts go in and come back as a failure or a field error.
-  const unchecked = (i) => {
-    if (i % 3 === 0)
-      return modcalc.uncheckedPress(mebibyte, mebibyte, '', '', '') === 'failed:no algorithm';
-    if (i % 3 === 1)
-      return modcalc.uncheckedSessionPress(mebibyte, mebibyte, '', '', '') === null;
-    return modcalc.uncheckedPress('gcd', mebibyte, '1', '', '') ===
-      'error:Error: field 1 is not a 32-bit integer\n';
-  };
-  for (let i = 0; i < 3; ++i)
-    assert.ok(unchecked(i));
   // A kept session of 1 MiB, one line too long to show, restores an empty log.
   modcalc.session.restore(mebibyte);
   assert.equal(modcalc.session.text(), '');
   assert.equal(sessionRound(modcalc), expectedRound);
   const before = modcalc.memory();
 
-  const kinds = validPresses.length + refused.length + 2;
+  const kinds = validPresses.length + refused.length + 1;
   for (let i = 0; i < calls; ++i) {
     const kind = i % kinds;
     if (kind < validPresses.length) {
@@ -109,12 +99,14 @@ test('mixed valid and bad calls leave the module as it was', async () => {
     } else if (kind < validPresses.length + refused.length) {
       const [call, type] = refused[kind - validPresses.length];
       assert.throws(() => call(modcalc), type, `call ${i}`);
-    } else if (kind === kinds - 2 && i % (kinds * 20) === kinds - 2) {
+    } else if (i % (kinds * 20) === kinds - 1) {
       // A round is some twenty calls: one in twenty of this kind.
       assert.equal(sessionRound(modcalc), expectedRound, `call ${i}`);
-    } else if (i % (kinds * 500) === kinds - 1) {
-      // Copying 1 MiB into the module takes a while: one call in 500 of this kind.
-      assert.ok(unchecked(i), `call ${i}`);
+    } else if (i % (kinds * 500) === kinds * 250 + kinds - 1) {
+      // 1 MiB written into the module and freed again, one call in 500 of this kind: a kept
+      // session of one line too long to show.
+      modcalc.session.restore(mebibyte);
+      assert.equal(modcalc.session.text(), '', `call ${i}`);
     }
   }
 
@@ -130,4 +122,96 @@ test('mixed valid and bad calls leave the module as it was', async () => {
   // A capped trace, the largest valid press, still has the room it needs.
   assert.match(modcalc.calc('primitiv', '536870912', '1073741824', '', ''),
     /\nError: trace longer than 100000 lines\n$/);
+});
+
+// Each call of the interface with a wrong argument in each of its places, and the error it must
+// throw: a TypeError for a wrong type, an Error for a key that is no algorithm's.
+const press = ['gcd', '12', '18', '', ''];
+const wrongValues = [7, null, undefined, {}, ['gcd'], Symbol('gcd'), 12n];
+// The valid arguments with each wrong value in each place in turn (wrong: one list for each).
+const wrongPlaces = (valid, wrong = valid.map(() => wrongValues)) => valid.flatMap((_, place) =>
+  wrong[place].map((value) => valid.map((arg, i) => (i === place ? value : arg))));
+const refusals = [
+  ...['calc', 'press'].flatMap((name) => [
+    ...wrongPlaces(press).map((args) => [name, (m) => m[name](...args), TypeError]),
+    [name, (m) => m[name](...press.slice(0, 4)), TypeError],
+    [name, (m) => m[name](...press, ''), TypeError],
+    [name, (m) => m[name]('Gcd', '12', '18', '', ''), Error, /no algorithm Gcd/],
+    [name, (m) => m[name](mebibyte, '12', '18', '', ''), Error, /no algorithm 7{100}…$/],
+  ]),
+  ...wrongPlaces(press).map((args) => ['session.press', (m) => m.session.press(...args),
+    TypeError]),
+  ['session.press', (m) => m.session.press('Gcd', '12', '18', '', ''), Error],
+  ...['1', -1, 0.5, 2 ** 31, null, NaN].map((from) =>
+    ['session.history', (m) => m.session.history(from), TypeError]),
+  ...['1', 2 ** 31, -(2 ** 31) - 1, 1.5, undefined, null].map((id) =>
+    ['session.pressAt', (m) => m.session.pressAt(id), TypeError]),
+  ...wrongPlaces([0, 'text'], [['0', 4, -2, 0.5, null, undefined], [0, null, undefined, {}]])
+    .map((args) => ['session.clear', (m) => m.session.clear(...args), TypeError]),
+  ...[7, null, undefined, {}, 'd'.repeat(101)].map((date) =>
+    ['session.document', (m) => m.session.document(date), TypeError]),
+  ...[7, null, undefined, ['kept']].map((kept) =>
+    ['session.restore', (m) => m.session.restore(kept), TypeError]),
+];
+
+test('every refused call throws an Error and leaves the memory and the stack as they were',
+  async () => {
+    const modcalc = await createModcalc();
+    modcalc.session.press('inverse', '7', '40', '', '');
+    const log = modcalc.session.text();
+    const before = modcalc.memory();
+    for (const [name, call, type, message = /\S/] of refusals) {
+      for (let i = 0; i < 200; ++i) {
+        assert.throws(() => call(modcalc), (error) => error instanceof type &&
+          message.test(error.message), `${name}: ${call}`);
+      }
+    }
+    assert.deepEqual(modcalc.memory(), before);
+    assert.equal(modcalc.session.text(), log);
+  });
+
+test('a document the module has no memory for throws an Error and leaves it as it was',
+  async (t) => {
+    const modcalc = await createModcalc();
+    // Presses whose records hold four 1,000-character fields each, all of them in the document.
+    const fields = ['9'.repeat(1000), '8'.repeat(1000), '7'.repeat(1000), '6'.repeat(1000)];
+    const presses = 2000;
+    for (let i = 0; i < presses; ++i)
+      modcalc.session.press('power', ...fields);
+    // The module's memory may grow no more, as in a browser that has none left to give it: the
+    // document needs more than it has free.
+    const before = modcalc.memory();
+    assert.ok(before.heapBytes - before.inUseBytes < presses * 4000,
+      `${before.heapBytes - before.inUseBytes} bytes free hold the document`);
+    const grow = WebAssembly.Memory.prototype.grow;
+    t.after(() => {
+      WebAssembly.Memory.prototype.grow = grow;
+    });
+    WebAssembly.Memory.prototype.grow = function () {
+      throw new RangeError('WebAssembly.Memory.grow(): Maximum memory size exceeded');
+    };
+    for (let i = 0; i < 100; ++i) {
+      assert.throws(() => modcalc.session.document('2026-12-16'),
+        (error) => error instanceof Error && error.message === 'the module ran out of memory');
+    }
+    assert.deepEqual(modcalc.memory(), before);
+    // What the memory holds, it still does: a press, and with room again the whole document.
+    assert.equal(modcalc.calc('gcd', '12', '18', '', ''), '6\n');
+    WebAssembly.Memory.prototype.grow = grow;
+    const document = modcalc.session.document('2026-12-16');
+    assert.equal(document.split(fields[3]).length - 1, presses);
+  });
+
+test('createModcalc() hands out the checked interface and nothing below it', async () => {
+  const own = {};
+  const modcalc = await createModcalc(own);
+  assert.deepEqual(Object.keys(modcalc).sort(),
+    ['algorithms', 'calc', 'maxFieldLength', 'memory', 'press', 'session']);
+  assert.deepEqual(Object.keys(modcalc.session).sort(), ['canUndoClear', 'clear', 'document',
+    'history', 'keptText', 'press', 'pressAt', 'restore', 'text', 'undoClear']);
+  // Nothing can be added to it or changed in it.
+  assert.ok(Object.isFrozen(modcalc) && Object.isFrozen(modcalc.session));
+  // The object the runtime is built in (a caller's own, here) keeps none of the bound functions.
+  assert.deepEqual(Object.keys(own).filter((key) => /unchecked/i.test(key)), []);
+  assert.equal(modcalc.calc('gcd', '12', '18', '', ''), '6\n');
 });
