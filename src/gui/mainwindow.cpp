@@ -28,6 +28,7 @@
 #include "fieldlook.h"
 #include "form.h"
 #include "history.h"
+#include "journal.h"
 #include "logtrace.h"
 #include "logview.h"
 #include "notice.h"
@@ -124,7 +125,7 @@ void MainWindow::connectButtons()
 void MainWindow::addShortcuts()
 {
     auto *save = new QShortcut(QKeySequence::Save, this);
-    connect(save, &QShortcut::activated, this, &MainWindow::saveLog);
+    connect(save, &QShortcut::activated, this, [this] { saveLog(); });
     auto *undo = new QShortcut(QKeySequence::Undo, this);
     connect(undo, &QShortcut::activated, this, &MainWindow::undoClear);
     // The algorithms from the keyboard, as tabs are switched elsewhere; no plain key does it.
@@ -246,7 +247,7 @@ void MainWindow::undoClear()
     if (undo == modcalc::Session::Undo::Nothing)
         return;
     if (m_notice->actionButton()->isVisible())
-        m_notice->hide();
+        m_notice->dismiss();
     if (undo == modcalc::Session::Undo::Refused) {
         m_session->note("[journal: the clear could not be undone; a restart shows the log as it "
                         "is now]\n");
@@ -273,8 +274,26 @@ void MainWindow::restorePress(const modcalc::PressRecord &record)
 // journal.
 void MainWindow::showJournalNotice()
 {
-    if (m_journal)
-        m_session->note(m_journal->takeNotice().toStdString());
+    if (!m_journal)
+        return;
+    m_session->note(m_journal->takeNotice().toStdString());
+    showHeldPresses();
+}
+
+void MainWindow::showHeldPresses()
+{
+    if (!m_journal->journal().holdsUnwritten()) {
+        m_notice->setStanding({});
+        return;
+    }
+    const SessionJournal::Held held = m_journal->held();
+    m_notice->setStanding(held.presses == 1
+            ? QStringLiteral("1 press is held in memory only: the journal cannot write it (%1)")
+                  .arg(m_journal->journal().problem())
+            : QStringLiteral(
+                "%1 presses are held in memory only: the journal cannot write them (%2)")
+                  .arg(held.presses)
+                  .arg(m_journal->journal().problem()));
 }
 
 bool MainWindow::isUndoClear(const QEvent *event) const
@@ -364,8 +383,57 @@ void MainWindow::quit()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // The desktop's close button asks first when closing would leave presses in no file.
+    if (m_desktop && m_journal && !m_lostWork) {
+        m_journal->makeDurable();
+        const SessionJournal::Held held = m_journal->held();
+        if (!held.text.empty()) {
+            switch (askBeforeClosing(held.presses)) {
+            case CloseChoice::Cancel:
+                showHeldPresses();
+                event->ignore();
+                return;
+            case CloseChoice::SaveElsewhere:
+                if (!saveLog()) {
+                    event->ignore();
+                    return;
+                }
+                m_heldSavedTo = m_savedTo;
+                break;
+            case CloseChoice::QuitAnyway:
+                break;
+            }
+        }
+    }
     keepWork();
     QMainWindow::closeEvent(event);
+}
+
+MainWindow::CloseChoice MainWindow::askBeforeClosing(int heldPresses)
+{
+    if (m_questions.close)
+        return m_questions.close(heldPresses);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("modcalc"),
+        heldPresses == 1
+            ? QStringLiteral("1 press is held in memory only: the journal cannot write it (%1).")
+                  .arg(m_journal->journal().problem())
+            : QStringLiteral("%1 presses are held in memory only: the journal cannot write them "
+                             "(%2).")
+                  .arg(heldPresses)
+                  .arg(m_journal->journal().problem()),
+        QMessageBox::NoButton, this);
+    box.setInformativeText(
+        QStringLiteral("Save the session to another place before closing, or they are lost."));
+    QPushButton *save = box.addButton(QStringLiteral("Save elsewhere…"), QMessageBox::AcceptRole);
+    QPushButton *quit = box.addButton(QStringLiteral("Quit anyway"), QMessageBox::DestructiveRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(save);
+    box.exec();
+    if (box.clickedButton() == save)
+        return CloseChoice::SaveElsewhere;
+    if (box.clickedButton() == quit)
+        return CloseChoice::QuitAnyway;
+    return CloseChoice::Cancel;
 }
 
 bool MainWindow::keepWork()
@@ -378,15 +446,21 @@ bool MainWindow::keepWork()
     const SessionJournal::Held held = m_journal->held();
     if (held.text.empty())
         return !m_lostWork;
-    if (!m_lostWork) {
+    if (!m_heldReported) {
+        m_heldReported = true;
         // Standard error is what the device's unit keeps (the system journal).
         std::cerr << "modcalc: " << held.presses << (held.presses == 1 ? " press" : " presses")
                   << " could not be written to the journal ("
-                  << m_journal->heldCause().toStdString() << "); their lines follow\n"
+                  << m_journal->heldCause().toStdString() << ")"
+                  << (m_heldSavedTo.isEmpty()
+                             ? std::string()
+                             : " and " + std::string(held.presses == 1 ? "is" : "are")
+                                 + " saved in " + m_heldSavedTo.toStdString())
+                  << "; their lines follow\n"
                   << held.text << std::flush;
     }
-    m_lostWork = true;
-    return false;
+    m_lostWork = m_heldSavedTo.isEmpty();
+    return !m_lostWork;
 }
 
 void MainWindow::print(const QString &text)
@@ -403,25 +477,52 @@ bool MainWindow::saveSession(const QString &path, QString *error, QString *note)
         *m_session, m_journal.get(), path, QDate::currentDate().toString(Qt::ISODate), error, note);
 }
 
-void MainWindow::saveLog()
+QString MainWindow::askSavePath()
 {
+    if (m_questions.savePath)
+        return m_questions.savePath();
     const QString suggested = QDir::homePath() + QLatin1String("/modcalc-")
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmm"))
         + QLatin1String(".txt");
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save the log"),
-        suggested, QStringLiteral("Text files (*.txt);;All files (*)"));
-    if (path.isEmpty())
-        return;
+    return QFileDialog::getSaveFileName(this, QStringLiteral("Save the log"), suggested,
+        QStringLiteral("Text files (*.txt);;All files (*)"));
+}
+
+bool MainWindow::saveLog()
+{
+    const QString path = askSavePath();
+    return !path.isEmpty() && saveTo(path);
+}
+
+namespace {
+
+// Text for a line of the log's own: a file name may hold a line break.
+std::string oneLine(QString text)
+{
+    text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return text.toStdString();
+}
+
+} // namespace
+
+bool MainWindow::saveTo(const QString &path)
+{
+    const QString shownPath = QDir::toNativeSeparators(path);
     QString error;
     QString note;
-    if (!saveSession(path, &error, &note))
-        QMessageBox::warning(this, QStringLiteral("Save the log"),
-            QStringLiteral("%1 could not be saved: %2").arg(path, error));
-    else if (!note.isEmpty())
-        QMessageBox::information(this, QStringLiteral("Save the log"),
-            QStringLiteral("%1 is saved without part of the session. %2").arg(path, note));
-    else
-        m_notice->showMessage(QStringLiteral("Saved to %1").arg(QDir::toNativeSeparators(path)));
+    m_savedTo.clear();
+    if (!saveSession(path, &error, &note)) {
+        m_session->note("[not saved: " + oneLine(shownPath) + ": " + oneLine(error) + "]\n");
+        return false;
+    }
+    if (!note.isEmpty()) {
+        m_session->note("[saved to " + oneLine(shownPath)
+            + " without part of the session: " + oneLine(note) + "]\n");
+        return false;
+    }
+    m_savedTo = path;
+    m_notice->showMessage(QStringLiteral("Saved to %1").arg(shownPath));
+    return true;
 }
 
 void MainWindow::stateRotator()

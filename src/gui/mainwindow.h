@@ -37,6 +37,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "accessibility.h"
@@ -89,6 +90,22 @@ public:
     // Whether work was lost on the way out: presses no file has (keepWork() said so on standard
     // error). The process then ends with status 1.
     bool lostWork() const { return m_lostWork; }
+
+    // Writes the document to path and says how it went: where it went in the notice over the
+    // log, a failure (or a document without part of the session) in a line of the log's own.
+    // True when the whole session is in the file.
+    bool saveTo(const QString &path);
+
+    // What closing the desktop window does while presses are held in memory that no file has.
+    enum class CloseChoice { SaveElsewhere, QuitAnyway, Cancel };
+    // The questions the window asks: the file to save to (empty: none) and, with presses held,
+    // what closing should do. Dialogs unless set otherwise (tests answer them).
+    struct Questions
+    {
+        std::function<QString()> savePath;
+        std::function<CloseChoice(int heldPresses)> close;
+    };
+    void setQuestions(Questions questions) { m_questions = std::move(questions); }
 
     // Lowers the trace bound (tests and fuzzing keep runaway calculations cheap with it); the
     // bound the app runs with is modcalc::maxTraceLines (press.h).
@@ -179,13 +196,18 @@ private:
     void openSession(Journaling journaling);
     // The desktop face's history beside the log.
     void addHistory();
-    // The journal's notice, if it has one, as a line of the log's own.
+    // The journal's notice, if it has one, as a line of the log's own; and while presses are
+    // held in memory, the standing notice over the log with their number.
     void showJournalNotice();
+    void showHeldPresses();
     bool typeIntoActiveField(const QKeyEvent *event);
     // Ctrl+Z while a "c" can be taken back, whichever widget has the focus.
     bool isUndoClear(const QEvent *event) const;
-    // Ctrl+S: the journal since the last "c" to a file chosen in a dialog.
-    void saveLog();
+    // Ctrl+S: the journal since the last "c" to a file chosen in a dialog; true when it holds the
+    // whole session.
+    bool saveLog();
+    QString askSavePath();
+    CloseChoice askBeforeClosing(int heldPresses);
     // Fits the captions and the calculate button's key to their widgets, and names the fields
     // and the button after them.
     void fitTexts();
@@ -208,4 +230,8 @@ private:
     std::unique_ptr<modcalc::Session> m_session;
     bool m_movingField = false; // the active field is being switched
     bool m_lostWork = false; // keepWork() found presses no file has, and said so
+    bool m_heldReported = false; // keepWork() wrote the held presses to standard error
+    QString m_savedTo; // the last save that held the whole session
+    QString m_heldSavedTo; // the file the held presses were saved to on closing
+    Questions m_questions;
 };

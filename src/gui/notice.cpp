@@ -24,10 +24,10 @@ TransientNotice::TransientNotice(QWidget *host)
     layout->addWidget(m_action);
     m_action->hide();
     m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &QWidget::hide);
+    connect(&m_timer, &QTimer::timeout, this, &TransientNotice::showStanding);
     connect(m_action, &QPushButton::clicked, this, [this] {
         const std::function<void()> act = m_act;
-        hide();
+        dismiss();
         if (act)
             act();
     });
@@ -50,6 +50,34 @@ void TransientNotice::showMessage(
     m_timer.start(shownMs);
 }
 
+void TransientNotice::dismiss()
+{
+    m_timer.stop();
+    showStanding();
+}
+
+void TransientNotice::setStanding(const QString &text)
+{
+    m_standing = text;
+    if (!m_timer.isActive())
+        showStanding();
+}
+
+void TransientNotice::showStanding()
+{
+    m_act = {};
+    if (m_standing.isEmpty()) {
+        hide();
+        return;
+    }
+    m_text->setText(m_standing);
+    m_action->hide();
+    setAccessibleName(m_standing);
+    place();
+    show();
+    raise();
+}
+
 QString TransientNotice::text() const
 {
     return isVisible() ? m_text->text() : QString();
@@ -65,7 +93,8 @@ bool TransientNotice::eventFilter(QObject *watched, QEvent *event)
 void TransientNotice::mousePressEvent(QMouseEvent *event)
 {
     QFrame::mousePressEvent(event);
-    hide();
+    // A click ends a short message; the standing one stays while what it says holds.
+    dismiss();
 }
 
 void TransientNotice::place()

@@ -2,8 +2,9 @@
 #pragma once
 
 // A short message over the top edge of a widget (the log), gone after a few seconds or a click:
-// where a save went, and right after "c" a button that takes it back. It writes nothing into the
-// log, so the log's text stays what the calculations printed.
+// where a save went, and right after "c" a button that takes it back. A standing message (work
+// held in memory, say) shows whenever no short one does, until it is taken away. It writes
+// nothing into the log, so the log's text stays what the calculations printed.
 
 #include <QFrame>
 #include <QString>
@@ -28,6 +29,11 @@ public:
     // is not empty; replaces whatever the notice showed.
     void showMessage(
         const QString &text, const QString &action = {}, const std::function<void()> &act = {});
+    // Ends the short message: the standing one, if any, shows again.
+    void dismiss();
+    // The message shown whenever no short one is; empty takes it away.
+    void setStanding(const QString &text);
+    QString standing() const { return m_standing; }
     QString text() const;
     QPushButton *actionButton() const { return m_action; }
 
@@ -37,10 +43,12 @@ protected:
 
 private:
     void place();
+    void showStanding();
 
     QWidget *m_host;
     QLabel *m_text;
     QPushButton *m_action;
     std::function<void()> m_act;
+    QString m_standing;
     QTimer m_timer;
 };
