@@ -235,9 +235,9 @@ void MainWindow::clearTextField()
     }
     activeField->clear();
     showJournalNotice();
-    if (m_desktop)
-        m_notice->showMessage(QStringLiteral("The log is cleared."), QStringLiteral("Undo clear"),
-            [this] { undoClear(); });
+    // On every face: on the hand-held a finger has no Ctrl+Z.
+    m_notice->showMessage(QStringLiteral("The log is cleared."), QStringLiteral("Undo clear"),
+        [this] { undoClear(); });
 }
 
 void MainWindow::undoClear()

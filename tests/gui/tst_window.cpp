@@ -2,6 +2,7 @@
 // The window itself: its widgets, the keypad, the field rotation, clearing, the algorithm
 // catalogue, parsing of the fields, and the log that every calculation writes to.
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -9,6 +10,7 @@
 #include <QTest>
 #include <QTextCursor>
 
+#include "notice.h"
 #include "press.h"
 #include "session.h"
 #include "windowdriver.h"
@@ -51,6 +53,8 @@ private slots:
     void errorLine_data();
     void errorLine();
     void runawayTraceIsStopped();
+    void undoClearByTouch();
+    void ctrlZWithoutClearUndoesTyping();
     void lowerTraceBound();
 };
 
@@ -634,6 +638,63 @@ void WindowTest::runawayTraceIsStopped()
         lines.at(modcalc::maxTraceLines), QStringLiteral("Error: trace longer than 100000 lines"));
 
     QCOMPARE(driver.calculate("isPrime", {"7"}), QStringLiteral("Is Prime: 1\n"));
+}
+
+void WindowTest::undoClearByTouch()
+{
+    // On the hand-held "c" is the only touch way to correct a field: right after it, a button
+    // over the log, inside the screen, brings the log and the field back; the form stays put.
+    WindowDriver driver;
+    MainWindow &window = driver.window();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    driver.calculate("gcd", {"12", "18"});
+    const QString log = driver.logText();
+    QHash<QString, QRect> places;
+    for (const QWidget *widget : window.findChildren<QWidget *>()) {
+        if (!widget->objectName().isEmpty())
+            places.insert(widget->objectName(), widget->geometry());
+    }
+    driver.widget<QPushButton>("clearButton")->click();
+    QCOMPARE(driver.logText(), QString());
+    QCOMPARE(driver.field(1)->text(), QString());
+
+    QPushButton *undo = window.notice()->actionButton();
+    QVERIFY(undo->isVisible());
+    const QRect screen(0, 0, 320, 240);
+    const QRect logArea(driver.log()->mapTo(&window, QPoint(0, 0)), driver.log()->size());
+    const QRect button(undo->mapTo(&window, QPoint(0, 0)), undo->size());
+    QVERIFY2(screen.contains(button),
+        qPrintable(QStringLiteral("%1,%2 %3x%4")
+                       .arg(button.x())
+                       .arg(button.y())
+                       .arg(button.width())
+                       .arg(button.height())));
+    QVERIFY(logArea.contains(button));
+    for (auto place = places.cbegin(); place != places.cend(); ++place) {
+        const QWidget *widget = window.findChild<QWidget *>(place.key());
+        QVERIFY2(widget && widget->geometry() == place.value(), qPrintable(place.key()));
+    }
+    QTest::mouseClick(undo, Qt::LeftButton);
+    QCOMPARE(driver.logText(), log);
+    QCOMPARE(driver.field(1)->text(), QStringLiteral("12"));
+    QVERIFY(!window.notice()->isVisible());
+}
+
+void WindowTest::ctrlZWithoutClearUndoesTyping()
+{
+    // Ctrl+Z is the window's only right after "c"; otherwise the field's own undo.
+    WindowDriver driver;
+    MainWindow &window = driver.window();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QLineEdit *field = driver.field(1);
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClicks(field, "123");
+    QCOMPARE(field->text(), QStringLiteral("123"));
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY2(field->text() != QStringLiteral("123"), qPrintable(field->text()));
 }
 
 void WindowTest::lowerTraceBound()
