@@ -13,7 +13,8 @@ rounds=${2:-5}
 work=$repo/build/sidebyside
 mkdir -p "$work"
 
-rm -rf "$work/old-src"
+# The older commit's build starts afresh: its layout may differ from the last one measured.
+rm -rf "$work/old-src" "$work/old"
 mkdir -p "$work/old-src"
 git -C "$repo" archive "$old_ref" src | tar -x -C "$work/old-src"
 for side in old new; do

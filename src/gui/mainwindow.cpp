@@ -598,5 +598,8 @@ void MainWindow::compute()
             {.traceLineLimit = m_traceLineLimit, .logEndsMidLine = !ui->output->atLineStart()});
         scope.setRecord(modcalc::pressRecord(algorithm, texts, end, modcalc::localNow()));
     }
+    // A press ends the undo of "c": its button goes with it.
+    if (m_notice->actionButton()->isVisible())
+        m_notice->dismiss();
     showJournalNotice();
 }

@@ -679,6 +679,12 @@ void WindowTest::undoClearByTouch()
     QCOMPARE(driver.logText(), log);
     QCOMPARE(driver.field(1)->text(), QStringLiteral("12"));
     QVERIFY(!window.notice()->isVisible());
+
+    // A calculation after "c" ends its undo, and the button goes with it.
+    driver.widget<QPushButton>("clearButton")->click();
+    QVERIFY(undo->isVisible());
+    driver.widget<QPushButton>("calcButton")->click();
+    QVERIFY(!undo->isVisible());
 }
 
 void WindowTest::ctrlZWithoutClearUndoesTyping()
