@@ -588,11 +588,12 @@ function inside(element, selector) {
 // leaves the key to the browser. A keyboard types into the active field wherever the focus is:
 // digits and "-" append, Backspace takes the last character, Return or Enter calculates, Escape
 // empties the active field; Tab and Shift+Tab in the active field make the next or the one
-// before active among the fields the algorithm reads, going round them; Ctrl+Down and Ctrl+Up (or Page Down and Page Up) step through the algorithms;
-// Ctrl+Z right after "c" undoes it. The active field, when it has the focus, edits itself; no
-// key presses a button of the keypad or "c", so none clears. Copy, Save, Undo and the history
-// take Enter and Space as a page's buttons and lists do; the log is read-only: its keys (Page Up
-// and Page Down too) scroll it, and Ctrl+A selects it.
+// before active among the fields the algorithm reads, going round them; Ctrl+Down and Ctrl+Up
+// (or Page Down and Page Up) step through the algorithms; Ctrl+Z right after "c" undoes it. The
+// active field, when it has the focus, edits itself; no key presses a button of the keypad or
+// "c", so none clears. Copy, Save, Undo and the history take Enter and Space as a page's buttons
+// and lists do; the log is read-only: its keys (Page Up and Page Down too) scroll it, and Ctrl+A
+// selects it.
 function keyTable(page) {
   const face = page.face;
   const control = (event) => (event.ctrlKey || event.metaKey) && !event.altKey;

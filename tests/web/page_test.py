@@ -657,21 +657,21 @@ class PageTest(unittest.TestCase):
         # By keyboard: arrows select; Return, and Enter on the keypad, put back and calculate
         # nothing, the focus staying in the history.
         self.element("history").send_keys(Keys.END)
-        self.assertEqual(self.driver.execute_script("return getSelection().getRangeAt(0).toString()"), "6\n")
-        for move, enter, key, fields in ((Keys.ARROW_UP, Keys.RETURN, "power", ["1", "3", "4", "7"]),
-                                         (Keys.END, Keys.ENTER, "gcd", ["12", "18"]),
-                                         (Keys.HOME, Keys.RETURN, "inverse", ["7", "40"])):
+        self.assertEqual(self.driver.execute_script(selection), "6\n")
+        for move, enter, key, fields, lines in (
+                (Keys.ARROW_UP, Keys.RETURN, "power", ["1", "3", "4", "7"],
+                 "1*3 ^ 4 % 7 = 4\nPower: 4\n"),
+                (Keys.END, Keys.ENTER, "gcd", ["12", "18"], "6\n"),
+                (Keys.HOME, Keys.RETURN, "inverse", ["7", "40"], inverse_lines)):
             with self.subTest(key=key, enter=repr(enter)):
                 self.type_keys(move)
-                self.assertEqual(self.driver.execute_script(
-                    "return getSelection().getRangeAt(0).toString()"),
-                    {"power": "1*3 ^ 4 % 7 = 4\nPower: 4\n", "gcd": "6\n",
-                     "inverse": inverse_lines}[key])
+                self.assertEqual(self.driver.execute_script(selection), lines)
                 self.type_keys(enter)
-                self.assertEqual((self.element("calcButton").text, self.algorithm_list().first_selected_option.text,
+                self.assertEqual((self.element("calcButton").text,
+                                  self.algorithm_list().first_selected_option.text,
                                   self.fields()[:len(fields)]), (key, key, fields))
                 self.assertEqual(self.log(), whole)
-                self.assertEqual(self.driver.switch_to.active_element.get_attribute("id"), "history")
+                self.assertEqual(self.focused(), "history")
         # A double click puts a press back too, and calculates nothing either.
         ActionChains(self.driver).double_click(rows[-1]).perform()
         self.assertEqual((self.element("calcButton").text, self.fields()[:2]),
@@ -945,8 +945,10 @@ class PageTest(unittest.TestCase):
         a tap on any row the history shows lands on that row and one on a field on the field;
         the history shows its newest row and the log its newest line."""
         width, height = size
-        WebDriverWait(self.driver, 5).until(
-            lambda d: self.newest_line_in_view(), "the log's newest line is out of its view")
+        try:
+            WebDriverWait(self.driver, 5).until(lambda d: self.newest_line_in_view())
+        except TimeoutException:
+            self.fail("the log's newest line is out of its view")
         boxes = self.boxes("input, .field label, button, select, #output, #historyPanel summary,"
                            " #history")
         for i, first in enumerate(boxes):
@@ -972,7 +974,9 @@ class PageTest(unittest.TestCase):
               const r = row.getBoundingClientRect();
               return r.bottom > list.top + 1 && r.top < list.bottom - 1;
             });
-            return {shown: shown.map((row) => row.textContent),
+            const last = rows[rows.length - 1].getBoundingClientRect();
+            return {newest: last.top >= list.top && last.bottom <= list.bottom + 1,
+                    shown: shown.map((row) => row.textContent),
                     missed: shown.filter((row) => !landsOn(row)).map((row) => row.textContent),
                     fields: [1, 2, 3, 4].filter((n) => {
                       const field = document.getElementById('lineEdit_' + n);
@@ -983,12 +987,11 @@ class PageTest(unittest.TestCase):
                     })};""")
         self.assertEqual(taps["missed"], [])
         self.assertEqual(taps["fields"], [], "a tap on these fields lands elsewhere")
-        # The newest row shown, and at least the one before it.
-        rows = self.history_rows()
+        # The newest row shown whole, and at least the one before it.
+        self.assertTrue(taps["newest"], "the history's newest row is out of its view")
         self.assertGreaterEqual(len(taps["shown"]), 2, taps["shown"])
-        self.assertEqual(taps["shown"][-1], self.driver.execute_script(
-            "return document.querySelector('#history li:last-child').textContent"))
-        self.assertGreater(len(rows), len(taps["shown"]), "the history has no rows to scroll")
+        self.assertGreater(len(self.history_rows()), len(taps["shown"]),
+                           "the history has no rows to scroll")
 
     def test_fields_ask_for_a_numeric_keyboard_that_has_a_minus(self):
         self.open_page(PHONE)
