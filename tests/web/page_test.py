@@ -889,6 +889,10 @@ class PageTest(unittest.TestCase):
         self.open_page(size, mobile=True)
         self.press("inverse", ["7", "40"])
         width, height = size
+        # The history is folded: only its summary shows.
+        self.assertEqual(self.driver.execute_script(
+            "return ['historyEmpty', 'history'].map((id) =>"
+            " document.getElementById(id).checkVisibility())"), [False, False])
         boxes = self.boxes("button, input, select")
         self.assert_on_screen(boxes, size, PHONE_TOUCH_TARGET)
         # The result line in view, without scrolling the page.
