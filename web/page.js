@@ -22,6 +22,16 @@ class Log {
       if (this.following)
         this.view.scrollTop = this.view.scrollHeight;
     }).observe(view.firstElementChild);
+    // A view that showed the newest line goes on showing it when it changes size (the history
+    // opened or closed beside it, a phone turned).
+    this.atEnd = true;
+    view.addEventListener('scroll', () => {
+      this.atEnd = this.view.scrollTop + this.view.clientHeight >= this.view.scrollHeight - 2;
+    }, {passive: true});
+    new ResizeObserver(() => {
+      if (this.following || this.atEnd)
+        this.view.scrollTop = this.view.scrollHeight;
+    }).observe(view);
     const stopFollowing = () => {
       this.following = false;
     };
@@ -145,6 +155,7 @@ class Log {
 
   showEnd() {
     this.following = true;
+    this.atEnd = true;
     this.view.scrollTop = this.view.scrollHeight;
   }
 }
@@ -202,8 +213,13 @@ class History {
     const last = this.list.lastElementChild;
     this.list.hidden = last === null;
     this.empty.hidden = last !== null;
-    if (last)
-      last.scrollIntoView({block: 'nearest'});
+    this.showNewest();
+  }
+
+  // The newest row in view (a list not shown has nothing to scroll: the panel calls this again
+  // when it opens).
+  showNewest() {
+    this.list.scrollTop = this.list.scrollHeight;
   }
 
   choose(row) {
@@ -301,10 +317,11 @@ class Store {
 // The calculator's face: the four fields with their captions, the algorithm on the calculate
 // button, and the active field, the one enabled, which the keypad and the keyboard type into.
 class Face {
-  constructor(fields, captions, button, onChange) {
+  constructor(fields, captions, button, list, onChange) {
     this.fields = fields;
     this.captions = captions;
     this.button = button;
+    this.list = list; // a <select> of every algorithm, the current one selected
     this.onChange = onChange;
     this.algorithms = []; // the module's, once loaded
     this.current = 0; // index into algorithms
@@ -313,6 +330,11 @@ class Face {
 
   algorithm() {
     return this.algorithms[this.current];
+  }
+
+  setAlgorithms(algorithms) {
+    this.algorithms = algorithms;
+    this.list.replaceChildren(...algorithms.map((algorithm) => new Option(algorithm.key)));
   }
 
   texts() {
@@ -351,12 +373,25 @@ class Face {
     this.current = index;
     const algorithm = this.algorithm();
     this.button.textContent = algorithm.key;
+    this.list.selectedIndex = index;
     algorithm.captions.forEach((caption, i) => {
       this.captions[i].textContent = caption;
     });
     if (preset && algorithm.firstFieldPreset !== '')
       this.fields[0].value = algorithm.firstFieldPreset;
     this.onChange();
+  }
+
+  // The field Tab (forward) or Shift+Tab makes active: the next or the one before among those
+  // the algorithm reads, round them; the active field itself when it reads none. A field it does
+  // not read (">" or a click made it active) goes on to its first or its last.
+  tabTarget(forward) {
+    const read = this.algorithm().fieldsRead;
+    if (read === 0)
+      return this.active;
+    if (forward)
+      return this.active + 1 < read ? this.active + 1 : 0;
+    return this.active > 0 && this.active <= read ? this.active - 1 : read - 1;
   }
 
   step(by) {
@@ -392,8 +427,10 @@ class Page {
     this.notice = byId('notice');
     this.calculator = null; // the module, once loaded
     this.log = new Log(this.logView);
+    this.algorithmList = byId('algorithmList');
     this.face = new Face([1, 2, 3, 4].map((n) => byId('lineEdit_' + n)),
-      [1, 2, 3, 4].map((n) => byId('label_' + n)), this.calcButton, () => this.saveFace());
+      [1, 2, 3, 4].map((n) => byId('label_' + n)), this.calcButton, this.algorithmList,
+      () => this.saveFace());
     this.history = new History(byId('history'), byId('historyEmpty'),
       (id) => this.showPress(id), (id) => this.putPressBack(id));
     this.store = new Store((kept) => {
@@ -507,10 +544,11 @@ class Page {
     const now = new Date();
     const two = (n) => String(n).padStart(2, '0');
     const date = `${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}`;
+    const time = `${two(now.getHours())}${two(now.getMinutes())}-${two(now.getSeconds())}`;
     const link = document.createElement('a');
     link.href = URL.createObjectURL(new Blob([this.session().document(date)],
       {type: 'text/plain;charset=utf-8'}));
-    link.download = `modcalc-${date}.txt`;
+    link.download = `modcalc-${date}-${time}.txt`;
     document.body.appendChild(link);
     link.click();
     link.remove();
@@ -520,7 +558,7 @@ class Page {
   // The module loaded: the face and the session the browser kept from the last visit, read
   // before the module is set, so that nothing is written back while they are read.
   start(module) {
-    this.face.algorithms = module.algorithms();
+    this.face.setAlgorithms(module.algorithms());
     this.face.select(0);
     const face = this.store.readFace();
     if (face) {
@@ -533,6 +571,12 @@ class Page {
     this.calculator = module;
     this.showSession();
     this.calcButton.disabled = false;
+    this.algorithmList.disabled = false;
+    // The active field has the focus, as in the window at start, unless the user has gone on
+    // elsewhere while the module loaded.
+    const focused = document.activeElement;
+    if (!focused || focused === document.body || this.face.fields.includes(focused))
+      this.face.focusActiveField();
   }
 }
 
@@ -544,11 +588,12 @@ function inside(element, selector) {
 // leaves the key to the browser. A keyboard types into the active field wherever the focus is:
 // digits and "-" append, Backspace takes the last character, Return or Enter calculates, Escape
 // empties the active field; Tab and Shift+Tab in the active field make the next or the one
-// before active; Ctrl+Down and Ctrl+Up (or Page Down and Page Up) step through the algorithms;
-// Ctrl+Z right after "c" undoes it. The active field, when it has the focus, edits itself; no
-// key presses a button of the keypad or "c", so none clears. Copy, Save, Undo and the history
-// take Enter and Space as a page's buttons and lists do; the log is read-only: its keys (Page Up
-// and Page Down too) scroll it, and Ctrl+A selects it.
+// before active among the fields the algorithm reads, going round them; Ctrl+Down and Ctrl+Up
+// (or Page Down and Page Up) step through the algorithms; Ctrl+Z right after "c" undoes it. The
+// active field, when it has the focus, edits itself; no key presses a button of the keypad or
+// "c", so none clears. Copy, Save, Undo and the history take Enter and Space as a page's buttons
+// and lists do; the log is read-only: its keys (Page Up and Page Down too) scroll it, and Ctrl+A
+// selects it.
 function keyTable(page) {
   const face = page.face;
   const control = (event) => (event.ctrlKey || event.metaKey) && !event.altKey;
@@ -556,7 +601,6 @@ function keyTable(page) {
   // The tools (Copy, Save, Undo) and the history's summary take Enter and Space as their own.
   const pressesItself = (target) =>
     inside(target, '.tools, summary') && target.id !== 'clearButton';
-  const nextField = (event) => face.active + (event.shiftKey ? -1 : 1);
   return [
     [(event, target) => target === page.logView && control(event) && event.key === 'a',
       () => getSelection().selectAllChildren(page.logView)],
@@ -569,10 +613,9 @@ function keyTable(page) {
       !(inside(target, '.tools, .history') || target === page.logView),
     (event) => face.step(event.key === 'PageDown' ? 1 : -1)],
     [(event) => event.key === 'Escape', () => face.setText(face.active, '')],
-    // Past field 4, or before field 1, the focus goes on through the page as usual.
     [(event, target) => event.key === 'Tab' && target === face.activeField() &&
-      nextField(event) >= 0 && nextField(event) < face.fields.length, (event) => {
-      face.setActive(nextField(event));
+      face.algorithms.length > 0, (event) => {
+      face.setActive(face.tabTarget(!event.shiftKey));
       face.focusActiveField();
     }],
     [(event) => event.key === 'Tab', null],
@@ -616,6 +659,21 @@ function connect(page) {
         (!inside(event.target, '.tools') || event.target.id === 'clearButton'))
       event.preventDefault();
   });
+  page.algorithmList.addEventListener('change', () => {
+    if (page.algorithmList.selectedIndex >= 0)
+      page.face.select(page.algorithmList.selectedIndex);
+  });
+  page.face.fields.forEach((field, index) => {
+    // A click or a tap on a field that is not active (disabled, so page.css lets the click
+    // through to the field's box) makes it the active one, with the focus and the cursor at
+    // its end. So does one on its caption.
+    field.parentElement.addEventListener('click', () => {
+      if (index === page.face.active)
+        return;
+      page.face.setActive(index);
+      page.face.focusActiveField();
+    });
+  });
   for (const field of page.face.fields) {
     field.addEventListener('input', () => page.saveFace());
     // A field reached with Tab from elsewhere gets the cursor at its end instead of its text
@@ -631,7 +689,12 @@ function connect(page) {
 (function () {
   const page = new Page();
   connect(page);
-  page.byId('historyPanel').open = matchMedia('(min-width: 900px)').matches;
+  const historyPanel = page.byId('historyPanel');
+  historyPanel.open = matchMedia('(min-width: 900px)').matches;
+  historyPanel.addEventListener('toggle', () => {
+    if (historyPanel.open)
+      page.history.showNewest();
+  });
   if (navigator.serviceWorker && /^https?:$/.test(location.protocol))
     navigator.serviceWorker.register('sw.js').catch(() => {});
   createModcalc().then((module) => page.start(module), (error) => {

@@ -25,9 +25,12 @@ from selenium import webdriver
 from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions import interaction
+from selenium.webdriver.common.actions.action_builder import ActionBuilder
+from selenium.webdriver.common.actions.pointer_input import PointerInput
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.support.ui import WebDriverWait
+from selenium.webdriver.support.ui import Select, WebDriverWait
 
 ROOT = Path(__file__).resolve().parents[2]
 WEB_DIR = Path(os.environ.get("MODCALC_WEB_DIR", ROOT / "dist" / "web")).resolve()
@@ -46,6 +49,8 @@ TRACE_LIMIT = 100000
 TRIM_THRESHOLD = 30000
 KEPT_LOG_LINES = 20000
 TIME = r"\d\d:\d\d:\d\d"
+# What Save names its file: the date and the time, to the second.
+SAVED_NAME = re.compile(r"modcalc-(\d{4}-\d\d-\d\d)-(\d\d)(\d\d)-(\d\d)\.txt")
 
 
 def guide_regions():
@@ -356,8 +361,8 @@ class PageTest(unittest.TestCase):
         self.open_page(size)
         self.calculate(["7", "40"], "inverse")
         width, height = size
-        boxes = self.boxes("button, input, #output")
-        self.assertEqual(len(boxes), 4 + 10 + 4 + 3 + 1)  # + Undo, Copy and Save
+        boxes = self.boxes("button, input, select, #output")
+        self.assertEqual(len(boxes), 4 + 10 + 4 + 3 + 1 + 1)  # + Undo, Copy, Save and the list
         self.assert_on_screen(boxes, size, MIN_TOUCH_TARGET)
         log = next(box for box in boxes if box[0] == "output")
         self.assertGreaterEqual(log[4] - log[2], 150, "the log has room for a few lines")
@@ -548,13 +553,8 @@ class PageTest(unittest.TestCase):
         self.click("clearButton")  # the document holds the session since the last "c"
         for key, fields in presses:
             self.press(key, fields)
-        self.click("saveButton")
+        saved = self.save(downloads.name)
         date = self.today()
-        saved = Path(downloads.name) / f"modcalc-{date}.txt"
-        for _ in range(100):
-            if saved.exists():
-                break
-            time.sleep(0.1)
         document = saved.read_text(encoding="utf-8")
         self.assertRegex(document, r"── \d\d:\d\d:\d\d  inverse  Number 7, Euler 40 ──\n")
         # The session's document for the same presses in a module of its own, at a fixed time.
@@ -570,15 +570,43 @@ class PageTest(unittest.TestCase):
         # A press that calculates nothing is no record.
         self.assertEqual(re.findall(r"(?m)^── TT:TT:TT  (\w+)", mask(expected)),
                          ["inverse", "power", "gcd", "isPrime"])
-        # Reloaded, the same presses are an earlier session's, and the document the same.
-        saved.unlink()
+        # Reloaded, the same presses are an earlier session's, and the document the same; saved
+        # a second later on the same day, it is a file of its own beside the first.
         self.open_page(kept=True)
+        self.driver.execute_async_script("""
+            const done = arguments[0], second = new Date().getSeconds();
+            const wait = () => new Date().getSeconds() !== second ? done() : setTimeout(wait, 20);
+            wait();""")
+        again = self.save(downloads.name)
+        self.assertNotEqual(again.name, saved.name)
+        self.assertEqual(again.read_text(encoding="utf-8"), document)
+        self.assertEqual(saved.read_text(encoding="utf-8"), document)
+
+    def save(self, folder):
+        """Presses Save: the file it downloaded into folder, whose name says when, to the second,
+        by the page's clock."""
+        before = set(os.listdir(folder))
+        clock = "return Math.floor(Date.now() / 1000) * 1000"
+        started = self.driver.execute_script(clock)
         self.click("saveButton")
         for _ in range(100):
-            if saved.exists():
+            names = [name for name in set(os.listdir(folder)) - before
+                     if not name.endswith(".crdownload")]
+            if names:
                 break
             time.sleep(0.1)
-        self.assertEqual(saved.read_text(encoding="utf-8"), document)
+        else:
+            self.fail("Save downloaded nothing")
+        ended = self.driver.execute_script(clock)
+        self.assertEqual(len(names), 1, names)
+        name = SAVED_NAME.fullmatch(names[0])
+        self.assertIsNotNone(name, names[0])
+        saved_at = self.driver.execute_script(
+            "const [date, h, m, s] = arguments, [y, mo, d] = date.split('-').map(Number);"
+            "return new Date(y, mo - 1, d, Number(h), Number(m), Number(s)).getTime()",
+            *name.groups())
+        self.assertTrue(started <= saved_at <= ended, (names[0], started, ended))
+        return Path(folder) / names[0]
 
     def test_copy_puts_the_log_on_the_clipboard(self):
         self.open_page()
@@ -626,16 +654,24 @@ class PageTest(unittest.TestCase):
         rows[0].click()  # activate: its algorithm and fields come back
         self.assertEqual(self.element("calcButton").text, "inverse")
         self.assertEqual(self.fields()[:2], ["7", "40"])
-        # By keyboard: arrows select, Enter puts back.
+        # By keyboard: arrows select; Return, and Enter on the keypad, put back and calculate
+        # nothing, the focus staying in the history.
         self.element("history").send_keys(Keys.END)
-        self.assertEqual(self.driver.execute_script("return getSelection().getRangeAt(0).toString()"), "6\n")
-        self.type_keys(Keys.ARROW_UP)
-        self.assertEqual(self.driver.execute_script("return getSelection().getRangeAt(0).toString()"),
-                         "1*3 ^ 4 % 7 = 4\nPower: 4\n")
-        self.type_keys(Keys.ENTER)
-        self.assertEqual(self.element("calcButton").text, "power")
-        self.assertEqual(self.fields(), ["1", "3", "4", "7"])
-        self.assertEqual(self.log(), whole)
+        self.assertEqual(self.driver.execute_script(selection), "6\n")
+        for move, enter, key, fields, lines in (
+                (Keys.ARROW_UP, Keys.RETURN, "power", ["1", "3", "4", "7"],
+                 "1*3 ^ 4 % 7 = 4\nPower: 4\n"),
+                (Keys.END, Keys.ENTER, "gcd", ["12", "18"], "6\n"),
+                (Keys.HOME, Keys.RETURN, "inverse", ["7", "40"], inverse_lines)):
+            with self.subTest(key=key, enter=repr(enter)):
+                self.type_keys(move)
+                self.assertEqual(self.driver.execute_script(selection), lines)
+                self.type_keys(enter)
+                self.assertEqual((self.element("calcButton").text,
+                                  self.algorithm_list().first_selected_option.text,
+                                  self.fields()[:len(fields)]), (key, key, fields))
+                self.assertEqual(self.log(), whole)
+                self.assertEqual(self.focused(), "history")
         # A double click puts a press back too, and calculates nothing either.
         ActionChains(self.driver).double_click(rows[-1]).perform()
         self.assertEqual((self.element("calcButton").text, self.fields()[:2]),
@@ -721,13 +757,143 @@ class PageTest(unittest.TestCase):
         self.type_keys(Keys.PAGE_UP)
         self.assertEqual(self.element("calcButton").text, keys[-1])
 
+    def focused(self):
+        return self.driver.switch_to.active_element.get_attribute("id")
+
+    def test_tab_goes_round_the_fields_the_algorithm_reads(self):
+        # (algorithm, fields made active by ">" first, Tab or Shift+Tab, the active fields after
+        # each press): fields captioned "x" are skipped, and one that ">" made active goes to the
+        # first or the last read; an algorithm that reads no field keeps its active one.
+        cases = (("inverse", 0, Keys.TAB, [2, 1, 2]),
+                 ("inverse", 0, "shift", [2, 1, 2]),
+                 ("inverse", 2, Keys.TAB, [1, 2]),
+                 ("inverse", 3, "shift", [2, 1]),
+                 ("rsa_crypt", 0, Keys.TAB, [2, 3, 1]),
+                 ("rsa_crypt", 0, "shift", [3, 2, 1]),
+                 ("power", 0, Keys.TAB, [2, 3, 4, 1]),
+                 ("power", 1, "shift", [1, 4, 3, 2]),
+                 ("isPrime", 0, Keys.TAB, [1, 1]),
+                 ("isPrime", 3, "shift", [1]),
+                 ("euler", 2, Keys.TAB, [3, 3]),
+                 ("euler", 0, "shift", [1]))
+        for key, moves, tab, expected in cases:
+            with self.subTest(key=key, moves=moves, tab=repr(tab)):
+                self.open_page()
+                self.select(key)
+                self.click(*["forwardButton"] * moves)
+                n = self.enabled_fields()[0]
+                self.field(n).click()
+                active = []
+                for _ in expected:
+                    if tab == "shift":
+                        self.shift_tab()
+                    else:
+                        self.type_keys(Keys.TAB)
+                    active.append(self.enabled_fields())
+                    n = active[-1][0]
+                    self.assertEqual(self.focused(), f"lineEdit_{n}")
+                self.assertEqual(active, [[n] for n in expected])
+                # The focus arrives with the cursor at the end: typing adds to the text.
+                self.type_keys("5")
+                self.assertTrue(self.fields()[n - 1].endswith("5"), self.fields())
+
+    def tap(self, element):
+        """A finger's tap on the middle of the element (which need not take it: a tap goes to
+        whatever is there)."""
+        actions = ActionBuilder(self.driver, mouse=PointerInput(interaction.POINTER_TOUCH,
+                                                                "finger"))
+        actions.pointer_action.move_to(element).pointer_down().pointer_up()
+        actions.perform()
+
+    def test_a_click_on_an_inactive_field_makes_it_active(self):
+        for size, by in ((DESKTOP, "mouse"), (PHONE, "touch")):
+            with self.subTest(size=size, by=by):
+                self.open_page(size)
+                self.press("power", ["1", "3", "4", "7"])  # field 4 active, the focus on calculate
+                for target, n in (("lineEdit_2", 2), ("label_3", 3), ("lineEdit_1", 1)):
+                    element = self.element(target)
+                    if by == "mouse":
+                        ActionChains(self.driver).move_to_element(element).click().perform()
+                    else:
+                        self.tap(element)
+                    self.assertEqual(self.enabled_fields(), [n], target)
+                    self.assertEqual(self.focused(), f"lineEdit_{n}", target)
+                    self.type_keys("2")
+                    self.assertEqual(self.fields()[n - 1], "1342"[n - 1] + "2", target)
+                # The digits go to the field now active; the others are as they were.
+                self.click("pushButton_9")
+                self.assertEqual(self.fields(), ["129", "32", "42", "7"])
+                self.assertEqual(self.log(), "1*3 ^ 4 % 7 = 4\nPower: 4\n")
+
+    def test_the_active_field_has_the_focus_at_load(self):
+        self.open_page()
+        self.assertEqual(self.focused(), "lineEdit_1")
+        self.type_keys("12" + Keys.TAB + "18")
+        self.select("gcd")
+        self.assertEqual(self.fields(), ["12", "18", "", ""])
+        # Reloaded, the active field the page kept has it.
+        self.open_page(kept=True)
+        self.assertEqual((self.enabled_fields(), self.focused()), ([2], "lineEdit_2"))
+        self.type_keys(Keys.RETURN)
+        self.assertEqual(self.log(), "6\n")
+
+    def algorithm_list(self):
+        return Select(self.element("algorithmList"))
+
+    def test_the_list_selects_any_algorithm_as_n_does(self):
+        catalogue = self.catalogue()
+        self.assertEqual(len(catalogue), 13)
+        self.open_page()
+        listed = self.algorithm_list()
+        self.assertEqual([option.text for option in listed.options],
+                         [algorithm["key"] for algorithm in catalogue])
+        self.assertEqual(listed.first_selected_option.text, "inverse")
+        self.click("pushButton_7", "forwardButton", "forwardButton", "pushButton_3")
+        # Chosen in the list in an order unlike n's: the button, the captions and field 1's
+        # preset follow; the active field and the other fields stay.
+        for algorithm in reversed(catalogue):
+            with self.subTest(key=algorithm["key"]):
+                fields = self.fields()
+                listed.select_by_visible_text(algorithm["key"])
+                self.assertEqual(self.element("calcButton").text, algorithm["key"])
+                self.assertEqual(self.captions(), algorithm["captions"])
+                self.assertEqual(listed.first_selected_option.text, algorithm["key"])
+                if algorithm["firstFieldPreset"]:
+                    fields[0] = algorithm["firstFieldPreset"]
+                self.assertEqual(self.fields(), fields)
+                self.assertEqual(self.enabled_fields(), [3])
+        # The list calculates with the algorithm it shows.
+        listed.select_by_visible_text("gcd")
+        self.click("forwardButton", "forwardButton")
+        self.type_keys(Keys.ESCAPE + "12")
+        self.click("forwardButton")
+        self.type_keys(Keys.ESCAPE + "18")
+        self.click("calcButton")
+        self.assertEqual(self.log(), "6\n")
+        # n, the algorithm keys and the keys of the list itself keep list and button in step.
+        keys = [algorithm["key"] for algorithm in catalogue]
+        at = keys.index("gcd")
+        for act, step in ((lambda: self.click("nextAlgoButton"), 1),
+                          (lambda: self.chord(Keys.CONTROL, Keys.ARROW_DOWN), 1),
+                          (lambda: self.type_keys(Keys.PAGE_UP), -1),
+                          (lambda: self.element("algorithmList").send_keys(Keys.ARROW_DOWN), 1)):
+            act()
+            at = (at + step) % len(keys)
+            self.assertEqual((self.element("calcButton").text, listed.first_selected_option.text),
+                             (keys[at], keys[at]))
+            self.assertEqual(self.captions(), catalogue[at]["captions"])
+
     # --- the phone ------------------------------------------------------------------------
 
     def check_phone_layout(self, size, picture):
         self.open_page(size, mobile=True)
         self.press("inverse", ["7", "40"])
         width, height = size
-        boxes = self.boxes("button, input")
+        # The history is folded: only its summary shows.
+        self.assertEqual(self.driver.execute_script(
+            "return ['historyEmpty', 'history'].map((id) =>"
+            " document.getElementById(id).checkVisibility())"), [False, False])
+        boxes = self.boxes("button, input, select")
         self.assert_on_screen(boxes, size, PHONE_TOUCH_TARGET)
         # The result line in view, without scrolling the page.
         self.assertTrue(self.newest_line_in_view())
@@ -761,6 +927,75 @@ class PageTest(unittest.TestCase):
 
     def test_phone_sideways(self):
         self.check_phone_layout(LANDSCAPE_PHONE, "phone-sideways.png")
+
+    def test_history_open_on_a_phone(self):
+        for size in (PHONE, LANDSCAPE_PHONE):
+            with self.subTest(size=size):
+                self.open_page(size, mobile=True)
+                for a in range(12, 24):
+                    self.press("gcd", [str(a), "18"])
+                self.tap(self.driver.find_element(By.CSS_SELECTOR, "#historyPanel summary"))
+                self.assertTrue(self.element("historyPanel").get_property("open"))
+                self.check_open_history(size)
+                # A press with the history open: its row and its lines come into view.
+                self.press("inverse", ["7", "40"])
+                self.check_open_history(size)
+                if size == PHONE:
+                    self.assertTrue(self.driver.save_screenshot(
+                        str(PICTURES / "phone-history.png")))
+
+    def check_open_history(self, size):
+        """Nothing on the page overlaps anything else, all of it on the screen without scrolling,
+        a tap on any row the history shows lands on that row and one on a field on the field;
+        the history shows its newest row and the log its newest line."""
+        width, height = size
+        try:
+            WebDriverWait(self.driver, 5).until(lambda d: self.newest_line_in_view())
+        except TimeoutException:
+            self.fail("the log's newest line is out of its view")
+        boxes = self.boxes("input, .field label, button, select, #output, #historyPanel summary,"
+                           " #history")
+        for i, first in enumerate(boxes):
+            for second in boxes[i + 1:]:
+                overlap = (first[1] < second[3] and second[1] < first[3] and
+                           first[2] < second[4] and second[2] < first[4])
+                self.assertFalse(overlap, f"{first} overlaps {second}")
+        self.assert_on_screen(self.boxes("button, input, select"), size, PHONE_TOUCH_TARGET)
+        self.assert_on_screen(self.boxes("#output, #history, #historyPanel summary"), size, 0)
+        self.assertEqual(self.driver.execute_script(
+            "const page = document.documentElement; return [page.scrollWidth, page.scrollHeight]"),
+            [width, height], "the page scrolls")
+        taps = self.driver.execute_script("""
+            const list = document.getElementById('history').getBoundingClientRect();
+            const landsOn = (element) => {
+              const r = element.getBoundingClientRect();
+              const top = Math.max(r.top, list.top), bottom = Math.min(r.bottom, list.bottom);
+              const hit = document.elementFromPoint((r.left + r.right) / 2, (top + bottom) / 2);
+              return element.contains(hit) || hit.contains(element);
+            };
+            const rows = [...document.querySelectorAll('#history li')];
+            const shown = rows.filter((row) => {
+              const r = row.getBoundingClientRect();
+              return r.bottom > list.top + 1 && r.top < list.bottom - 1;
+            });
+            const last = rows[rows.length - 1].getBoundingClientRect();
+            return {newest: last.top >= list.top && last.bottom <= list.bottom + 1,
+                    shown: shown.map((row) => row.textContent),
+                    missed: shown.filter((row) => !landsOn(row)).map((row) => row.textContent),
+                    fields: [1, 2, 3, 4].filter((n) => {
+                      const field = document.getElementById('lineEdit_' + n);
+                      const hit = document.elementFromPoint(
+                        ...(() => { const r = field.getBoundingClientRect();
+                                    return [(r.left + r.right) / 2, (r.top + r.bottom) / 2]; })());
+                      return hit !== field && hit !== field.parentElement;
+                    })};""")
+        self.assertEqual(taps["missed"], [])
+        self.assertEqual(taps["fields"], [], "a tap on these fields lands elsewhere")
+        # The newest row shown whole, and at least the one before it.
+        self.assertTrue(taps["newest"], "the history's newest row is out of its view")
+        self.assertGreaterEqual(len(taps["shown"]), 2, taps["shown"])
+        self.assertGreater(len(self.history_rows()), len(taps["shown"]),
+                           "the history has no rows to scroll")
 
     def test_fields_ask_for_a_numeric_keyboard_that_has_a_minus(self):
         self.open_page(PHONE)
