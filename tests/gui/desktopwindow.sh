@@ -236,6 +236,24 @@ shot() {
     +repage "$SCREENSHOT_DIR/$1.png"
 }
 
+# first_shot NAME: with SCREENSHOT_DIR, a picture of a first start on this screen after the
+# inverse of 7 modulo 40 is typed and calculated three times on the keyboard; the program is then
+# ended.
+first_shot() {
+  [ -n "${SCREENSHOT_DIR:-}" ] || return 0
+  XDG_CONFIG_HOME=$(mktemp -d "$work/config.XXXX")
+  start modcalc
+  xdotool windowactivate --sync "$win" type --delay 50 7
+  xdotool key --delay 50 Tab
+  xdotool type --delay 50 40
+  xdotool key --delay 100 Return Return Return
+  sleep 0.5
+  shot "$1"
+  kill "$app_pid"
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=
+}
+
 # The first start on a screen 530 pixels high: inside it, in an ordinary framed window.
 screen 1280x530
 start modcalc
@@ -313,7 +331,6 @@ screen 1366x768
 start modcalc
 inside 1366x768 || fail "first start on a 1366x768 screen: the window at $(size) $(place) leaves the screen"
 first=$(size)
-shot desktop-1366
 to_1x
 measure 200 # the history beside the form at its least width
 key_inverse
@@ -350,18 +367,19 @@ if [ -n "${SCREENSHOT_DIR:-}" ]; then
 fi
 to_1x
 quit
+first_shot desktop-1366
 
 # The first start on a 1920x1080 screen: inside it, at 1x the same journal.
 screen 1920x1080
 start modcalc
 inside 1920x1080 || fail "first start on a 1920x1080 screen: the window at $(size) $(place) leaves the screen"
-shot desktop-1920
 to_1x
 measure 200
 key_inverse
 journal first1920
 same_journal first1920
 quit
+first_shot desktop-1920
 
 # --device: the frameless 320x240 window of the device, even here.
 start MainWindow --device
