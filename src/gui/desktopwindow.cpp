@@ -153,8 +153,7 @@ bool DesktopWindow::fits(double zoom) const
         return true;
     const QSize least = m_scaled->leastSize(zoom);
     const int side = wantedSideWidth(zoom) > 0 ? DesktopArea::minSideWidth : 0;
-    return least.width() + side <= bound.width()
-        && least.height() <= bound.height();
+    return least.width() + side <= bound.width() && least.height() <= bound.height();
 }
 
 double DesktopWindow::defaultZoom() const
