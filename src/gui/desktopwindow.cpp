@@ -252,8 +252,13 @@ void DesktopWindow::toggleSidePanel()
     m_area->setSideWanted(true);
     const int needed
         = m_scaled->leastSize(m_scaled->zoom()).width() + m_area->sideWidth(m_scaled->zoom());
-    if (resizable && m_area->width() < needed)
-        m_window->resize(m_window->width() + needed - m_area->width(), m_window->height());
+    if (!resizable || m_area->width() >= needed)
+        return;
+    int width = m_window->width() + needed - m_area->width();
+    const QSize bound = room();
+    if (bound.isValid())
+        width = std::min(width, bound.width());
+    m_window->resize(width, m_window->height());
 }
 
 void DesktopWindow::zoomIn()

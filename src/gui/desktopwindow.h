@@ -51,7 +51,7 @@ public:
     // shown, or have nothing on it.
     void setSidePanel(QWidget *panel);
     // Ctrl+H: hides a shown panel (the window gives its width back), or shows it, widening the
-    // window when it has no room.
+    // window when it has no room (as far as the available area allows).
     void toggleSidePanel();
 
     // The part of the screen the window, frame included, stays inside: the screen's available

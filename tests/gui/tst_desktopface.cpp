@@ -214,15 +214,16 @@ void DesktopFaceTest::deviceFaceIsTheForm()
 void DesktopFaceTest::layout_data()
 {
     QTest::addColumn<double>("zoom");
-    QTest::addColumn<QSize>("more"); // than the size the zoom opens at
+    // Than the size the zoom opens at; when the scale is 0, than the least size it lays out in.
+    QTest::addColumn<QSize>("more");
     QTest::addColumn<double>("scale");
     QTest::newRow("1x") << 1.0 << QSize(0, 0) << 1.0;
     QTest::newRow("2x") << 2.0 << QSize(0, 0) << 2.0;
     QTest::newRow("3x") << 3.0 << QSize(0, 0) << 3.0;
     QTest::newRow("2x wide") << 2.0 << QSize(500, 0) << 2.0;
     QTest::newRow("2x tall") << 2.0 << QSize(0, 400) << 2.0;
-    QTest::newRow("3x narrower than it needs") << 3.0 << QSize(-900, 0) << 0.0;
-    QTest::newRow("3x lower than it needs") << 3.0 << QSize(0, -600) << 0.0;
+    QTest::newRow("3x narrower than it needs") << 3.0 << QSize(-300, 0) << 0.0;
+    QTest::newRow("3x lower than it needs") << 3.0 << QSize(0, -100) << 0.0;
 }
 
 // At every zoom and in every shape: the font times the scale, the keypad packed, nothing overlaps
@@ -235,8 +236,10 @@ void DesktopFaceTest::layout()
     QFETCH(QSize, more);
     QFETCH(double, scale);
 
-    ShownDesktop shown(zoom, more);
-    const QSize size = shown.opening(zoom) + more;
+    ShownDesktop shown(zoom);
+    const QSize size
+        = (scale > 0 ? shown.opening(zoom) : shown.scaledForm()->leastSize(zoom)) + more;
+    shown.window().resize(size);
     QTRY_COMPARE(shown.window().size(), size);
     QCOMPARE(shown.window().windowTitle(), QStringLiteral("modcalc"));
     QVERIFY(!shown.window().windowIcon().pixmap(32, 32).isNull());

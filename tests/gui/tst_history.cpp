@@ -132,9 +132,12 @@ void HistoryTest::selectShowsAndEnterPutsBack()
 void HistoryTest::ctrlHShowsAndHides()
 {
     ShownWindow shown(MainWindow::Face::Desktop);
+    // The first size on a screen with room for the history.
+    shown.window().desktopWindow()->setAvailableArea(QRect(0, 0, 1920, 1080));
+    shown.window().desktopWindow()->resetZoom();
     const int wide = shown.window().width();
     QWidget *history = shown.window().history();
-    QVERIFY(history->isVisible());
+    QTRY_VERIFY(history->isVisible());
     const double scale = shown.window().desktopWindow()->scaledForm()->scale();
     QTest::keyClick(&shown.window(), Qt::Key_H, Qt::ControlModifier);
     QTRY_VERIFY(!history->isVisible());
