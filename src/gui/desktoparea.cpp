@@ -28,9 +28,9 @@ void DesktopArea::setSideWanted(bool wanted)
     place();
 }
 
-int DesktopArea::sideWidth() const
+int DesktopArea::sideWidth(double zoom)
 {
-    return std::max(minSideWidth, ScaledForm::scaled(180, m_form->zoom()));
+    return std::max(minSideWidth, ScaledForm::scaled(180, zoom));
 }
 
 void DesktopArea::resizeEvent(QResizeEvent *event)
@@ -49,7 +49,7 @@ void DesktopArea::place()
         m_form->setGeometry(rect());
         return;
     }
-    const int side = std::min(room, std::max(sideWidth(), width() * 2 / 5));
+    const int side = std::min(room, std::max(sideWidth(m_form->zoom()), width() * 2 / 5));
     m_form->setGeometry(0, 0, width() - side, height());
     m_side->setGeometry(width() - side, 0, side, height());
 }

@@ -21,9 +21,12 @@ public:
     QWidget *side() const { return m_side; }
     void setSide(QWidget *side);
     bool sideWanted() const { return m_sideWanted; }
+    // Whether the side panel is laid out beside the form (wanted, and the room is there), whether
+    // or not the window is on the screen.
+    bool sideShown() const { return m_side && !m_side->isHidden(); }
     void setSideWanted(bool wanted);
-    // The side panel's width at the form's zoom, when the window is to make room for it.
-    int sideWidth() const;
+    // The side panel's width at a zoom, when the window is to make room for it.
+    static int sideWidth(double zoom);
     // Lays the form and the side out again (after the zoom changed).
     void place();
 

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "desktopwindow.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QScreen>
@@ -10,6 +13,9 @@
 
 #include <algorithm>
 #include <cmath>
+
+#include "accessibility.h"
+#include "catalogue.h"
 
 // The window's icon is compiled into the static library, whose resources the linker keeps only
 // when something refers to them.
@@ -57,14 +63,110 @@ DesktopWindow::DesktopWindow(QMainWindow *window, QWidget *form)
     shortcut(QKeySequence(QStringLiteral("Ctrl+=")), &DesktopWindow::zoomIn); // + without Shift
     shortcut(QKeySequence::ZoomOut, &DesktopWindow::zoomOut);
     shortcut(QKeySequence(QStringLiteral("Ctrl+0")), &DesktopWindow::resetZoom);
+
+    // Every algorithm by its key, under the calculate button: from field 4's left edge to n.
+    m_algorithms = new QComboBox;
+    m_algorithms->setObjectName(QStringLiteral("algorithmList"));
+    for (const modcalc::Algorithm &algorithm : modcalc::catalogue())
+        m_algorithms->addItem(QString::fromUtf8(algorithm.key.data(), int(algorithm.key.size())));
+    m_algorithms->setMaxVisibleItems(m_algorithms->count());
+    accessibility::describe(m_algorithms, QStringLiteral("Algorithm"),
+        QStringLiteral("Chooses the algorithm that calculate runs from all of them (n, Ctrl+Down "
+                       "and Ctrl+Up step through the same list)"),
+        accessibility::Tooltips::Shown);
+    m_scaled->place(m_algorithms, {{190, 3}, {280, 4}, 70, 91});
+    connect(m_algorithms, QOverload<int>::of(&QComboBox::activated), this,
+        &DesktopWindow::algorithmChosen);
+    m_algorithms->installEventFilter(this);
 }
 
-double DesktopWindow::defaultZoom(int availableHeight)
+void DesktopWindow::showAlgorithm(int index)
 {
-    const auto fits = [availableHeight](double zoom) {
-        return 3 * ScaledForm::scaled(ScaledForm::formSize.height(), zoom) <= 2 * availableHeight;
+    if (m_algorithms->currentIndex() != index)
+        m_algorithms->setCurrentIndex(index);
+}
+
+bool DesktopWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_algorithms && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        const QString text = key->text();
+        const bool typed
+            = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            && (key->key() == Qt::Key_Backspace
+                || (text.size() == 1
+                    && (text.at(0) == QLatin1Char('-')
+                        || (text.at(0) >= QLatin1Char('0') && text.at(0) <= QLatin1Char('9')))));
+        if (typed) {
+            // The window types it into the active field, as when a button has the focus.
+            QCoreApplication::sendEvent(m_window, event);
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QRect DesktopWindow::availableArea() const
+{
+    if (m_availableAreaSet)
+        return m_availableArea;
+    const QScreen *screen = m_window->screen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+void DesktopWindow::setAvailableArea(const QRect &area)
+{
+    m_availableArea = area;
+    m_availableAreaSet = true;
+}
+
+QSize DesktopWindow::room() const
+{
+    const QRect area = availableArea();
+    if (area.isEmpty())
+        return {};
+    const QSize frame
+        = (m_window->frameGeometry().size() - m_window->size()).expandedTo(frameAllowance);
+    return area.size() - frame;
+}
+
+int DesktopWindow::wantedSideWidth(double zoom) const
+{
+    return m_area->side() && m_area->sideWanted() ? m_area->sideWidth(zoom) : 0;
+}
+
+QSize DesktopWindow::openingSize(double zoom) const
+{
+    const QSize natural = m_scaled->naturalSize(zoom);
+    QSize size(natural.width() + wantedSideWidth(zoom), natural.height());
+    const QSize bound = room();
+    if (!bound.isValid())
+        return size;
+    size.setHeight(std::max(size.height(), bound.height() * openingHeightPercent / 100));
+    return size.boundedTo(bound);
+}
+
+bool DesktopWindow::fits(double zoom) const
+{
+    const QSize bound = room();
+    if (!bound.isValid())
+        return true;
+    const QSize least = m_scaled->leastSize(zoom);
+    const int side = wantedSideWidth(zoom) > 0 ? DesktopArea::minSideWidth : 0;
+    return least.width() + side <= bound.width() && least.height() <= bound.height();
+}
+
+double DesktopWindow::defaultZoom() const
+{
+    const QSize bound = room();
+    const auto opens = [this, bound](double zoom) {
+        if (!bound.isValid())
+            return zoom == zoomSteps.front();
+        const QSize natural = m_scaled->naturalSize(zoom);
+        return natural.width() + wantedSideWidth(zoom) <= bound.width()
+            && natural.height() <= bound.height();
     };
-    const auto step = std::find_if(zoomSteps.rbegin(), zoomSteps.rend(), fits);
+    const auto step = std::find_if(zoomSteps.rbegin(), zoomSteps.rend(), opens);
     return step != zoomSteps.rend() ? *step : zoomSteps.front();
 }
 
@@ -88,7 +190,32 @@ void DesktopWindow::restore()
             if (step <= fitted + 0.01)
                 zoom = step;
     }
+    // A screen smaller than the one the window was closed on: the largest zoom that fits it.
+    while (zoom > zoomSteps.front() + 0.01 && !fits(zoom))
+        zoom = *std::find_if(zoomSteps.rbegin(), zoomSteps.rend(),
+            [zoom](double step) { return step < zoom - 0.01; });
     m_scaled->setZoom(zoom);
+    QSize size = m_window->size();
+    // A side panel that was shown comes back: the window widens when the size left no room.
+    const int sideWidth = wantedSideWidth(zoom);
+    const int formWidth = m_scaled->leastSize(zoom).width();
+    if (sideWidth > 0 && size.width() - formWidth < DesktopArea::minSideWidth)
+        size.setWidth(formWidth + sideWidth);
+    const QSize bound = room();
+    if (bound.isValid())
+        size = size.boundedTo(bound);
+    if (size != m_window->size())
+        m_window->resize(size);
+    // And the whole window, frame included, on this screen.
+    const QRect area = availableArea();
+    if (!area.isEmpty()) {
+        const QSize frame
+            = (m_window->frameGeometry().size() - m_window->size()).expandedTo(frameAllowance);
+        const QRect outer(m_window->pos(), size + frame);
+        if (!area.contains(outer))
+            m_window->move(std::clamp(outer.x(), area.left(), area.right() + 1 - outer.width()),
+                std::clamp(outer.y(), area.top(), area.bottom() + 1 - outer.height()));
+    }
     m_area->place();
 }
 
@@ -97,7 +224,7 @@ void DesktopWindow::save() const
     QSettings settings;
     settings.setValue(geometryKey, m_window->saveGeometry());
     settings.setValue(zoomKey, m_scaled->zoom());
-    settings.setValue(sidePanelKey, m_area->sideWanted());
+    settings.setValue(sidePanelKey, m_area->sideShown());
     settings.sync();
 }
 
@@ -123,9 +250,15 @@ void DesktopWindow::toggleSidePanel()
         return;
     }
     m_area->setSideWanted(true);
-    const int needed = m_scaled->leastSize(m_scaled->zoom()).width() + m_area->sideWidth();
-    if (resizable && m_area->width() < needed)
-        m_window->resize(m_window->width() + needed - m_area->width(), m_window->height());
+    const int needed
+        = m_scaled->leastSize(m_scaled->zoom()).width() + m_area->sideWidth(m_scaled->zoom());
+    if (!resizable || m_area->width() >= needed)
+        return;
+    int width = m_window->width() + needed - m_area->width();
+    const QSize bound = room();
+    if (bound.isValid())
+        width = std::min(width, bound.width());
+    m_window->resize(width, m_window->height());
 }
 
 void DesktopWindow::zoomIn()
@@ -133,7 +266,7 @@ void DesktopWindow::zoomIn()
     const double now = m_scaled->zoom();
     const auto next = std::find_if(
         zoomSteps.begin(), zoomSteps.end(), [now](double step) { return step > now + 0.01; });
-    if (next != zoomSteps.end())
+    if (next != zoomSteps.end() && fits(*next))
         zoomTo(*next);
 }
 
@@ -148,8 +281,7 @@ void DesktopWindow::zoomOut()
 
 void DesktopWindow::resetZoom()
 {
-    const QScreen *screen = m_window->screen();
-    zoomTo(defaultZoom(screen ? screen->availableGeometry().height() : 0));
+    zoomTo(defaultZoom());
 }
 
 void DesktopWindow::zoomTo(double zoom)
@@ -158,10 +290,7 @@ void DesktopWindow::zoomTo(double zoom)
         m_window->showNormal();
     m_scaled->setZoom(nearestStep(zoom));
     // The form fills the window (it has no menu, tool or status bar), beside the side panel if
-    // that is shown.
-    const QSize size = m_scaled->naturalSize(m_scaled->zoom());
-    const QWidget *side = m_area->side();
-    const int sideWidth = side && side->isVisible() ? m_area->sideWidth() : 0;
-    m_window->resize(size.width() + sideWidth, size.height());
+    // that is wanted.
+    m_window->resize(openingSize(m_scaled->zoom()));
     m_area->place();
 }

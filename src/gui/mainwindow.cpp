@@ -74,6 +74,7 @@ MainWindow::MainWindow(QWidget *parent, Journaling journaling, Face face)
     if (face == Face::Desktop) {
         m_desktop = new DesktopWindow(this, ui->centralWidget);
         connect(m_desktop->scaledForm(), &ScaledForm::rescaled, this, &MainWindow::fitTexts);
+        connect(m_desktop, &DesktopWindow::algorithmChosen, this, &MainWindow::selectAlgorithm);
     } else {
         // The face fills the window from the start, not only once the window's layout runs.
         ui->centralWidget->resize(size());
@@ -540,6 +541,8 @@ void MainWindow::selectAlgorithm(int index)
     // The one place that sets state: it is always an index into the catalogue.
     const int count = int(modcalc::catalogue().size());
     state = (index % count + count) % count;
+    if (m_desktop)
+        m_desktop->showAlgorithm(state);
     changeCalcButton(qtText(currentAlgorithm().key));
     changeLabels();
 }

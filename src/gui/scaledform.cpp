@@ -10,6 +10,8 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyleOptionFrame>
+#include <QTextDocument>
+#include <QTextEdit>
 
 #include <algorithm>
 #include <cmath>
@@ -65,29 +67,50 @@ ScaledForm::ScaledForm(QWidget *form, QWidget *parent)
     , m_formFont(form->font())
 {
     form->setParent(this);
-    for (QWidget *child : form->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (auto *log = qobject_cast<QAbstractScrollArea *>(child)) {
-            m_log = log;
-            m_logGeometry = child->geometry();
-            continue;
-        }
-        m_placed.push_back({child, child->geometry()});
-        m_formRight = std::max(m_formRight, child->geometry().x() + child->geometry().width());
+    const QList<QWidget *> children
+        = form->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget *child : children) {
         if (auto *field = qobject_cast<QLineEdit *>(child)) {
             m_field = field;
             m_fields.push_back(child->geometry());
         }
     }
     // As much room right of the rightmost widget as left of the leftmost.
-    int leftMargin = formSize.width();
-    for (const Placed &placed : m_placed)
-        leftMargin = std::min(leftMargin, placed.geometry.x());
-    m_formRight = std::max(m_formRight + leftMargin, formSize.width());
+    m_margin = formSize.width();
+    for (QWidget *child : children) {
+        if (auto *log = qobject_cast<QAbstractScrollArea *>(child)) {
+            m_log = log;
+            continue;
+        }
+        const QRect geometry = child->geometry();
+        m_margin = std::min(m_margin, geometry.x());
+        m_placed.push_back({child,
+            {formEdge(geometry.x()), formEdge(geometry.x() + geometry.width()), geometry.y(),
+                geometry.y() + geometry.height()}});
+    }
     if (m_log) {
         m_barStyle = new ScrollBarStyle(styleKey(QApplication::style()));
         m_barStyle->setParent(this);
         m_log->verticalScrollBar()->setStyle(m_barStyle);
         m_log->horizontalScrollBar()->setStyle(m_barStyle);
+    }
+    // The keypad: the digit keys a few pixels apart from the form's left margin, 0 to 4 above 5 to
+    // 9 (the form spreads them across its width, under the fields).
+    const auto key = [form](int digit) {
+        return form->findChild<QWidget *>(
+            QStringLiteral("pushButton_%1").arg(digit), Qt::FindDirectChildrenOnly);
+    };
+    if (const QWidget *first = key(0)) {
+        const QRect shape = first->geometry();
+        constexpr int gap = 4;
+        for (int digit = 0; digit < 10; ++digit) {
+            QWidget *button = key(digit);
+            if (!button)
+                continue;
+            const int x = m_margin + digit % 5 * (shape.width() + gap);
+            const int y = shape.y() + digit / 5 * (shape.height() + gap);
+            place(button, {{x, 0}, {x + shape.width(), 0}, y, y + shape.height()});
+        }
     }
     setMinimumSize(leastSize(DesktopWindow::zoomSteps.front()));
     form->move(0, 0);
@@ -140,27 +163,65 @@ int ScaledForm::fieldWidening(double scale) const
     return std::max(0, needed - width);
 }
 
-int ScaledForm::placedX(int x, double scale, int widening) const
+ScaledForm::Edge ScaledForm::formEdge(int x) const
 {
     const auto left = std::count_if(m_fields.begin(), m_fields.end(),
         [x](const QRect &field) { return field.x() + field.width() <= x; });
-    return scaled(x, scale) + widening * int(left);
+    return {x, int(left)};
+}
+
+int ScaledForm::placedX(Edge edge, double scale, int widening)
+{
+    return scaled(edge.x, scale) + widening * edge.widenings;
 }
 
 int ScaledForm::topWidth(double scale) const
 {
-    return placedX(m_formRight, scale, fieldWidening(scale));
+    const int widening = fieldWidening(scale);
+    int width = scaled(formSize.width(), scale);
+    for (const Placed &placed : m_placed) {
+        const Edge right = placed.placement.right;
+        width = std::max(width, placedX({right.x + m_margin, right.widenings}, scale, widening));
+    }
+    return width;
+}
+
+int ScaledForm::logHeightFor(int rows, double scale) const
+{
+    if (!m_log)
+        return 0;
+    const QFontMetrics metrics(fontAt(scale));
+    const auto *text = qobject_cast<const QTextEdit *>(m_log.data());
+    const int margin = text ? int(std::ceil(text->document()->documentMargin())) : 0;
+    return rows * metrics.lineSpacing() + 2 * margin + 2 * m_log->frameWidth();
 }
 
 QSize ScaledForm::naturalSize(double scale) const
 {
-    return {topWidth(scale), scaled(formSize.height(), scale)};
+    const int top = m_log ? scaled(logTop, scale) : scaled(formSize.height(), scale);
+    return {topWidth(scale), top + logHeightFor(openingLogRows, scale)};
 }
 
 QSize ScaledForm::leastSize(double scale) const
 {
-    const int logTop = m_log ? m_logGeometry.y() : formSize.height();
-    return {topWidth(scale), scaled(logTop, scale) + scaled(leastLogHeight, scale)};
+    const int top = m_log ? scaled(logTop, scale) : scaled(formSize.height(), scale);
+    return {topWidth(scale), top + (m_log ? scaled(leastLogHeight, scale) : 0)};
+}
+
+void ScaledForm::place(QWidget *widget, const Placement &placement)
+{
+    if (widget->parentWidget() != m_form) {
+        widget->setParent(m_form);
+        widget->show();
+    }
+    const auto placed = std::find_if(m_placed.begin(), m_placed.end(),
+        [widget](const Placed &each) { return each.widget == widget; });
+    if (placed != m_placed.end())
+        placed->placement = placement;
+    else
+        m_placed.push_back({widget, placement});
+    setMinimumSize(leastSize(DesktopWindow::zoomSteps.front()));
+    relayout();
 }
 
 void ScaledForm::setZoom(double zoom)
@@ -202,16 +263,15 @@ void ScaledForm::relayout()
     for (const Placed &placed : m_placed) {
         if (!placed.widget)
             continue;
-        const QRect &form = placed.geometry;
-        const int left = placedX(form.x(), m_scale, widening);
-        const int top = scaled(form.y(), m_scale);
-        placed.widget->setGeometry(left, top,
-            placedX(form.x() + form.width(), m_scale, widening) - left,
-            scaled(form.y() + form.height(), m_scale) - top);
+        const Placement &form = placed.placement;
+        const int left = placedX(form.left, m_scale, widening);
+        const int top = scaled(form.top, m_scale);
+        placed.widget->setGeometry(left, top, placedX(form.right, m_scale, widening) - left,
+            scaled(form.bottom, m_scale) - top);
     }
     if (m_log) {
         // The log takes the rest: the whole width, from below the keypad to the bottom.
-        const int top = scaled(m_logGeometry.y(), m_scale);
+        const int top = scaled(logTop, m_scale);
         m_barStyle->setScale(m_scale);
         for (QScrollBar *bar : {m_log->verticalScrollBar(), m_log->horizontalScrollBar()}) {
             bar->setStyle(m_barStyle);

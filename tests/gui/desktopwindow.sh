@@ -2,20 +2,22 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the real program on X11 with a window manager (openbox in Xvfb), as on a desktop:
 #  - without options the window is an ordinary one: titled "modcalc", framed, resizable;
-#  - the first start opens at the largest zoom whose 240-pixel-high form times the zoom takes at
-#    most two thirds of the screen's height: 1x on a 530-pixel screen, 2x on a 768-pixel one, 3x
-#    on a 1080-pixel one; the window is then 240 times the zoom high;
+#  - the first start opens inside the screen (frame included) on screens from 530 to 1080 pixels
+#    high, the history beside the form;
 #  - the form's widgets are laid out at the zoom from the window's top left, the fields widened
-#    (the controls right of a field moved right with it), the log below taking the rest: the
-#    inverse of 7 modulo 40 clicked at 1x, at 2x and in windows of other shapes (larger than the
-#    zoom needs, so the top part stays where it is) leaves the same journal;
-#  - Ctrl+Plus and Ctrl+Minus step the zoom (never under 1x), Ctrl+0 goes back to the first-start
-#    size;
-#  - "q" ends with status 0, and the next start comes back at the same zoom, size and place;
+#    (the controls right of a field moved right with it), the keypad packed at the left, the log
+#    below taking the rest: the inverse of 7 modulo 40 clicked at 1x, at 2x and in windows of
+#    other shapes (larger than the zoom needs, so the top part stays where it is) leaves the same
+#    journal;
+#  - Ctrl+H hides the history and gives its width back; Ctrl+Plus and Ctrl+Minus step the zoom
+#    (never under 1x, never past the zoom at which the window fits the screen), Ctrl+0 goes back
+#    to the first-start size;
+#  - "q" ends with status 0, and the next start comes back at the same zoom, size and place, with
+#    the history shown if it was;
 #  - with --device the window is the frameless 320x240 one titled "MainWindow".
-# With SCREENSHOT_DIR=<folder> it also saves pictures of the window with its frame: at 1x
-# (desktop-1x.png), at 2x (desktop-2x.png) and at 2x in a wide, tall window with the history
-# (desktop-wide.png).
+# With SCREENSHOT_DIR=<folder> it also saves pictures of the window with its frame at its first
+# size: on a 1366x768 screen (desktop-1366.png) and a 1920x1080 one (desktop-1920.png); at 1x
+# (desktop-1x.png); and at 2x in a wide, tall window with the history (desktop-wide.png).
 # Usage: desktopwindow.sh <path to modcalc>
 set -euo pipefail
 app=$1
@@ -112,38 +114,48 @@ expect_size() { # WxH WHAT
   poll 50 is size "$1" || fail "$2: the window is $(size), not $1"
 }
 
-# measure: reads the layout off the window at the size its zoom opens at: the zoom (the form's
-# 240 pixels times it are the window's height) and how much wider than scaled each field is (the
-# four fields' widening is what the window has beyond 331 pixels scaled: the calculate button
-# reaches x = 321, and the margin right of it is the form's left one, 10).
+# The window's zoom: the script steps to it with the zoom keys from 1x (Ctrl+Minus until the size
+# no longer changes), so that it knows where the widgets are.
+zoom=1
+# measure [SIDE]: how much wider than scaled each field is, from the window's width at the size
+# its zoom opens at (the four fields' widening is what the window has beyond 331 pixels scaled,
+# less SIDE for the history beside the form: the calculate button reaches x = 321, and the margin
+# right of it is the form's left one, 10).
 measure() {
-  local w h
+  local w h side=${1:-0}
   IFS=x read -r w h <<<"$(size)"
-  zoom=$(awk -v h="$h" 'BEGIN {print h / 240}')
-  widening=$(awk -v w="$w" -v z="$zoom" 'BEGIN {print (w - int(331 * z + 0.5)) / 4}')
+  widening=$(awk -v w="$w" -v z="$zoom" -v s="$side" 'BEGIN {print (w - s - int(331 * z + 0.5)) / 4}')
   awk -v d="$widening" 'BEGIN {exit !(d >= 0 && d == int(d))}' \
-    || fail "the window at $(size) is not a 331x240 layout times $zoom with four fields widened alike"
+    || fail "the window at $(size) is not a 331-pixel-wide layout times $zoom (and $side for the history) with four fields widened alike"
 }
-# press X Y W H: clicks the middle of the form's widget at (X,Y), W x H, where the layout puts it:
-# every edge times the zoom, moved right by the widening of each field (whose right edges are at
-# 61, 121, 181 and 241) left of it.
+# press LEFT LW RIGHT RW TOP BOTTOM: clicks the middle of a widget whose edges are at LEFT and
+# RIGHT (moved right by the widening of LW and RW fields), TOP and BOTTOM in the form's pixels,
+# all times the zoom.
 press() {
   local at
-  at=$(awk -v x="$1" -v y="$2" -v w="$3" -v h="$4" -v z="$zoom" -v d="$widening" '
-    function place(x,   n) { n = (x >= 61) + (x >= 121) + (x >= 181) + (x >= 241)
-                              return int(x * z + 0.5) + d * n }
-    BEGIN { printf "%d %d", (place(x) + place(x + w)) / 2, (int(y * z + 0.5) + int((y + h) * z + 0.5)) / 2 }')
+  at=$(awk -v l="$1" -v lw="$2" -v r="$3" -v rw="$4" -v t="$5" -v b="$6" -v z="$zoom" -v d="$widening" '
+    function x(v, n) { return int(v * z + 0.5) + d * n }
+    BEGIN { printf "%d %d", (x(l, lw) + x(r, rw)) / 2, (int(t * z + 0.5) + int(b * z + 0.5)) / 2 }')
   # shellcheck disable=SC2086
   xdotool mousemove --window "$win" $at click 1
   sleep 0.2
 }
+# digit D: the keypad's key D, 31 pixels square and 4 apart from x = 10, 0 to 4 at y = 70 and 5 to
+# 9 below, left of every field's widening.
+digit() {
+  local x=$((10 + $1 % 5 * 35)) y=$((70 + ($1 / 5) * 35))
+  press "$x" 0 "$((x + 31))" 0 "$y" "$((y + 31))"
+}
+forward() { press 250 4 271 4 10 36; }
+calculate() { press 250 4 321 4 40 61; }
+quit_button() { press 300 4 320 4 120 140; }
 # The inverse of 7 modulo 40 (the start-up algorithm): 7 > 4 0 calculate.
 key_inverse() {
-  press 130 110 31 31 # 7
-  press 250 10 21 26  # >
-  press 250 70 31 31  # 4
-  press 10 70 31 31   # 0
-  press 250 40 71 21  # calculate
+  digit 7
+  forward
+  digit 4
+  digit 0
+  calculate
 }
 
 # journal NAME: waits for the result line in this run's journal and keeps its lines as the log
@@ -164,7 +176,7 @@ same_journal() { # NAME: the journal kept as NAME is the one the clicks at 1x le
 ended() { ! kill -0 "$app_pid" 2>/dev/null; }
 # quit: "q" on the face; the program must end with status 0.
 quit() {
-  press 300 120 20 20
+  quit_button
   poll 50 ended || fail "modcalc still running after q at $(size)"
   local status=0
   wait "$app_pid" || status=$?
@@ -181,15 +193,37 @@ zoom() {
   settle
   now=$(size)
 }
-# grown SMALL LARGE: LARGE is larger than SMALL both ways.
-grown() {
-  local sw sh lw lh
-  IFS=x read -r sw sh <<<"$1"
-  IFS=x read -r lw lh <<<"$2"
-  ((lw > sw && lh > sh))
+# keys KEY...: the keys pressed on the window, whatever they do to its size.
+keys() {
+  xdotool windowactivate --sync "$win" key "$@"
+  sleep 0.3
+  settle
 }
-# high HEIGHT: the window is HEIGHT pixels high (its width follows the fonts).
-high() { [ "$(size | cut -dx -f2)" = "$1" ]; }
+# to_1x: Ctrl+Minus until the size no longer changes: the window is at 1x, its fields widened
+# by $widening1 once the first measure at 1x has found it.
+to_1x() {
+  local before
+  for _ in $(seq 8); do
+    before=$(size)
+    keys ctrl+minus
+    [ "$(size)" = "$before" ] && break
+  done
+  zoom=1
+  widening=${widening1:-0}
+}
+# width SIZE: the width of a WxH size.
+width() { echo "${1%x*}"; }
+# wider SMALL LARGE: LARGE is wider than SMALL.
+wider() { (($(width "$2") > $(width "$1"))); }
+# inside WxH: the window, frame included, lies inside a screen of that size.
+inside() {
+  local left right top bottom x y w h sw sh
+  read -r left right top bottom < <(xprop -id "$win" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,/ /g')
+  IFS=, read -r x y <<<"$(place)"
+  IFS=x read -r w h <<<"$(size)"
+  IFS=x read -r sw sh <<<"$1"
+  ((x - left >= 0 && y - top >= 0 && x + w + right <= sw && y + h + bottom <= sh))
+}
 # shot NAME: with SCREENSHOT_DIR, a picture of the window with its frame.
 shot() {
   [ -n "${SCREENSHOT_DIR:-}" ] || return 0
@@ -202,16 +236,41 @@ shot() {
     +repage "$SCREENSHOT_DIR/$1.png"
 }
 
-# The first start on a screen 530 pixels high: 1x, in an ordinary framed window.
+# first_shot NAME: with SCREENSHOT_DIR, a picture of a first start on this screen after the
+# inverse of 7 modulo 40 is typed and calculated three times on the keyboard; the program is then
+# ended.
+first_shot() {
+  [ -n "${SCREENSHOT_DIR:-}" ] || return 0
+  XDG_CONFIG_HOME=$(mktemp -d "$work/config.XXXX")
+  start modcalc
+  xdotool windowactivate --sync "$win" type --delay 50 7
+  xdotool key --delay 50 Tab
+  xdotool type --delay 50 40
+  xdotool key --delay 100 Return Return Return
+  sleep 0.5
+  shot "$1"
+  kill "$app_pid"
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=
+}
+
+# The first start on a screen 530 pixels high: inside it, in an ordinary framed window.
 screen 1280x530
 start modcalc
-poll 50 high 240 || fail "first start on a 1280x530 screen: the window is $(size), not 240 high"
-first=$(size)
-measure
+inside 1280x530 || fail "first start on a 1280x530 screen: the window at $(size) $(place) leaves the screen"
 extents=$(xprop -id "$win" _NET_FRAME_EXTENTS)
 [[ $extents == *=* ]] || fail "the window manager put no frame on the window: $extents"
 read -r left right top bottom < <(sed 's/.*= //; s/,/ /g' <<<"$extents")
 ((left + right + top + bottom > 0)) || fail "the window has no frame: $extents"
+# Ctrl+H: the history goes and gives its width back.
+with_history=$(size)
+zoom ctrl+h
+wider "$now" "$with_history" || fail "Ctrl+H at $with_history gave $now, not narrower"
+first=$now
+to_1x
+one=$(size)
+measure
+widening1=$widening
 key_inverse
 journal at1x
 shot desktop-1x
@@ -221,23 +280,29 @@ last=$(tail -n 1 "$work/at1x")
 { [[ $head == 40,7,* && $last =~ ^Inverse:\ ([0-9]+)$ ]] && ((7 * BASH_REMATCH[1] % 40 == 1)); } \
   || fail "7 > 4 0 calculate clicked at 1x left this journal: $(cat "$work/at1x")"
 
-# The zoom keys: Ctrl+Minus stops at 1x, each Ctrl+Plus grows, Ctrl+Minus steps back.
-zoom ctrl+minus ctrl+plus
-one=$now
-grown "$first" "$one" || fail "Ctrl+Minus, Ctrl+Plus at $first gave $one, not larger"
-high 360 || fail "Ctrl+Minus, Ctrl+Plus at 1x gave $one, not 1.5x (360 high)"
+# The zoom keys: Ctrl+Minus stops at 1x, each Ctrl+Plus grows, Ctrl+Minus steps back, and no
+# Ctrl+Plus takes the window off the screen.
+keys ctrl+minus
+[ "$(size)" = "$one" ] || fail "Ctrl+Minus at 1x changed the window from $one to $(size)"
 zoom ctrl+plus
-grown "$one" "$now" || fail "Ctrl+Plus at $one gave $now, not larger"
+wider "$one" "$now" || fail "Ctrl+Plus at $one gave $now, not wider"
+onehalf=$now
 zoom ctrl+minus
 [ "$now" = "$one" ] || fail "Ctrl+Minus after Ctrl+Plus from $one gave $now"
+for _ in $(seq 7); do
+  keys ctrl+plus
+  inside 1280x530 || fail "Ctrl+Plus took the window to $(size) at $(place), off the 1280x530 screen"
+done
+wider "$onehalf" "$(size)" || fail "Ctrl+Plus did not go past 1.5x on a 1280x530 screen: $(size)"
 zoom ctrl+0
 [ "$now" = "$first" ] || fail "Ctrl+0 gave $now, not the first-start size $first"
+to_1x
 
 # Other sizes and shapes, larger than 1x needs: each is quit with "q" where it is drawn, comes
 # back at the same size and place, and takes the same clicks to the same journal.
-IFS=x read -r w1 h1 <<<"$first"
+IFS=x read -r w1 h1 <<<"$one"
 corner=100
-for shape in "$((w1 + 250))x$h1" "${w1}x$((h1 + 200))" "$((w1 + 120))x$((h1 + 100))"; do
+for shape in "$((w1 + 250))x$h1" "${w1}x$((h1 - 120))" "$((w1 + 120))x$((h1 - 60))"; do
   xdotool windowsize "$win" "${shape%x*}" "${shape#*x}"
   expect_size "$shape" "resizing with xdotool (is the window resizable?)"
   before=$(place)
@@ -257,42 +322,64 @@ for shape in "$((w1 + 250))x$h1" "${w1}x$((h1 + 200))" "$((w1 + 120))x$((h1 + 10
 done
 zoom ctrl+0
 [ "$now" = "$first" ] || fail "Ctrl+0 at ${shape} gave $now, not the first-start size $first"
+to_1x
 quit
 
-# The first start on a 1366x768 screen: 2x.
+# The first start on a 1366x768 screen: inside it, with the history; at 1x with the history the
+# clicks land, and the history is back after "q" and a new start.
 screen 1366x768
 start modcalc
-poll 50 high 480 || fail "first start on a 1366x768 screen: the window is $(size), not 2x (480 high)"
+inside 1366x768 || fail "first start on a 1366x768 screen: the window at $(size) $(place) leaves the screen"
 first=$(size)
-measure
+to_1x
+measure 200 # the history beside the form at its least width
 key_inverse
-journal first2x
-same_journal first2x
-shot desktop-2x
-zoom ctrl+plus
-grown "$first" "$now" || fail "Ctrl+Plus at $first gave $now, not larger"
-zoom ctrl+0
-[ "$now" = "$first" ] || fail "Ctrl+0 gave $now, not the first-start size $first"
+journal first1366
+same_journal first1366
+kept=$(size)
+quit
+start modcalc
+expect_size "$kept" "started again after quitting with the history"
+zoom ctrl+h
+[ "$(width "$now")" = "$(($(width "$kept") - 200))" ] \
+  || fail "Ctrl+H after a start with the history kept gave $now from $kept: the history was not shown"
+zoom ctrl+plus ctrl+plus
+zoom=2
+measure
+widening2=$widening
+key_inverse
+journal at2x
+same_journal at2x
+for _ in $(seq 5); do
+  keys ctrl+plus
+  inside 1366x768 || fail "Ctrl+Plus took the window to $(size) at $(place), off the 1366x768 screen"
+done
 if [ -n "${SCREENSHOT_DIR:-}" ]; then
-  # Wide and tall, with the history beside the log.
-  IFS=x read -r w2 h2 <<<"$first"
-  xdotool windowsize "$win" "$((w2 + 420))" "$((h2 + 180))"
-  expect_size "$((w2 + 420))x$((h2 + 180))" "resizing to a wide window"
-  for _ in 1 2 3; do press 250 40 71 21; done
+  # Wide and tall at 2x, with the history beside the log.
+  to_1x
+  zoom ctrl+plus ctrl+plus ctrl+h
+  zoom=2 widening=$widening2
+  xdotool windowsize "$win" 1300 700
+  expect_size 1300x700 "resizing to a wide window"
+  for _ in 1 2 3; do calculate; done
   settle
   shot desktop-wide
 fi
+to_1x
 quit
+first_shot desktop-1366
 
-# The first start on a 1920x1080 screen: 3x.
+# The first start on a 1920x1080 screen: inside it, at 1x the same journal.
 screen 1920x1080
 start modcalc
-poll 50 high 720 || fail "first start on a 1920x1080 screen: the window is $(size), not 3x (720 high)"
-measure
+inside 1920x1080 || fail "first start on a 1920x1080 screen: the window at $(size) $(place) leaves the screen"
+to_1x
+measure 200
 key_inverse
-journal first3x
-same_journal first3x
+journal first1920
+same_journal first1920
 quit
+first_shot desktop-1920
 
 # --device: the frameless 320x240 window of the device, even here.
 start MainWindow --device
@@ -304,5 +391,6 @@ read -r flags _ decorations _ < <(sed 's/.*= //; s/,/ /g' <<<"$hints")
 (((flags & 2) != 0 && decorations == 0)) || fail "--device window asks for decorations: $hints"
 quit
 
-echo "desktop window: framed, first start at 1x, 2x and 3x by the screen, same journal at each" \
-  "and in wide and tall windows, zoom keys, zoom, size and place kept, --device frameless"
+echo "desktop window: framed, first start inside 530-, 768- and 1080-pixel screens, same journal" \
+  "at 1x, 2x and in wide and tall windows, zoom keys inside the screen, zoom, size, place and" \
+  "history kept, --device frameless"

@@ -127,15 +127,22 @@ void HistoryTest::selectShowsAndEnterPutsBack()
     QCOMPARE(shown.historyRows().last(), QStringLiteral("inverse 7, 40 → 23"));
 }
 
-// Ctrl+H: a window with no room beside the form widens for the history, and gives the width back
-// when it hides; the form keeps its scale.
+// Ctrl+H: the history a first start shows hides and gives its width back; shown again, it widens
+// the window that has no room beside the form; the form keeps its scale.
 void HistoryTest::ctrlHShowsAndHides()
 {
     ShownWindow shown(MainWindow::Face::Desktop);
-    const int width = shown.window().width();
+    // The first size on a screen with room for the history.
+    shown.window().desktopWindow()->setAvailableArea(QRect(0, 0, 1920, 1080));
+    shown.window().desktopWindow()->resetZoom();
+    const int wide = shown.window().width();
     QWidget *history = shown.window().history();
-    QVERIFY(!history->isVisible());
+    QTRY_VERIFY(history->isVisible());
     const double scale = shown.window().desktopWindow()->scaledForm()->scale();
+    QTest::keyClick(&shown.window(), Qt::Key_H, Qt::ControlModifier);
+    QTRY_VERIFY(!history->isVisible());
+    const int width = shown.window().width();
+    QVERIFY(width <= wide - DesktopArea::minSideWidth);
     QTest::keyClick(&shown.window(), Qt::Key_H, Qt::ControlModifier);
     QTRY_VERIFY(history->isVisible());
     QVERIFY(shown.window().width() >= width + DesktopArea::minSideWidth);
