@@ -383,15 +383,17 @@ class Face {
   }
 
   // The field Tab (forward) or Shift+Tab makes active: the next or the one before among those
-  // the algorithm reads, round them; the active field itself when it reads none. A field it does
-  // not read (">" or a click made it active) goes on to its first or its last.
+  // the algorithm reads; a field it does not read (">" or a click made it active) goes on to its
+  // first or its last. -1: past the last (or before the first), where Tab leaves the fields as
+  // on any page, so that the keyboard is never held in them.
   tabTarget(forward) {
     const read = this.algorithm().fieldsRead;
     if (read === 0)
-      return this.active;
-    if (forward)
-      return this.active + 1 < read ? this.active + 1 : 0;
-    return this.active > 0 && this.active <= read ? this.active - 1 : read - 1;
+      return -1;
+    if (this.active >= read)
+      return forward ? 0 : read - 1;
+    const next = this.active + (forward ? 1 : -1);
+    return next >= 0 && next < read ? next : -1;
   }
 
   step(by) {
@@ -614,7 +616,7 @@ function keyTable(page) {
     (event) => face.step(event.key === 'PageDown' ? 1 : -1)],
     [(event) => event.key === 'Escape', () => face.setText(face.active, '')],
     [(event, target) => event.key === 'Tab' && target === face.activeField() &&
-      face.algorithms.length > 0, (event) => {
+      face.algorithms.length > 0 && face.tabTarget(!event.shiftKey) >= 0, (event) => {
       face.setActive(face.tabTarget(!event.shiftKey));
       face.focusActiveField();
     }],

@@ -760,22 +760,23 @@ class PageTest(unittest.TestCase):
     def focused(self):
         return self.driver.switch_to.active_element.get_attribute("id")
 
-    def test_tab_goes_round_the_fields_the_algorithm_reads(self):
+    def test_tab_goes_through_the_fields_the_algorithm_reads(self):
         # (algorithm, fields made active by ">" first, Tab or Shift+Tab, the active fields after
-        # each press): fields captioned "x" are skipped, and one that ">" made active goes to the
-        # first or the last read; an algorithm that reads no field keeps its active one.
-        cases = (("inverse", 0, Keys.TAB, [2, 1, 2]),
-                 ("inverse", 0, "shift", [2, 1, 2]),
-                 ("inverse", 2, Keys.TAB, [1, 2]),
-                 ("inverse", 3, "shift", [2, 1]),
-                 ("rsa_crypt", 0, Keys.TAB, [2, 3, 1]),
-                 ("rsa_crypt", 0, "shift", [3, 2, 1]),
-                 ("power", 0, Keys.TAB, [2, 3, 4, 1]),
-                 ("power", 1, "shift", [1, 4, 3, 2]),
-                 ("isPrime", 0, Keys.TAB, [1, 1]),
-                 ("isPrime", 3, "shift", [1]),
-                 ("euler", 2, Keys.TAB, [3, 3]),
-                 ("euler", 0, "shift", [1]))
+        # each press, None where Tab leaves the fields): fields captioned "x" are skipped, one
+        # that ">" made active goes to the first or the last read, and past the last (before the
+        # first) Tab leaves the fields as on any page, the active field staying: no keyboard trap.
+        cases = (("inverse", 0, Keys.TAB, [2, None]),
+                 ("inverse", 0, "shift", [None]),
+                 ("inverse", 2, Keys.TAB, [1, 2, None]),
+                 ("inverse", 3, "shift", [2, 1, None]),
+                 ("rsa_crypt", 0, Keys.TAB, [2, 3, None]),
+                 ("rsa_crypt", 2, "shift", [2, 1, None]),
+                 ("power", 0, Keys.TAB, [2, 3, 4, None]),
+                 ("power", 3, "shift", [3, 2, 1, None]),
+                 ("isPrime", 0, Keys.TAB, [None]),
+                 ("isPrime", 3, "shift", [1, None]),
+                 ("euler", 2, Keys.TAB, [None]),
+                 ("euler", 0, "shift", [None]))
         for key, moves, tab, expected in cases:
             with self.subTest(key=key, moves=moves, tab=repr(tab)):
                 self.open_page()
@@ -783,19 +784,24 @@ class PageTest(unittest.TestCase):
                 self.click(*["forwardButton"] * moves)
                 n = self.enabled_fields()[0]
                 self.field(n).click()
-                active = []
-                for _ in expected:
+                typed = False
+                for step in expected:
                     if tab == "shift":
                         self.shift_tab()
                     else:
                         self.type_keys(Keys.TAB)
-                    active.append(self.enabled_fields())
-                    n = active[-1][0]
+                    if step is None:
+                        self.assertNotIn("lineEdit", self.focused() or "")
+                        self.assertEqual(self.enabled_fields(), [n])
+                        break
+                    self.assertEqual(self.enabled_fields(), [step])
+                    n = step
                     self.assertEqual(self.focused(), f"lineEdit_{n}")
-                self.assertEqual(active, [[n] for n in expected])
-                # The focus arrives with the cursor at the end: typing adds to the text.
-                self.type_keys("5")
-                self.assertTrue(self.fields()[n - 1].endswith("5"), self.fields())
+                    if not typed:
+                        # The focus arrives with the cursor at the end: typing adds to the text.
+                        typed = True
+                        self.type_keys("5")
+                        self.assertTrue(self.fields()[n - 1].endswith("5"), self.fields())
 
     def tap(self, element):
         """A finger's tap on the middle of the element (which need not take it: a tap goes to
