@@ -293,7 +293,8 @@ val sessionKeptText()
 val sessionRestore(const std::string &kept)
 {
     try {
-        pageSession().session.restore(modcalc::readLog(kept, modcalc::Session::keptLines));
+        pageSession().session.restore(
+            modcalc::readLog(kept, modcalc::Session::keptLines), modcalc::localNow());
         return val(true);
     } catch (const std::exception &) {
         return val::null();
