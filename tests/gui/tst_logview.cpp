@@ -101,12 +101,13 @@ struct Logged
     Logged(const Logged &) = delete;
     Logged &operator=(const Logged &) = delete;
 
-    // The journal keeps the session from now on; its last lines come back first.
+    // The journal keeps the session from now on; its last lines come back first, for a run
+    // started at 09:12:05 on 2026-12-17.
     void keepIn(std::unique_ptr<Journal> opened)
     {
         journal = std::make_unique<SessionJournal>(std::move(opened));
         session.setStore(journal.get());
-        session.restore(journal->restore(modcalc::Session::keptLines), modcalc::localNow());
+        session.restore(journal->restore(modcalc::Session::keptLines), {"2026-12-17", "09:12:05"});
         notice();
     }
     void notice()
@@ -485,7 +486,10 @@ void LogViewTest::startShowsJournalTail()
     settle(&log);
     QVERIFY(newestLineOnBottomRow(&log));
     logged.calculate("1\n");
-    QCOMPARE(readAll(dir.path() + "/log.txt"), (numberedLines(25000) + "1\n").toUtf8());
+    // The new run's first line goes with the line that marks the restart, which the log never
+    // shows.
+    QCOMPARE(readAll(dir.path() + "/log.txt"),
+        (numberedLines(25000) + "\x1estarted 2026-12-17 09:12:05\n1\n").toUtf8());
 
     // The earlier session's lines are drawn dimmed but readable, today's in the text's colour;
     // the plain text above is the same either way.

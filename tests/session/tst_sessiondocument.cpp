@@ -155,8 +155,12 @@ TEST(SessionDocument, ACappedTraceGoesInUnchanged)
     ASSERT_EQ(press.end, PressEnd::Error);
     EXPECT_EQ(std::count(press.lines.begin(), press.lines.end(), '\n'), modcalc::maxTraceLines + 1);
     const std::vector<SessionEntry> entries = {press};
-    EXPECT_EQ(modcalc::sessionDocument("today", entries),
-        "modcalc session of today\n\n" + modcalc::sessionPressHeader(press) + '\n' + press.lines);
+    const std::string document = modcalc::sessionDocument("2026-12-16", entries);
+    // Compared as a whole, not line by line: a report of the difference would take as long as
+    // the trace is long, squared.
+    EXPECT_TRUE(document
+        == "modcalc session of 2026-12-16\n\n" + modcalc::sessionPressHeader(press) + '\n'
+            + press.lines);
 }
 
 TEST(SessionDocument, APressSummedUpOnOneLine)
