@@ -333,7 +333,8 @@ val sessionRestore(std::uintptr_t kept, std::size_t length)
 {
     return guarded([&] {
         pageSession().session.restore(
-            modcalc::readLog(textAt(kept, length), modcalc::Session::keptLines));
+            modcalc::readLog(textAt(kept, length), modcalc::Session::keptLines),
+            modcalc::localNow());
         return val::undefined();
     });
 }

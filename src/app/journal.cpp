@@ -173,12 +173,21 @@ void Journal::syncFolder() const
         ::fsync(m_folderFd);
 }
 
-void Journal::append(const QByteArray &utf8)
+QByteArray Journal::restartHead(const std::optional<modcalc::LocalTime> &restarted) const
 {
-    appendAfter(QByteArray(), utf8);
+    if (!restarted || m_lineOpen)
+        return {};
+    const std::string line = modcalc::restartLine(*restarted);
+    return QByteArray(line.data(), qsizetype(line.size()));
 }
 
-void Journal::append(const QByteArray &utf8, const modcalc::PressRecord &record)
+void Journal::append(const QByteArray &utf8, const std::optional<modcalc::LocalTime> &restarted)
+{
+    appendAfter(restartHead(restarted), utf8);
+}
+
+void Journal::append(const QByteArray &utf8, const modcalc::PressRecord &record,
+    const std::optional<modcalc::LocalTime> &restarted)
 {
     if (!isOpen())
         return;
@@ -192,7 +201,7 @@ void Journal::append(const QByteArray &utf8, const modcalc::PressRecord &record)
     // The record and its lines in one write: one rotation, one take-back, one line kept in
     // memory or none.
     const std::string line = modcalc::recordLine(counted);
-    appendAfter(QByteArray(line.data(), qsizetype(line.size())), utf8);
+    appendAfter(restartHead(restarted) + QByteArray(line.data(), qsizetype(line.size())), utf8);
 }
 
 void Journal::appendAfter(const QByteArray &record, const QByteArray &utf8)

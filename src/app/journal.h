@@ -100,11 +100,15 @@ public:
     modcalc::SegmentedLog restore(int maxLines) const;
 
     // Writes the text at once (with the lines a stopped journal still holds before it); it is
-    // durable within about a second.
-    void append(const QByteArray &utf8);
+    // durable within about a second. With restarted, the line that marks the program's restart
+    // (modcalc::restartLine()) goes before it in the same write.
+    void append(
+        const QByteArray &utf8, const std::optional<modcalc::LocalTime> &restarted = std::nullopt);
     // A press's lines with its record line before them, in the same write. The record's lines
-    // count is taken from utf8. A journal that ends inside a line writes the lines alone.
-    void append(const QByteArray &utf8, const modcalc::PressRecord &record);
+    // count is taken from utf8. A journal that ends inside a line writes the lines alone, with
+    // no record nor restart's line to part it.
+    void append(const QByteArray &utf8, const modcalc::PressRecord &record,
+        const std::optional<modcalc::LocalTime> &restarted = std::nullopt);
     // Keeps log.txt as the newest generation, if it holds anything, and starts an empty one.
     // False when log.txt could not be moved: the session goes on in it, as before.
     bool startOver();
@@ -147,6 +151,8 @@ private:
     bool write(const QByteArray &head, const QByteArray &utf8);
     // The record (or nothing), then the lines, after what a failed write held back.
     void appendAfter(const QByteArray &record, const QByteArray &utf8);
+    // The restart's line to write before the next text: none inside a line.
+    QByteArray restartHead(const std::optional<modcalc::LocalTime> &restarted) const;
     // The lines held for the sessions a "c" set apart, each to its own file; false when one
     // could not be written (the journal is stopped).
     bool writeSetApart();

@@ -227,13 +227,14 @@ bool Journal::saveDocumentTo(
                     buffer.clear();
                 }
             };
-            put(modcalc::sessionDocumentTitle(date.toStdString()));
+            modcalc::SessionDocumentWriter writer(date.toStdString());
+            put(writer.title());
             LogSegmenter segmenter(
                 [&](const modcalc::PressRecord *record, std::string_view lines, int) {
-                    if (record)
-                        put(modcalc::documentPart(record, lines));
-                    else
-                        put(lines);
+                    put(writer.part(modcalc::documentEntry(record, lines)));
+                },
+                [&](const modcalc::LocalTime &started) {
+                    put(writer.part(modcalc::SessionRestart {started}));
                 });
             // The lines of the files and of memory as one text: a calculation that did not end
             // its last line goes on in the next file.

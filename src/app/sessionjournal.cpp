@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <utility>
+
 #include "journal.h"
 #include "logreader.h"
 
@@ -42,12 +44,17 @@ modcalc::SegmentedLog SessionJournal::restore(int maxLines) const
 
 void SessionJournal::storeText(std::string_view text)
 {
-    m_journal->append(bytes(text));
+    m_journal->append(bytes(text), std::exchange(m_restarted, std::nullopt));
 }
 
 void SessionJournal::storePress(const modcalc::PressRecord &record, std::string_view lines)
 {
-    m_journal->append(bytes(lines), record);
+    m_journal->append(bytes(lines), record, std::exchange(m_restarted, std::nullopt));
+}
+
+void SessionJournal::storeRestart(const modcalc::LocalTime &started)
+{
+    m_restarted = started;
 }
 
 bool SessionJournal::startOver()
@@ -80,14 +87,15 @@ SessionJournal::Held SessionJournal::held() const
 {
     Held held;
     const QByteArray &bytes = m_journal->unwritten();
+    modcalc::SessionDocumentWriter writer({});
     modcalc::LogSegmenter segmenter(
-        [&held](const modcalc::PressRecord *record, std::string_view lines, int) {
-            if (!record) {
-                held.text += lines;
-                return;
-            }
-            held.text += modcalc::documentPart(record, lines);
-            ++held.presses;
+        [&](const modcalc::PressRecord *record, std::string_view lines, int) {
+            held.text += writer.part(modcalc::documentEntry(record, lines));
+            if (record)
+                ++held.presses;
+        },
+        [&](const modcalc::LocalTime &started) {
+            held.text += writer.part(modcalc::SessionRestart {started});
         });
     modcalc::forEachLine(std::string_view(bytes.constData(), size_t(bytes.size())),
         [&segmenter](std::string_view line) { segmenter.line(line); });

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "session.h"
@@ -41,6 +42,7 @@ public:
 
     void storeText(std::string_view text) override;
     void storePress(const modcalc::PressRecord &record, std::string_view lines) override;
+    void storeRestart(const modcalc::LocalTime &started) override;
     bool startOver() override;
     bool undoStartOver() override;
 
@@ -53,7 +55,7 @@ public:
     void makeDurable();
 
     // What is still held in memory, no file having it (a full disk): how many presses, and their
-    // lines as the saved document writes them, each press under its header.
+    // lines as the saved document writes them (without its title), each press under its header.
     struct Held
     {
         int presses = 0;
@@ -70,6 +72,7 @@ public:
 private:
     std::unique_ptr<Journal> m_journal;
     bool m_shownKept = true; // what the last notice said
+    std::optional<modcalc::LocalTime> m_restarted; // written with the next text or press
 };
 
 // Writes the session's document titled with date to path: from the journal when it is open,

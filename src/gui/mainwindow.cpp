@@ -150,7 +150,7 @@ void MainWindow::openSession(Journaling journaling)
     // The log shows the journal's last lines, the newest in view.
     m_journal = std::make_unique<SessionJournal>();
     m_session->setStore(m_journal.get());
-    m_session->restore(m_journal->restore(modcalc::Session::keptLines));
+    m_session->restore(m_journal->restore(modcalc::Session::keptLines), modcalc::localNow());
     showJournalNotice();
 }
 

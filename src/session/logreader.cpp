@@ -2,6 +2,7 @@
 #include "logreader.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "logline.h"
@@ -28,17 +29,18 @@ size_t afterLines(std::string_view text, long long lines)
     return at;
 }
 
-std::string documentPart(const PressRecord *record, std::string_view lines)
+SessionEntry documentEntry(const PressRecord *record, std::string_view lines)
 {
     if (!record)
-        return sessionEntryText(SessionText {std::string(lines)});
+        return SessionText {std::string(lines)};
     SessionPress press = record->press;
     press.lines = std::string(lines);
-    return sessionEntryText(press);
+    return press;
 }
 
-LogSegmenter::LogSegmenter(Sink sink)
+LogSegmenter::LogSegmenter(Sink sink, RestartSink restarted)
     : m_sink(std::move(sink))
+    , m_restarted(std::move(restarted))
 {
 }
 
@@ -55,6 +57,10 @@ void LogSegmenter::line(std::string_view line)
             m_sink(&*record, {}, 0);
         else if (record)
             m_pending = std::move(record);
+        else if (m_restarted) {
+            if (const std::optional<LocalTime> started = readRestartLine(line))
+                m_restarted(*started);
+        }
         return;
     }
     if (!isShownLine(line)) {
@@ -103,19 +109,27 @@ SegmentedLog readLog(std::string_view text, int maxLines)
         std::optional<PressRecord> record;
         std::string lines;
         int count = 0;
+        std::optional<LocalTime> restarted;
     };
     std::vector<Segment> segments;
     long long total = 0;
-    LogSegmenter segmenter([&](const PressRecord *record, std::string_view lines, int count) {
-        total += count;
-        if (!record && !segments.empty() && !segments.back().record) {
-            segments.back().lines += lines;
-            segments.back().count += count;
-            return;
-        }
-        segments.push_back({record ? std::optional<PressRecord>(*record) : std::nullopt,
-            std::string(lines), count});
-    });
+    std::optional<LocalTime> restarted; // marks the next segment
+    LogSegmenter segmenter(
+        [&](const PressRecord *record, std::string_view lines, int count) {
+            total += count;
+            if (!record && !restarted && !segments.empty() && !segments.back().record) {
+                segments.back().lines += lines;
+                segments.back().count += count;
+                return;
+            }
+            // A restart marks the first stretch after it that has lines.
+            std::optional<LocalTime> marks;
+            if (count > 0)
+                marks = std::exchange(restarted, std::nullopt);
+            segments.push_back({record ? std::optional<PressRecord>(*record) : std::nullopt,
+                std::string(lines), count, std::move(marks)});
+        },
+        [&](const LocalTime &started) { restarted = started; });
     forEachLine(text, [&](std::string_view line) { segmenter.line(line); });
     segmenter.finish();
 
@@ -136,7 +150,8 @@ SegmentedLog readLog(std::string_view text, int maxLines)
                 segment.record->lineCount = segment.count;
         }
         log.text += lines;
-        log.segments.push_back({std::move(segment.record), segment.count});
+        log.segments.push_back(
+            {std::move(segment.record), segment.count, std::move(segment.restarted)});
     }
     return log;
 }

@@ -33,14 +33,16 @@ bool isShownLine(std::string_view line);
 // record followed by exactly its lines is a press; a record whose lines are cut short (by the
 // next record, an unreadable line, the end, or cutShortLine right after its last line) is
 // dropped and its lines are handed on as text. Lines that are not shown (unreadable ones) are
-// left out.
+// left out. A restart's line (restartLine()) is handed on where it is, between the stretches.
 class LogSegmenter
 {
 public:
     // Called for each press (record set) and each stretch of text: the lines with their breaks.
     using Sink = std::function<void(const PressRecord *record, std::string_view lines, int count)>;
+    // Called for each restart's line: when the program was started again.
+    using RestartSink = std::function<void(const LocalTime &started)>;
 
-    explicit LogSegmenter(Sink sink);
+    explicit LogSegmenter(Sink sink, RestartSink restarted = {});
 
     void line(std::string_view line);
     // A line too long to be read: nothing to show, and no press goes on across it.
@@ -54,6 +56,7 @@ private:
     void flush();
 
     Sink m_sink;
+    RestartSink m_restarted;
     std::optional<PressRecord> m_pending;
     std::string m_lines;
     int m_count = 0;
@@ -73,12 +76,13 @@ template<typename Visit> void forEachLine(std::string_view text, Visit visit)
 // Where text goes on after its first `lines` lines (its end, when it has fewer).
 size_t afterLines(std::string_view text, long long lines);
 
-// A stretch of a kept log as the saved document writes it: a press (record set) under its
-// header, other lines as they are.
-std::string documentPart(const PressRecord *record, std::string_view lines);
+// A stretch of a kept log as the saved document's entry: a press (record set) with its lines,
+// other lines as text.
+SessionEntry documentEntry(const PressRecord *record, std::string_view lines);
 
 // A kept log's text read whole: its newest maxLines lines, cut into presses and stretches. A
-// press cut by maxLines keeps the lines that remain, and its record says so.
+// press cut by maxLines keeps the lines that remain, and its record says so. A restart marks the
+// stretch after it, if that stretch has lines among those kept.
 SegmentedLog readLog(std::string_view text, int maxLines);
 
 } // namespace modcalc

@@ -14,6 +14,7 @@ namespace {
 
 constexpr char recordSeparator = '\x1e';
 constexpr std::string_view recordWord = "press ";
+constexpr std::string_view restartWord = "started ";
 constexpr int maxFields = 4;
 
 // The text as it is where it is readable, "%XX" for '%', '|', '=' and every byte that is no
@@ -156,7 +157,7 @@ PressRecord pressRecord(
     const Algorithm &algorithm, const FieldTexts &texts, PressEnd end, const LocalTime &when)
 {
     PressRecord record;
-    record.date = when.date;
+    record.press.date = when.date;
     record.press.time = when.time;
     record.press.key = std::string(algorithm.key);
     for (size_t i = 0; i < size_t(algorithm.fieldsRead) && i < texts.size(); ++i)
@@ -193,7 +194,7 @@ std::string recordLine(const PressRecord &record)
     std::string line;
     line += recordSeparator;
     line += recordWord;
-    line += record.date;
+    line += press.date;
     line += ' ';
     line += press.time;
     line += ' ';
@@ -236,7 +237,7 @@ std::optional<PressRecord> readRecordLine(std::string_view line)
     if (!isDate(date) || !isTime(time) || !isKey(key) || !ended || !counted
         || unit != (record.lineCount == 1 ? "line" : "lines"))
         return std::nullopt;
-    record.date = std::string(date);
+    record.press.date = std::string(date);
     record.press.time = std::string(time);
     record.press.key = std::string(key);
     record.press.end = *ended;
@@ -264,6 +265,28 @@ std::optional<PressRecord> readRecordLine(std::string_view line)
     return record;
 }
 
+std::string restartLine(const LocalTime &started)
+{
+    std::string line;
+    line += recordSeparator;
+    line += restartWord;
+    line += started.date + ' ' + started.time + '\n';
+    return line;
+}
+
+std::optional<LocalTime> readRestartLine(std::string_view line)
+{
+    if (line.size() != 1 + restartWord.size() + 19 || line.front() != recordSeparator
+        || line.substr(1, restartWord.size()) != restartWord)
+        return std::nullopt;
+    line.remove_prefix(1 + restartWord.size());
+    const std::string_view date = line.substr(0, 10);
+    const std::string_view time = line.substr(11);
+    if (line[10] != ' ' || !isDate(date) || !isTime(time))
+        return std::nullopt;
+    return LocalTime {std::string(date), std::string(time)};
+}
+
 std::vector<SessionEntry> sessionEntries(const SegmentedLog &log)
 {
     const std::string_view text = log.text;
@@ -272,6 +295,8 @@ std::vector<SessionEntry> sessionEntries(const SegmentedLog &log)
     for (const LogSegment &segment : log.segments) {
         std::string lines(text.substr(at, afterLines(text.substr(at), segment.lines)));
         at += lines.size();
+        if (segment.restarted)
+            entries.push_back(SessionRestart {*segment.restarted});
         if (segment.record) {
             SessionPress press = segment.record->press;
             press.lines = std::move(lines);

@@ -10,6 +10,11 @@
 //   ␞press 2026-12-16 21:20:03 inverse result 12 lines|Number=7|Euler=40
 //
 // Field texts are percent-encoded where they hold '%', '|', '=' or a control character.
+//
+// Where the program was started again and went on with the session, the first record or text
+// the new run keeps comes after a line that says when it started, written with them:
+//
+//   ␞started 2026-12-17 09:12:05
 
 #include <optional>
 #include <string>
@@ -22,20 +27,12 @@
 
 namespace modcalc {
 
-// A local date and time as the records write them.
-struct LocalTime
-{
-    std::string date; // "YYYY-MM-DD"
-    std::string time; // "HH:MM:SS"
-};
-
 // Now, on this machine's clock and in its time zone.
 LocalTime localNow();
 
 struct PressRecord
 {
-    std::string date; // the local date of the press, "YYYY-MM-DD"; press.time holds its time
-    SessionPress press; // time, key, fields and end; press.lines (the text) stays empty
+    SessionPress press; // date, time, key, fields and end; press.lines (the text) stays empty
     int lineCount = 0; // the line breaks in what the press printed
 };
 
@@ -54,12 +51,18 @@ std::string recordLine(const PressRecord &record);
 // not a whole, well-formed one.
 std::optional<PressRecord> readRecordLine(std::string_view line);
 
+// The line that marks a restart at started, with its line break; and the time a line (without
+// its line break) marks, or nothing when it is no such line.
+std::string restartLine(const LocalTime &started);
+std::optional<LocalTime> readRestartLine(std::string_view line);
+
 // A stretch of the log's lines: a press's lines with its record, or lines no record covers
 // (printed outside a press, or a press whose record is missing or does not match its lines).
 struct LogSegment
 {
     std::optional<PressRecord> record;
     int lines = 0; // the line breaks of the stretch
+    std::optional<LocalTime> restarted; // the program was started again just before it
 };
 
 // A log's text (UTF-8) cut into its stretches, in order: the lines of all segments add up to
@@ -71,7 +74,8 @@ struct SegmentedLog
 };
 
 // The saved document's entries for a segmented log: each press under its header, the other
-// stretches as they are. A text that ends inside a line puts that last part in as text.
+// stretches as they are, a restart before the stretch it marks. A text that ends inside a line puts
+// that last part in as text.
 std::vector<SessionEntry> sessionEntries(const SegmentedLog &log);
 
 } // namespace modcalc

@@ -2,6 +2,7 @@
 #include "session.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "logreader.h"
 
@@ -45,6 +46,7 @@ struct Session::Cleared
     std::vector<Press> presses;
     long long lineBreaks = 0;
     ClearedField field;
+    std::optional<LocalTime> restart;
 };
 
 Session::Session() = default;
@@ -61,12 +63,13 @@ void Session::removeObserver(Observer *observer)
     std::erase(m_observers, observer);
 }
 
-void Session::restore(SegmentedLog earlier)
+void Session::restore(SegmentedLog earlier, const LocalTime &started)
 {
     m_stretches.clear();
     m_presses.clear();
     m_lineBreaks = 0;
     m_cleared.reset();
+    m_restart.reset();
     const std::string_view text = earlier.text;
     size_t at = 0;
     const auto take = [&](int lines) {
@@ -79,6 +82,7 @@ void Session::restore(SegmentedLog earlier)
         if (lines.empty())
             continue;
         Stretch stretch = textStretch(lines, true);
+        stretch.restarted = segment.restarted;
         if (segment.record) {
             segment.record->lineCount = stretch.lines;
             stretch.pressId = makePress(std::move(*segment.record), lines, true);
@@ -91,8 +95,18 @@ void Session::restore(SegmentedLog earlier)
         m_lineBreaks += lineBreaks(rest);
         m_stretches.push_back(textStretch(rest, true));
     }
+    if (!m_stretches.empty())
+        m_restart = started;
     for (Observer *observer : m_observers)
         observer->reset();
+}
+
+std::optional<LocalTime> Session::takeRestart()
+{
+    std::optional<LocalTime> restart = std::exchange(m_restart, std::nullopt);
+    if (restart && m_store)
+        m_store->storeRestart(*restart);
+    return restart;
 }
 
 void Session::beginPress()
@@ -113,6 +127,8 @@ void Session::endPress(std::optional<PressRecord> record)
         record.reset();
     if (record)
         record->lineCount = stretch.lines;
+    if (!stretch.text.empty())
+        stretch.restarted = takeRestart();
     // In the store before anyone shows any of it.
     if (m_store && record)
         m_store->storePress(*record, stretch.text);
@@ -130,9 +146,12 @@ void Session::print(std::string_view text)
         m_gathered += text;
         return;
     }
+    std::optional<LocalTime> restarted = takeRestart();
     if (m_store)
         m_store->storeText(text);
-    add(textStretch(text, false), std::nullopt);
+    Stretch stretch = textStretch(text, false);
+    stretch.restarted = std::move(restarted);
+    add(std::move(stretch), std::nullopt);
 }
 
 void Session::note(std::string_view text)
@@ -270,6 +289,8 @@ bool Session::clear(ClearedField field)
     cleared->presses.swap(m_presses);
     cleared->lineBreaks = m_lineBreaks;
     cleared->field = std::move(field);
+    // The new session has nothing earlier to go on with.
+    cleared->restart = std::exchange(m_restart, std::nullopt);
     m_lineBreaks = 0;
     m_cleared = std::move(cleared);
     for (Observer *observer : m_observers)
@@ -287,6 +308,7 @@ Session::Undo Session::undoClear(ClearedField *field)
     m_stretches = std::move(cleared->stretches);
     m_presses = std::move(cleared->presses);
     m_lineBreaks = cleared->lineBreaks;
+    m_restart = std::move(cleared->restart);
     if (field)
         *field = std::move(cleared->field);
     for (Observer *observer : m_observers)
@@ -304,13 +326,16 @@ const Session::Press *Session::findPress(int id) const
 
 std::string Session::document(std::string_view date) const
 {
-    std::string text = sessionDocumentTitle(date);
+    SessionDocumentWriter writer(date);
+    std::string text = writer.title();
     for (const Stretch &stretch : m_stretches) {
         if (stretch.cutNote)
             continue;
+        if (stretch.restarted)
+            text += writer.part(SessionRestart {*stretch.restarted});
         const Press *press = stretch.pressId >= 0 ? findPress(stretch.pressId) : nullptr;
-        text += documentPart(press ? &press->record : nullptr,
-            stretch.hidden.empty() ? stretch.text : stretch.hidden + stretch.text);
+        text += writer.part(documentEntry(press ? &press->record : nullptr,
+            stretch.hidden.empty() ? stretch.text : stretch.hidden + stretch.text));
     }
     return text;
 }
@@ -331,6 +356,8 @@ std::string Session::keptText(long long maxLines) const
             lines.remove_prefix(afterLines(lines, skip));
             skip = 0;
         }
+        if (stretch.restarted)
+            text += restartLine(*stretch.restarted);
         const Press *press = stretch.pressId >= 0 ? findPress(stretch.pressId) : nullptr;
         if (press && lines.size() == stretch.text.size()) {
             text += recordLine(press->record);
@@ -357,7 +384,7 @@ PressEnd pressInto(Session &session, const Algorithm &algorithm, const FieldText
 
 std::string historyHeading(const Session::Press &press)
 {
-    return press.earlier ? press.record.date : std::string("This session");
+    return press.earlier ? press.record.press.date : std::string("This session");
 }
 
 std::string historyRowText(const Session::Press &press)

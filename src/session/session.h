@@ -12,6 +12,8 @@
 //    press whose first line goes leaves the presses, the lines it has left stay as text. A press
 //    longer than the bound shows its newest lines under a line of the log's own that says how
 //    many came before; the store and the saved document have all of them.
+//  - Restarts: a session restored is going on in a new run; the first text or press that run
+//    keeps is marked with the run's start, in the store and in the saved document.
 //  - Journal first: a press's text is gathered while it runs and handed to the store when it
 //    ends, before any observer sees it.
 //  - "c" (clear) starts a new session, the store first; undoClear() takes it back until the
@@ -44,6 +46,9 @@ public:
     virtual void storeText(std::string_view text) = 0;
     // A press's lines with its record, kept together.
     virtual void storePress(const PressRecord &record, std::string_view lines) = 0;
+    // The program was started again at started and goes on with the session kept: called right
+    // before the first text or press of the new run is stored, to be kept with it.
+    virtual void storeRestart(const LocalTime &started) = 0;
     // "c": what is kept so far set apart and a new session begun. False when that could not be
     // done, and the store keeps the session as it was.
     virtual bool startOver() = 0;
@@ -82,6 +87,7 @@ public:
         // holds the rest); the saved document has them.
         std::string hidden;
         bool cutNote = false; // the line that says so, not part of the saved document
+        std::optional<LocalTime> restarted; // the first of a new run, started then
     };
 
     class Observer
@@ -115,7 +121,9 @@ public:
     void removeObserver(Observer *observer);
 
     // The lines an earlier session left: they replace the log (the newest keptLines of them).
-    void restore(SegmentedLog earlier);
+    // When there are any, this run (started then) goes on with them: the first text or press
+    // it keeps is marked so.
+    void restore(SegmentedLog earlier, const LocalTime &started);
 
     // A press: beginPress() gathers what is printed until endPress(), which stores the text with
     // its record, then applies the bound and adds it. A press that printed no whole line
@@ -158,7 +166,8 @@ public:
     // The log's lines, a last one without its line break counted.
     long long lineCount() const;
 
-    // The saved document of the log titled with date: each press under its header.
+    // The saved document of the log titled with date: each press under its header, a restart
+    // before the first stretch of its run.
     std::string document(std::string_view date) const;
     // The log as a store keeps it: each press's record line before its lines, then readLog()
     // (logreader.h) gives it back. With maxLines, only the newest maxLines lines: a press cut at
@@ -170,6 +179,8 @@ private:
     struct Cleared;
 
     void add(Stretch stretch, std::optional<PressRecord> record);
+    // The restart not marked yet, for the stretch about to be stored.
+    std::optional<LocalTime> takeRestart();
     int makePress(PressRecord record, std::string_view lines, bool earlier);
     long long linesAdded(std::string_view text) const;
     void makeRoom(long long lines);
@@ -183,6 +194,7 @@ private:
     int m_nextPressId = 0;
     std::string m_gathered;
     bool m_pressing = false;
+    std::optional<LocalTime> m_restart; // this run's start, until something of it is kept
     std::unique_ptr<Cleared> m_cleared;
 };
 

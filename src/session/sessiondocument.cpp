@@ -38,9 +38,12 @@ std::string_view lastLine(std::string_view lines)
 
 } // namespace
 
-std::string sessionPressHeader(const SessionPress &press)
+std::string sessionPressHeader(const SessionPress &press, std::string_view titleDate)
 {
-    std::string header = "── " + press.time + "  " + press.key;
+    std::string header = "── ";
+    if (!titleDate.empty() && !press.date.empty() && press.date != titleDate)
+        header += press.date + ' ';
+    header += press.time + "  " + press.key;
     for (size_t i = 0; i < press.fields.size(); ++i) {
         header += i == 0 ? "  " : ", ";
         header += press.fields[i].caption + ' ' + oneLine(press.fields[i].text);
@@ -48,28 +51,62 @@ std::string sessionPressHeader(const SessionPress &press)
     return header + " ──";
 }
 
-std::string sessionDocumentTitle(std::string_view date)
+std::string sessionRestartLine(const SessionRestart &restart)
 {
-    return "modcalc session of " + std::string(date) + "\n\n";
+    return "--- modcalc started again at " + restart.started.date + ' ' + restart.started.time
+        + " ---";
 }
 
-std::string sessionEntryText(const SessionEntry &entry)
+SessionDocumentWriter::SessionDocumentWriter(std::string_view date)
+    : m_date(date)
 {
+}
+
+std::string SessionDocumentWriter::title() const
+{
+    return m_date.empty() ? std::string() : "modcalc session of " + m_date + "\n\n";
+}
+
+// The empty line before what comes next, when either it or what came before is a block.
+std::string SessionDocumentWriter::separated(Last next)
+{
+    const bool parted = m_last != Last::Nothing && (m_last == Last::Block || next == Last::Block);
+    m_last = next;
+    return parted ? "\n" : "";
+}
+
+std::string SessionDocumentWriter::part(const SessionEntry &entry)
+{
+    if (const auto *restart = std::get_if<SessionRestart>(&entry)) {
+        m_restart = *restart;
+        return {};
+    }
     std::string text;
+    if (m_restart) {
+        text += separated(Last::Block);
+        text += sessionRestartLine(*m_restart) + '\n';
+        m_restart.reset();
+    }
     if (const auto *press = std::get_if<SessionPress>(&entry)) {
-        text = sessionPressHeader(*press) + '\n';
+        text += separated(Last::Block);
+        text += sessionPressHeader(*press, m_date) + '\n';
         appendLines(text, press->lines);
     } else {
-        appendLines(text, std::get<SessionText>(entry).lines);
+        const std::string &lines = std::get<SessionText>(entry).lines;
+        if (lines.empty())
+            return text;
+        text += separated(Last::Text);
+        appendLines(text, lines);
     }
     return text;
 }
 
 std::string sessionDocument(std::string_view date, std::span<const SessionEntry> entries)
 {
-    std::string document = sessionDocumentTitle(date);
+    SessionDocumentWriter writer(date);
+    std::string document = writer.title();
     for (const SessionEntry &entry : entries)
-        document += sessionEntryText(entry);
+        document += writer.part(entry);
     return document;
 }
 

@@ -5,6 +5,7 @@
 # own temporary XDG_STATE_HOME:
 #  - a calculation is in the journal at once: killed with SIGKILL and started again, the program
 #    shows the same log (the log's part of the pictures is the same) and the file holds the lines;
+#    the new run's first press comes after a line that marks the restart;
 #    a capped press (100,001 lines) killed as soon as its calculation is in the file keeps them all;
 #  - the lock dies with the process: "q" or SIGKILL, then a new start keeps the journal, also
 #    under a /proc that shows no other process (a private mount namespace) and as PID 1;
@@ -134,6 +135,11 @@ vnc --pause 1 --snapshot "$work/again.ppm"
 [ "$(differing_text calculated.ppm again.ppm)" = 0 ] || fail "the log after the restart differs from the log before SIGKILL"
 [ "$(differing calculated.ppm again.ppm)" != 0 ] || fail "the restored lines are not set apart from today's"
 [ "$(differing empty.ppm again.ppm)" != 0 ] || fail "the log is empty after the restart"
+# The new run's first press comes after the line that marks the restart, not shown.
+vnc "${calculate[@]}"
+file_is "$journal/log.txt" "$table"$'\n'"$table" "a press after the restart"
+grep -a $'^\x1e' "$journal/log.txt" | sed -n 2p | grep -Eq $'^\x1estarted [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$' \
+  || fail "no restart line before the new run's press: $(cat -v "$journal/log.txt")"
 quiet first
 quiet again
 
@@ -141,12 +147,12 @@ echo "== c keeps generations; c on an empty log replaces none"
 vnc "${press_c[@]}" --snapshot "$work/cleared.ppm" "${press_c[@]}" "${press_c[@]}" "${press_q[@]}"
 ends "$pid" 0 "q after c"
 [ "$(differing empty.ppm cleared.ppm)" = 0 ] || fail "c did not empty the log"
-file_is "$journal/log.1.txt" "$table" "log.1.txt after c three times"
+file_is "$journal/log.1.txt" "$table"$'\n'"$table" "log.1.txt after c three times"
 file_is "$journal/log.txt" "" "log.txt after c"
 start generations
 vnc "${calculate[@]}" "${press_c[@]}" "${press_q[@]}"
 ends "$pid" 0 "q after a calculation and c"
-file_is "$journal/log.2.txt" "$table" "log.2.txt after the next session's c"
+file_is "$journal/log.2.txt" "$table"$'\n'"$table" "log.2.txt after the next session's c"
 file_is "$journal/log.1.txt" "$table" "log.1.txt after the next session's c"
 
 echo "== private files under umask 022"

@@ -68,6 +68,7 @@ private slots:
     void undoOfAClearWithTheJournalOff();
     void heldLinesGoWithTheirSession_data();
     void heldLinesGoWithTheirSession();
+    void savedAcrossDaysAndRestarts();
 };
 
 namespace {
@@ -141,7 +142,7 @@ std::unique_ptr<Journal> openedJournal(const QString &folder)
 PressRecord pressRecord(const std::string &key, modcalc::PressEnd end = modcalc::PressEnd::Result)
 {
     PressRecord record;
-    record.date = "2026-12-16";
+    record.press.date = "2026-12-16";
     record.press.time = "21:20:03";
     record.press.key = key;
     record.press.end = end;
@@ -209,7 +210,7 @@ QString saveDocument(const Journal &journal, const QString &path, QString *note 
 // The document saveDocument() writes of a session of lines that no record covers.
 QString documentOfText(const QByteArray &lines)
 {
-    return QString::fromStdString(modcalc::sessionDocumentTitle("2026-12-16"))
+    return QString::fromStdString(modcalc::SessionDocumentWriter("2026-12-16").title())
         + QString::fromUtf8(lines);
 }
 
@@ -1184,6 +1185,7 @@ void JournalTest::sessionJournalKeepsPresses()
 {
     const QString expected = QString::fromUtf8("modcalc session of 2026-12-16\n\n"
                                                "typed\n"
+                                               "\n"
                                                "── 21:20:03  inverse  Number 7 ──\n"
                                                "40,7\nInverse: 23\n");
     QTemporaryDir dir;
@@ -1202,7 +1204,7 @@ void JournalTest::sessionJournalKeepsPresses()
         SessionJournal journal(openedJournal(dir.path()));
         modcalc::Session session;
         session.setStore(&journal);
-        session.restore(journal.restore(modcalc::Session::keptLines));
+        session.restore(journal.restore(modcalc::Session::keptLines), {"2026-12-16", "21:00:00"});
         QVERIFY(session.stretches().empty());
         pressInverse(session);
         QCOMPARE(readAll(dir.path() + "/log.txt"),
@@ -1316,7 +1318,7 @@ void JournalTest::restartAfterRotationsShowsTheSession()
     SessionJournal journal(opened());
     modcalc::Session session;
     session.setStore(&journal);
-    session.restore(journal.restore(modcalc::Session::keptLines));
+    session.restore(journal.restore(modcalc::Session::keptLines), {"2026-12-17", "09:00:00"});
     QCOMPARE(session.presses().size(), size_t(8));
     QCOMPARE(session.keptText(), kept);
 }
@@ -1417,6 +1419,93 @@ void JournalTest::heldLinesGoWithTheirSession()
     }
     names.sort();
     QCOMPARE(QDir(disk.path()).entryList(QDir::Files, QDir::Name), names);
+}
+
+// A session over two days and two runs of the program, kept in the journal: the new run's first
+// press goes with the restart's line in one write, the log reads back without it, and the saved
+// document (from the journal, and from the session alone) dates the earlier day's presses,
+// parts the presses by an empty line and marks the restart; with a press of a third run on
+// another day, after a rotation has moved the restart's line into a generation, too.
+void JournalTest::savedAcrossDaysAndRestarts()
+{
+    QTemporaryDir dir;
+    const auto pressGcd = [](modcalc::Session &session, const std::string &date,
+                              const std::string &time, const std::string &result) {
+        session.beginPress();
+        session.print(result + "\n");
+        PressRecord record = pressRecord("gcd");
+        record.press.date = date;
+        record.press.time = time;
+        session.endPress(record);
+    };
+    {
+        SessionJournal journal(openedJournal(dir.path()));
+        modcalc::Session session;
+        session.setStore(&journal);
+        session.restore(journal.restore(modcalc::Session::keptLines), {"2026-12-10", "09:00:00"});
+        pressGcd(session, "2026-12-10", "09:15:00", "6");
+        pressGcd(session, "2026-12-10", "09:16:00", "2");
+    }
+    const QString firstDays = QString::fromUtf8("── 2026-12-10 09:15:00  gcd  Number 7 ──\n"
+                                                "6\n"
+                                                "\n"
+                                                "── 2026-12-10 09:16:00  gcd  Number 7 ──\n"
+                                                "2\n"
+                                                "\n"
+                                                "--- modcalc started again at 2026-12-17 "
+                                                "09:12:05 ---\n"
+                                                "\n");
+    const QString expected = "modcalc session of 2026-12-17\n\n" + firstDays
+        + QString::fromUtf8("── 09:12:30  gcd  Number 7 ──\n"
+                            "10\n");
+    const QTemporaryDir elsewhere;
+    const QString saved = elsewhere.path() + "/saved.txt";
+    QString error;
+    QString note;
+    {
+        SessionJournal journal(openedJournal(dir.path()));
+        modcalc::Session session;
+        session.setStore(&journal);
+        session.restore(journal.restore(modcalc::Session::keptLines), {"2026-12-17", "09:12:05"});
+        const QByteArray before = readAll(dir.path() + "/log.txt");
+        pressGcd(session, "2026-12-17", "09:12:30", "10");
+        QCOMPARE(readAll(dir.path() + "/log.txt"),
+            before
+                + "\x1estarted 2026-12-17 09:12:05\n"
+                  "\x1epress 2026-12-17 09:12:30 gcd result 1 line|Number=7\n10\n");
+        QVERIFY2(saveSessionDocument(session, &journal, saved, "2026-12-17", &error, &note),
+            qPrintable(error));
+        QCOMPARE(QString::fromUtf8(readAll(saved)), expected);
+        QCOMPARE(QString::fromStdString(session.document("2026-12-17")), expected);
+        QCOMPARE(QString::fromStdString(session.stretches().back().text), QStringLiteral("10\n"));
+    }
+    {
+        // The next run: log.txt full, the restart's line now in log.1.txt.
+        auto rotating = std::make_unique<Journal>(dir.path(), 10);
+        QVERIFY(rotating->open());
+        SessionJournal journal(std::move(rotating));
+        modcalc::Session session;
+        session.setStore(&journal);
+        const SegmentedLog restored = journal.restore(modcalc::Session::keptLines);
+        QCOMPARE(restored.text, std::string("6\n2\n10\n"));
+        QCOMPARE(describe(restored), QStringLiteral("press gcd 1/press gcd 1/press gcd 1"));
+        QVERIFY(restored.segments[2].restarted.has_value());
+        session.restore(restored, {"2026-12-18", "08:00:00"});
+        pressGcd(session, "2026-12-18", "08:00:10", "1");
+        QVERIFY(QFile::exists(dir.path() + "/log.1.txt"));
+        QVERIFY2(saveSessionDocument(session, &journal, saved, "2026-12-18", &error, &note),
+            qPrintable(error));
+        const QString third = "modcalc session of 2026-12-18\n\n" + firstDays
+            + QString::fromUtf8("── 2026-12-17 09:12:30  gcd  Number 7 ──\n"
+                                "10\n"
+                                "\n"
+                                "--- modcalc started again at 2026-12-18 08:00:00 ---\n"
+                                "\n"
+                                "── 08:00:10  gcd  Number 7 ──\n"
+                                "1\n");
+        QCOMPARE(QString::fromUtf8(readAll(saved)), third);
+        QCOMPARE(QString::fromStdString(session.document("2026-12-18")), third);
+    }
 }
 
 QTEST_GUILESS_MAIN(JournalTest)

@@ -78,6 +78,7 @@ private slots:
     void undoClear();
     void savedHeaderForEachAlgorithm_data();
     void savedHeaderForEachAlgorithm();
+    void savedAcrossDaysAndRestarts();
 
 private:
     std::unique_ptr<TemporaryHome> m_home;
@@ -256,6 +257,40 @@ void HistoryTest::savedHeaderForEachAlgorithm()
             + "── \\d\\d:\\d\\d:\\d\\d  " + QRegularExpression::escape(header) + " ──\n"
             + QRegularExpression::escape(driver.logText())));
     QVERIFY2(headed.match(document).hasMatch(), qPrintable(document));
+}
+
+// The window started on a journal an earlier day left, a press, the window closed and started
+// again, a press, saved: the earlier day's press has its date, an empty line parts the presses,
+// and a line marks where each run began; the log shows none of it.
+void HistoryTest::savedAcrossDaysAndRestarts()
+{
+    WindowDriver driver(
+        MainWindow::Face::Device, "\x1epress 2001-02-03 09:15:00 gcd result 1 line|a=12|b=18\n6\n");
+    QCOMPARE(driver.logText(), QStringLiteral("6\n"));
+    driver.select("isPrime");
+    driver.setFields({"7"});
+    driver.widget<QPushButton>("calcButton")->click();
+    driver.restart();
+    driver.select("isPrime");
+    driver.setFields({"4"});
+    driver.widget<QPushButton>("calcButton")->click();
+    QCOMPARE(driver.logText(), QStringLiteral("6\nIs Prime: 1\nIs Prime: 0\n"));
+
+    const QTemporaryDir dir;
+    const QString path = dir.path() + "/saved.txt";
+    QString error;
+    QString note;
+    QVERIFY2(driver.window().saveSession(path, &error, &note), qPrintable(error));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString document = QString::fromUtf8(file.readAll());
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QString restart = "--- modcalc started again at " + today + " \\d\\d:\\d\\d:\\d\\d ---\n";
+    const QRegularExpression expected(QRegularExpression::anchoredPattern("modcalc session of "
+        + today + "\n\n" + "── 2001-02-03 09:15:00  gcd  a 12, b 18 ──\n6\n\n" + restart + "\n"
+        + "── \\d\\d:\\d\\d:\\d\\d  isPrime  Number 7 ──\nIs Prime: 1\n\n" + restart + "\n"
+        + "── \\d\\d:\\d\\d:\\d\\d  isPrime  Number 4 ──\nIs Prime: 0\n"));
+    QVERIFY2(expected.match(document).hasMatch(), qPrintable(document));
 }
 
 QTEST_MAIN(HistoryTest)

@@ -101,12 +101,13 @@ struct Logged
     Logged(const Logged &) = delete;
     Logged &operator=(const Logged &) = delete;
 
-    // The journal keeps the session from now on; its last lines come back first.
+    // The journal keeps the session from now on; its last lines come back first, for a run
+    // started at 09:12:05 on 2026-12-17.
     void keepIn(std::unique_ptr<Journal> opened)
     {
         journal = std::make_unique<SessionJournal>(std::move(opened));
         session.setStore(journal.get());
-        session.restore(journal->restore(modcalc::Session::keptLines));
+        session.restore(journal->restore(modcalc::Session::keptLines), {"2026-12-17", "09:12:05"});
         notice();
     }
     void notice()
@@ -144,11 +145,12 @@ struct Logged
         QVERIFY(session.clear());
         notice();
     }
-    bool save(const QString &path, QString *error)
+    // The document titled with the day, today's unless given.
+    bool save(const QString &path, QString *error, const QString &date = QString())
     {
         QString note;
-        return saveSessionDocument(
-            session, journal.get(), path, QDate::currentDate().toString(Qt::ISODate), error, &note);
+        return saveSessionDocument(session, journal.get(), path,
+            date.isEmpty() ? QDate::currentDate().toString(Qt::ISODate) : date, error, &note);
     }
     QString text() const { return log.toPlainText(); }
 };
@@ -177,7 +179,7 @@ PressRecord record(const QString &key, const QStringList &fields,
     modcalc::PressEnd end = modcalc::PressEnd::Result)
 {
     PressRecord made;
-    made.date = utf8(date);
+    made.press.date = utf8(date);
     made.press.time = "10:11:12";
     made.press.key = key.toStdString();
     for (const QString &field : fields)
@@ -486,7 +488,10 @@ void LogViewTest::startShowsJournalTail()
     settle(&log);
     QVERIFY(newestLineOnBottomRow(&log));
     logged.calculate("1\n");
-    QCOMPARE(readAll(dir.path() + "/log.txt"), (numberedLines(25000) + "1\n").toUtf8());
+    // The new run's first line goes with the line that marks the restart, which the log never
+    // shows.
+    QCOMPARE(readAll(dir.path() + "/log.txt"),
+        (numberedLines(25000) + "\x1estarted 2026-12-17 09:12:05\n1\n").toUtf8());
 
     // The earlier session's lines are drawn dimmed but readable, today's in the text's colour;
     // the plain text above is the same either way.
@@ -703,7 +708,7 @@ void LogViewTest::ctrlSSavesTheJournal()
     }
     const QString header = QStringLiteral("── \\d\\d:\\d\\d:\\d\\d  isPrime  Number 7 ──\n");
     QVERIFY2(QRegularExpression(QStringLiteral("^modcalc session of \\d{4}-\\d\\d-\\d\\d\n\n")
-                 + header + "Is Prime: 1\n" + header + "Is Prime: 1\n$")
+                 + header + "Is Prime: 1\n\n" + header + "Is Prime: 1\n$")
                  .match(document)
                  .hasMatch(),
         qPrintable(document));
@@ -759,9 +764,9 @@ void LogViewTest::pressRecords()
 
     const QString saved = dir.path() + "/saved.txt";
     QString error;
-    QVERIFY2(logged.save(saved, &error), qPrintable(error));
+    QVERIFY2(logged.save(saved, &error, "2026-12-16"), qPrintable(error));
     const QString document = QString::fromUtf8(readAll(saved));
-    QVERIFY(document.startsWith("modcalc session of "));
+    QVERIFY(document.startsWith("modcalc session of 2026-12-16\n"));
     QVERIFY(document.contains(
         QStringLiteral("── 10:11:12  inverse  f 7, f 40 ──\n40,7,1,0,0,1,0,0\nInverse: 23\n")));
     QVERIFY(document.contains(QStringLiteral(

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "catalogue.h"
+#include "logreader.h"
 #include "pressrecord.h"
 
 using modcalc::PressEnd;
@@ -32,7 +33,7 @@ using Fields = std::vector<std::pair<std::string, std::string>>;
 PressRecord record(std::string_view key, PressEnd end, int lines, const Fields &fields = {})
 {
     PressRecord made;
-    made.date = "2026-12-16";
+    made.press.date = "2026-12-16";
     made.press.time = "21:20:03";
     made.press.key = std::string(key);
     made.press.end = end;
@@ -87,6 +88,8 @@ std::string describe(const std::vector<modcalc::SessionEntry> &entries)
             text += '/';
         if (const auto *press = std::get_if<modcalc::SessionPress>(&entry))
             text += "press " + press->key + " " + press->time + ": " + press->lines;
+        else if (const auto *restart = std::get_if<modcalc::SessionRestart>(&entry))
+            text += "restart " + restart->started.date + " " + restart->started.time;
         else
             text += "text: " + std::get<modcalc::SessionText>(entry).lines;
     }
@@ -136,7 +139,7 @@ TEST(PressRecordOfAPress, TakesTheFieldsTheAlgorithmReadsUnderTheirCaptions)
         EXPECT_EQ(describeFields(made.press.fields), found->fields);
         EXPECT_EQ(made.press.key, algorithm.key);
         EXPECT_EQ(made.press.end, found->end);
-        EXPECT_EQ(made.date, "2026-12-16");
+        EXPECT_EQ(made.press.date, "2026-12-16");
         EXPECT_EQ(made.press.time, "21:20:03");
         EXPECT_EQ(made.lineCount, 0);
         EXPECT_TRUE(made.press.lines.empty());
@@ -220,7 +223,7 @@ TEST_P(PressRecordRoundTrip, WritesTheLineAndReadsBackWhatItWrote)
 
     const std::optional<PressRecord> read = modcalc::readRecordLine(c.line);
     ASSERT_TRUE(read);
-    EXPECT_EQ(read->date, written.date);
+    EXPECT_EQ(read->press.date, written.press.date);
     EXPECT_EQ(read->press.time, written.press.time);
     EXPECT_EQ(read->press.key, written.press.key);
     EXPECT_EQ(read->press.end, c.end);
@@ -331,14 +334,14 @@ TEST(PressRecordWhen, OnlyRealDaysAndTimesAreRead)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.date) + " " + std::string(c.time));
         PressRecord written = record("gcd", PressEnd::Result, 2, {{"a", "12"}, {"b", "18"}});
-        written.date = std::string(c.date);
+        written.press.date = std::string(c.date);
         written.press.time = std::string(c.time);
         std::string line = modcalc::recordLine(written);
         line.pop_back();
         const std::optional<PressRecord> read = modcalc::readRecordLine(line);
         ASSERT_EQ(read.has_value(), c.read);
         if (read) {
-            EXPECT_EQ(read->date, c.date);
+            EXPECT_EQ(read->press.date, c.date);
             EXPECT_EQ(read->press.time, c.time);
         }
     }
@@ -411,22 +414,81 @@ TEST(PressRecordSessionEntries, EachPressUnderItsRecordTheRestAsText)
     const PressRecord euler = record("euler", PressEnd::NoCalculation, 0);
     const Case cases[] = {
         {"text, a press, text", "typed\n40,7\nInverse: 23\nnotice\n",
-            {{{}, 1}, {inverse, 2}, {{}, 1}},
+            {{{}, 1, {}}, {inverse, 2, {}}, {{}, 1, {}}},
             "text: typed\n/press inverse 21:20:03: 40,7\nInverse: 23\n/text: notice\n"},
         {"a press with no line between two presses", "a\nb\nc\nd\n",
-            {{inverse, 2}, {euler, 0}, {inverse, 2}},
+            {{inverse, 2, {}}, {euler, 0, {}}, {inverse, 2, {}}},
             "press inverse 21:20:03: a\nb\n/press euler 21:20:03: /press inverse 21:20:03: "
             "c\nd\n"},
-        {"the text after the last line break", "a\nb\nhalf", {{inverse, 2}},
+        {"the text after the last line break", "a\nb\nhalf", {{inverse, 2, {}}},
             "press inverse 21:20:03: a\nb\n/text: half"},
-        {"a press's text starting with an empty line", "\nInverse: 23\n", {{inverse, 2}},
+        {"a press's text starting with an empty line", "\nInverse: 23\n", {{inverse, 2, {}}},
             "press inverse 21:20:03: \nInverse: 23\n"},
         {"no segments: all text", "a\nb\n", {}, "text: a\nb\n"},
-        {"UTF-8 text", "\xcf\x80 \xe2\x89\xa1 3\nx\n", {{{}, 1}, {inverse, 1}},
+        {"UTF-8 text", "\xcf\x80 \xe2\x89\xa1 3\nx\n", {{{}, 1, {}}, {inverse, 1, {}}},
             "text: \xcf\x80 \xe2\x89\xa1 3\n/press inverse 21:20:03: x\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.description);
         EXPECT_EQ(describe(modcalc::sessionEntries({c.text, c.segments})), c.entries);
+    }
+}
+
+// The line that marks a restart: written and read back, and only a whole, well-formed one read.
+TEST(PressRecordRestart, OnlyAWholeLineIsRead)
+{
+    const modcalc::LocalTime started {"2026-12-17", "09:12:05"};
+    const std::string line = modcalc::restartLine(started);
+    ASSERT_EQ(line, "\x1estarted 2026-12-17 09:12:05\n");
+    const std::optional<modcalc::LocalTime> read
+        = modcalc::readRestartLine(std::string_view(line).substr(0, line.size() - 1));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->date, started.date);
+    EXPECT_EQ(read->time, started.time);
+    for (const std::string_view bad : {"started 2026-12-17 09:12:05",
+             "\x1estarted 2026-12-17 09:12:05 ", "\x1estarted 2026-12-17 09:12",
+             "\x1estarted 2026-12-17  9:12:05", "\x1estarted 2026-02-30 09:12:05",
+             "\x1estarted 2026-12-17 24:00:00", "\x1estarted 2026-12-17T09:12:05",
+             "\x1estart 2026-12-17 09:12:05", "\x1epress 2026-12-17 09:12:05", ""}) {
+        SCOPED_TRACE(std::string(bad));
+        EXPECT_FALSE(modcalc::readRestartLine(bad));
+    }
+}
+
+// A kept log's restarts read back: each marks the first stretch after it with lines among those
+// kept, wherever the reader cuts the log.
+TEST(PressRecordRestart, ReadBackWithTheStretchAfterIt)
+{
+    const std::string restart = modcalc::restartLine({"2026-12-17", "09:12:05"});
+    const std::string inverse = modcalc::recordLine(record("inverse", PressEnd::Result, 2));
+    const std::string euler = modcalc::recordLine(record("euler", PressEnd::NoCalculation, 0));
+    struct Case
+    {
+        std::string_view description;
+        std::string kept;
+        int maxLines;
+        std::string entries; // as describe() gives them
+    };
+    const Case cases[] = {
+        {"before a press", "a\n" + restart + inverse + "b\nc\n", 100,
+            "text: a\n/restart 2026-12-17 09:12:05/press inverse 21:20:03: b\nc\n"},
+        {"before text, not run on with the text before", "a\n" + restart + "b\n", 100,
+            "text: a\n/restart 2026-12-17 09:12:05/text: b\n"},
+        {"before a torn press: its lines are text", "a\n" + restart + inverse + "b\n", 100,
+            "text: a\n/restart 2026-12-17 09:12:05/text: b\n"},
+        {"before a press with no line: marks the next one",
+            "a\n" + restart + euler + inverse + "b\nc\n", 100,
+            "text: a\n/press euler 21:20:03: /restart 2026-12-17 09:12:05/press inverse 21:20:03: "
+            "b\nc\n"},
+        {"at the end, nothing after it", "a\n" + restart, 100, "text: a\n"},
+        {"its stretch cut at its start keeps it", "a\n" + restart + inverse + "b\nc\n", 1,
+            "restart 2026-12-17 09:12:05/press inverse 21:20:03: c\n"},
+        {"its stretch cut away drops it", "a\n" + restart + "b\n" + inverse + "c\nd\n", 2,
+            "press inverse 21:20:03: c\nd\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.description);
+        EXPECT_EQ(
+            describe(modcalc::sessionEntries(modcalc::readLog(c.kept, c.maxLines))), c.entries);
     }
 }

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The session every face shows: presses added with their records, the bound dropping the oldest
 // lines, "c" and its undo (also when the store refuses), the history's rows and the saved
-// document for every algorithm, and the kept text read back.
+// document for every algorithm, the kept text read back, and a restart marked where a new run
+// goes on with a restored session.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,10 @@ public:
     void storePress(const modcalc::PressRecord &record, std::string_view lines) override
     {
         calls.push_back(modcalc::recordLine(record) + std::string(lines));
+    }
+    void storeRestart(const modcalc::LocalTime &started) override
+    {
+        calls.push_back("restart " + started.date + " " + started.time);
     }
     bool startOver() override
     {
@@ -69,13 +75,19 @@ private:
     const RecordingStore *m_store;
 };
 
-modcalc::PressEnd press(
-    Session &session, std::string_view key, modcalc::FieldTexts texts, int traceLineLimit = 0)
+modcalc::PressEnd press(Session &session, std::string_view key, modcalc::FieldTexts texts,
+    int traceLineLimit = 0, const modcalc::LocalTime &when = noon)
 {
     modcalc::PressOptions options;
     if (traceLineLimit > 0)
         options.traceLineLimit = traceLineLimit;
-    return modcalc::pressInto(session, *modcalc::findAlgorithm(key), texts, noon, options);
+    return modcalc::pressInto(session, *modcalc::findAlgorithm(key), texts, when, options);
+}
+
+modcalc::PressEnd pressAt(Session &session, const modcalc::LocalTime &when, std::string_view key,
+    modcalc::FieldTexts texts)
+{
+    return press(session, key, texts, 0, when);
 }
 
 std::string logText(const Session &session)
@@ -119,7 +131,7 @@ TEST(SessionPresses, StoredBeforeShownWithTheirRecords)
     ASSERT_EQ(session.presses().size(), 1u);
     const Session::Press &inverse = session.presses().front();
     EXPECT_EQ(inverse.record.lineCount, 5);
-    EXPECT_EQ(inverse.record.date, "2026-12-16");
+    EXPECT_EQ(inverse.record.press.date, "2026-12-16");
     EXPECT_EQ(inverse.summary, "inverse 7, 40 → 23");
     EXPECT_FALSE(inverse.earlier);
     ASSERT_EQ(store.calls.size(), 1u);
@@ -401,7 +413,7 @@ TEST(SessionRows, EveryAlgorithmHasItsRowAndItsDocumentPart)
     };
     ASSERT_EQ(presses.size(), modcalc::catalogue().size());
     Session session;
-    std::string document = modcalc::sessionDocumentTitle("2026-12-16");
+    std::vector<modcalc::SessionEntry> entries;
     for (const auto &[key, texts] : presses) {
         SCOPED_TRACE(key);
         const modcalc::Algorithm *algorithm = modcalc::findAlgorithm(key);
@@ -422,9 +434,9 @@ TEST(SessionRows, EveryAlgorithmHasItsRowAndItsDocumentPart)
         entry.lines = alone.text;
         EXPECT_EQ(
             modcalc::historyRowText(pressed), "12:00:00  " + modcalc::sessionPressSummary(entry));
-        document += modcalc::sessionEntryText(entry);
+        entries.push_back(entry);
     }
-    EXPECT_EQ(session.document("2026-12-16"), document);
+    EXPECT_EQ(session.document("2026-12-16"), modcalc::sessionDocument("2026-12-16", entries));
 
     const std::vector<modcalc::HistoryRow> rows = modcalc::historyRows(session.presses());
     ASSERT_EQ(rows.size(), session.presses().size() + 1);
@@ -448,7 +460,7 @@ TEST(SessionRestore, KeptTextRoundTrips)
     RecordingObserver observer;
     Session restored;
     restored.addObserver(&observer);
-    restored.restore(modcalc::readLog(kept, Session::keptLines));
+    restored.restore(modcalc::readLog(kept, Session::keptLines), {"2026-12-17", "08:00:00"});
     EXPECT_EQ(observer.events, std::vector<std::string> {"reset"});
     EXPECT_EQ(logText(restored), logText(session));
     ASSERT_EQ(restored.presses().size(), 3u);
@@ -470,11 +482,13 @@ TEST(SessionRestore, KeptTextRoundTrips)
     const std::vector<modcalc::HistoryRow> after = modcalc::historyRows(restored.presses());
     ASSERT_EQ(after.size(), 6u);
     EXPECT_EQ(after[4].text, "This session");
-    EXPECT_EQ(restored.document("2026-12-17"),
-        modcalc::sessionDocumentTitle("2026-12-17")
-            + session.document("x").substr(modcalc::sessionDocumentTitle("x").size())
-            + modcalc::sessionEntryText(modcalc::SessionPress {"12:00:00", "gcd",
-                {{"a", "20"}, {"b", "30"}}, linesOf(restored, 3), modcalc::PressEnd::Result}));
+    // The earlier presses as they were, then the restart and the press after it.
+    std::vector<modcalc::SessionEntry> entries
+        = modcalc::sessionEntries(modcalc::readLog(kept, Session::keptLines));
+    entries.push_back(modcalc::SessionRestart {{"2026-12-17", "08:00:00"}});
+    entries.push_back(modcalc::SessionPress {"2026-12-16", "12:00:00", "gcd",
+        {{"a", "20"}, {"b", "30"}}, linesOf(restored, 3), modcalc::PressEnd::Result});
+    EXPECT_EQ(restored.document("2026-12-17"), modcalc::sessionDocument("2026-12-17", entries));
 }
 
 // The newest lines as a store keeps them: the same as the whole kept text read back to that
@@ -515,10 +529,181 @@ TEST(SessionRestore, KeepsTheNewestLinesAndDropsTornRecords)
     const int lines = session.presses()[2].record.lineCount + 1;
 
     Session restored;
-    restored.restore(modcalc::readLog(kept, lines));
+    restored.restore(modcalc::readLog(kept, lines), noon);
     ASSERT_EQ(restored.presses().size(), 1u);
     EXPECT_EQ(restored.presses()[0].summary, "gcd 14, 18 → 2");
     EXPECT_EQ(restored.lineCount(), lines);
     EXPECT_EQ(restored.stretches().back().pressId, -1);
     EXPECT_EQ(restored.stretches().back().text, "only one line\n");
+}
+
+// A lecturer's session over three days and two restarts: saved, each press of another day than
+// the title's has its date, an empty line parts the presses, and a line marks where each run
+// began; the log's own text has none of it. The kept text carries the marks to the next run.
+TEST(SessionRestart, SavedAcrossDaysAndRestarts)
+{
+    Session first;
+    pressAt(first, {"2026-12-10", "09:15:00"}, "gcd", {"12", "18", "", ""});
+    pressAt(first, {"2026-12-10", "09:16:00"}, "isPrime", {"97", "", "", ""});
+
+    RecordingStore store;
+    RecordingObserver observer(&store);
+    Session second;
+    second.setStore(&store);
+    second.restore(
+        modcalc::readLog(first.keptText(), Session::keptLines), {"2026-12-17", "09:12:05"});
+    second.addObserver(&observer);
+    pressAt(second, {"2026-12-17", "09:12:30"}, "gcd", {"20", "30", "", ""});
+    pressAt(second, {"2026-12-17", "09:13:00"}, "gcd", {"7", "5", "", ""});
+    // Marked once, in the store right before the first press of the run, never in the log.
+    ASSERT_EQ(store.calls.size(), 3u);
+    EXPECT_EQ(store.calls[0], "restart 2026-12-17 09:12:05");
+    EXPECT_EQ(store.calls[1].substr(0, 30), "\x1epress 2026-12-17 09:12:30 gcd");
+    EXPECT_EQ(observer.events, (std::vector<std::string> {"added 2:10\n", "added 3:1\n"}));
+    EXPECT_EQ(logText(second), "6\nIs Prime: 1\n10\n1\n");
+
+    const std::string secondDocument = "modcalc session of 2026-12-17\n"
+                                       "\n"
+                                       "── 2026-12-10 09:15:00  gcd  a 12, b 18 ──\n"
+                                       "6\n"
+                                       "\n"
+                                       "── 2026-12-10 09:16:00  isPrime  Number 97 ──\n"
+                                       "Is Prime: 1\n"
+                                       "\n"
+                                       "--- modcalc started again at 2026-12-17 09:12:05 ---\n"
+                                       "\n"
+                                       "── 09:12:30  gcd  a 20, b 30 ──\n"
+                                       "10\n"
+                                       "\n"
+                                       "── 09:13:00  gcd  a 7, b 5 ──\n"
+                                       "1\n";
+    EXPECT_EQ(second.document("2026-12-17"), secondDocument);
+
+    // The next run: the first restart comes back from the kept text, the second is added.
+    Session third;
+    third.restore(
+        modcalc::readLog(second.keptText(), Session::keptLines), {"2026-12-18", "08:00:00"});
+    EXPECT_EQ(third.document("2026-12-17"), secondDocument);
+    pressAt(third, {"2026-12-18", "08:00:10"}, "isPrime", {"4", "", "", ""});
+    EXPECT_EQ(third.document("2026-12-18"),
+        "modcalc session of 2026-12-18\n"
+        "\n"
+        "── 2026-12-10 09:15:00  gcd  a 12, b 18 ──\n"
+        "6\n"
+        "\n"
+        "── 2026-12-10 09:16:00  isPrime  Number 97 ──\n"
+        "Is Prime: 1\n"
+        "\n"
+        "--- modcalc started again at 2026-12-17 09:12:05 ---\n"
+        "\n"
+        "── 2026-12-17 09:12:30  gcd  a 20, b 30 ──\n"
+        "10\n"
+        "\n"
+        "── 2026-12-17 09:13:00  gcd  a 7, b 5 ──\n"
+        "1\n"
+        "\n"
+        "--- modcalc started again at 2026-12-18 08:00:00 ---\n"
+        "\n"
+        "── 08:00:10  isPrime  Number 4 ──\n"
+        "Is Prime: 0\n");
+    EXPECT_EQ(logText(third), "6\nIs Prime: 1\n10\n1\nIs Prime: 0\n");
+}
+
+// Which run's first kept text or press the restart marks, if any: the store's calls after the
+// earlier session was restored.
+TEST(SessionRestart, MarkedWithTheFirstThingTheRunKeeps)
+{
+    const modcalc::LocalTime started {"2026-12-17", "09:00:00"};
+    const std::string pressed = "\x1epress 2026-12-16 12:00:00 gcd result 1 line|a=12|b=18\n6\n";
+    struct Case
+    {
+        const char *description;
+        bool earlierLines; // the restored log holds any
+        std::function<void(Session &)> actions;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"a press", true,
+            [](Session &s) {
+                press(s, "gcd", {"12", "18", "", ""});
+            },
+            {"restart 2026-12-17 09:00:00", pressed}},
+        {"text printed outside a press, then a press", true,
+            [](Session &s) {
+                s.print("text\n");
+                press(s, "gcd", {"12", "18", "", ""});
+            },
+            {"restart 2026-12-17 09:00:00", "text:text\n", pressed}},
+        {"a press that prints nothing waits for one that does", true,
+            [](Session &s) {
+                press(s, "euler", {"7", "", "", ""});
+                press(s, "gcd", {"12", "18", "", ""});
+            },
+            {"text:", "restart 2026-12-17 09:00:00", pressed}},
+        {"nothing restored: nothing to go on with", false,
+            [](Session &s) {
+                press(s, "gcd", {"12", "18", "", ""});
+            },
+            {pressed}},
+        {"c before the first press starts a session of this run", true,
+            [](Session &s) {
+                s.clear();
+                press(s, "gcd", {"12", "18", "", ""});
+            },
+            {"startOver", pressed}},
+        {"c taken back: the restored session goes on", true,
+            [](Session &s) {
+                s.clear();
+                s.undoClear();
+                press(s, "gcd", {"12", "18", "", ""});
+            },
+            {"startOver", "undoStartOver", "restart 2026-12-17 09:00:00", pressed}},
+        {"the notes of the view are not kept and mark nothing", true,
+            [](Session &s) {
+                s.note("[journal off]");
+                press(s, "gcd", {"12", "18", "", ""});
+            },
+            {"restart 2026-12-17 09:00:00", pressed}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.description);
+        RecordingStore store;
+        Session session;
+        session.setStore(&store);
+        modcalc::SegmentedLog earlier;
+        if (c.earlierLines)
+            earlier = modcalc::readLog("earlier\n", Session::keptLines);
+        session.restore(std::move(earlier), started);
+        c.actions(session);
+        // Each case's last press again: the run is marked once at most.
+        press(session, "gcd", {"12", "18", "", ""});
+        std::vector<std::string> calls = c.calls;
+        calls.push_back(pressed);
+        EXPECT_EQ(store.calls, calls);
+    }
+}
+
+// The bound keeps the mark while any of its stretch's lines stay; the newest lines kept read back
+// with it as the whole kept text does.
+TEST(SessionRestart, TheMarkGoesWithTheLinesOfItsStretch)
+{
+    Session session;
+    session.restore(modcalc::readLog("earlier\n", Session::keptLines), noon);
+    press(session, "primitiv", {"1000", "1001", "", ""}, 40);
+    press(session, "gcd", {"12", "18", "", ""});
+    const std::string whole = session.keptText();
+    ASSERT_NE(whole.find(modcalc::restartLine(noon)), std::string::npos);
+    for (long long lines = 1; lines <= session.lineCount(); ++lines) {
+        SCOPED_TRACE(lines);
+        const modcalc::SegmentedLog cut = modcalc::readLog(session.keptText(lines), int(lines));
+        const modcalc::SegmentedLog expected = modcalc::readLog(whole, int(lines));
+        ASSERT_EQ(cut.segments.size(), expected.segments.size());
+        // The restart stays with the primitiv press's lines as long as one of them is kept.
+        for (size_t i = 0; i < cut.segments.size(); ++i) {
+            const modcalc::LogSegment &segment = cut.segments[i];
+            const bool primitiv = segment.record && segment.record->press.key == "primitiv";
+            EXPECT_EQ(segment.restarted.has_value(), primitiv);
+            EXPECT_EQ(expected.segments[i].restarted.has_value(), primitiv);
+        }
+    }
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windowdriver.h"
 
+#include <QDir>
+#include <QFile>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -10,8 +12,27 @@
 #include "press.h"
 
 WindowDriver::WindowDriver(MainWindow::Face face)
-    : m_window(std::make_unique<MainWindow>(nullptr, MainWindow::Journaling::Kept, face))
+    : m_face(face)
+    , m_window(std::make_unique<MainWindow>(nullptr, MainWindow::Journaling::Kept, face))
 {
+}
+
+WindowDriver::WindowDriver(MainWindow::Face face, const QByteArray &journal)
+    : m_face(face)
+{
+    const QString folder = m_home.stateHome() + QLatin1String("/modcalc");
+    QFile file(folder + QLatin1String("/log.txt"));
+    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly)
+        || file.write(journal) != journal.size())
+        qFatal("cannot write the journal in %s", qPrintable(folder));
+    file.close();
+    m_window = std::make_unique<MainWindow>(nullptr, MainWindow::Journaling::Kept, face);
+}
+
+void WindowDriver::restart()
+{
+    m_window.reset();
+    m_window = std::make_unique<MainWindow>(nullptr, MainWindow::Journaling::Kept, m_face);
 }
 
 QLineEdit *WindowDriver::field(int number) const

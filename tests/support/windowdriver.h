@@ -20,6 +20,11 @@ class WindowDriver
 {
 public:
     explicit WindowDriver(MainWindow::Face face = MainWindow::Face::Device);
+    // A window that starts on a journal an earlier run left: log.txt holds journal.
+    WindowDriver(MainWindow::Face face, const QByteArray &journal);
+
+    // The window closed and the program started again on its journal.
+    void restart();
 
     MainWindow &window() { return *m_window; }
     template<typename W> W *widget(const char *objectName) const
@@ -42,6 +47,7 @@ public:
 
 private:
     TemporaryHome m_home; // before the window: its journal starts empty, in a temporary folder
+    MainWindow::Face m_face;
     std::unique_ptr<MainWindow> m_window;
 };
 
