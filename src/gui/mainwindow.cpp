@@ -599,7 +599,7 @@ void MainWindow::compute()
             plainText(fields[0]), plainText(fields[1]), plainText(fields[2]), plainText(fields[3])};
         const modcalc::PressEnd end = modcalc::press(algorithm, texts, log,
             {.traceLineLimit = m_traceLineLimit, .logEndsMidLine = !ui->output->atLineStart()});
-        scope.setRecord(modcalc::pressRecord(algorithm, texts, end, modcalc::localNow()));
+        scope.end(modcalc::pressRecord(algorithm, texts, end, modcalc::localNow()));
     }
     // A press ends the undo of "c": its button goes with it.
     if (m_notice->actionButton()->isVisible())

@@ -378,7 +378,7 @@ PressEnd pressInto(Session &session, const Algorithm &algorithm, const FieldText
     PressScope scope(session);
     SessionTrace trace(session);
     const PressEnd end = press(algorithm, texts, trace, options);
-    scope.setRecord(pressRecord(algorithm, texts, end, when));
+    scope.end(pressRecord(algorithm, texts, end, when));
     return end;
 }
 

@@ -198,8 +198,10 @@ private:
     std::unique_ptr<Cleared> m_cleared;
 };
 
-// A press from its start to its end, also when the press throws: the record, once set, goes
-// with its lines.
+// A press from its start to its end, also when the press throws: what it printed then goes on
+// as text no record covers. Ending a press may fail too (memory runs out): end() then throws, and
+// while another exception leaves the press that one says it, never a second (which would end the
+// process).
 class PressScope
 {
 public:
@@ -208,14 +210,27 @@ public:
     {
         m_session.beginPress();
     }
-    ~PressScope() { m_session.endPress(std::move(m_record)); }
+    ~PressScope()
+    {
+        if (!m_open)
+            return;
+        try {
+            m_session.endPress(std::nullopt);
+        } catch (...) {
+        }
+    }
     PressScope(const PressScope &) = delete;
     PressScope &operator=(const PressScope &) = delete;
-    void setRecord(PressRecord record) { m_record = std::move(record); }
+    // The press's lines with its record, to the store and the log.
+    void end(PressRecord record)
+    {
+        m_open = false;
+        m_session.endPress(std::move(record));
+    }
 
 private:
     Session &m_session;
-    std::optional<PressRecord> m_record;
+    bool m_open = true;
 };
 
 // A press of algorithm on texts at when, printed into the session with its record, as the window

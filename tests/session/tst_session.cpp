@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -322,6 +323,35 @@ TEST(SessionBound, AnUnfinishedLastLineCountsAsOne)
     session.print("one more");
     EXPECT_EQ(session.lineCount(), Session::droppedTo + 1);
     EXPECT_TRUE(logText(session).ends_with("unfinished and finished\none more"));
+}
+
+// Memory running out while a press ends (the store cannot take its lines): the press throws to
+// its caller, the process goes on, and the session takes the next press.
+TEST(SessionPresses, AStoreThatThrowsFailsThePressNotTheProcess)
+{
+    class FailingStore final : public modcalc::SessionStore
+    {
+    public:
+        void storeText(std::string_view) override { }
+        void storePress(const modcalc::PressRecord &, std::string_view) override
+        {
+            if (fail)
+                throw std::bad_alloc();
+        }
+        void storeRestart(const modcalc::LocalTime &) override { }
+        bool startOver() override { return true; }
+        bool undoStartOver() override { return true; }
+        bool fail = true;
+    };
+    FailingStore store;
+    Session session;
+    session.setStore(&store);
+    EXPECT_THROW(press(session, "gcd", {"12", "18", "", ""}), std::bad_alloc);
+    EXPECT_FALSE(session.isPressing());
+    store.fail = false;
+    press(session, "gcd", {"20", "30", "", ""});
+    ASSERT_EQ(session.presses().size(), 1u);
+    EXPECT_EQ(linesOf(session, session.presses()[0].id), "10\n");
 }
 
 // "c" and its undo, with the store answering each.
