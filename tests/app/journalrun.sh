@@ -70,6 +70,9 @@ vnc() { python3 "$here/../vncclient.py" "$port" --timeout 60 "$@" >/dev/null; }
 calculate=(--click 145,125 --click 260,22 --click 265,85 --click 25,85 --click 285,50 --pause 0.5)
 press_calculate=(--click 285,50 --pause 0.5)
 press_c=(--click 295,20 --pause 0.5)
+# A click on the notice that c shows over the log (its Undo clear button for a few seconds)
+# takes it away, so that the log itself is seen.
+dismiss_notice=(--click 60,158 --pause 0.3)
 press_q=(--click 310,130)
 table=$'40,7,1,0,0,1,0,0\n7,5,0,1,1,-5,5,5\n5,2,1,-5,-1,6,1,2\n2,1,-1,6,3,-17,2,1\nInverse: 23'
 
@@ -144,9 +147,11 @@ quiet first
 quiet again
 
 echo "== c keeps generations; c on an empty log replaces none"
-vnc "${press_c[@]}" --snapshot "$work/cleared.ppm" "${press_c[@]}" "${press_c[@]}" "${press_q[@]}"
+vnc "${press_c[@]}" --snapshot "$work/noticed.ppm" "${dismiss_notice[@]}" --snapshot "$work/cleared.ppm" \
+  "${press_c[@]}" "${press_c[@]}" "${press_q[@]}"
 ends "$pid" 0 "q after c"
 [ "$(differing empty.ppm cleared.ppm)" = 0 ] || fail "c did not empty the log"
+[ "$(differing empty.ppm noticed.ppm)" != 0 ] || fail "c showed no Undo clear over the log"
 file_is "$journal/log.1.txt" "$table"$'\n'"$table" "log.1.txt after c three times"
 file_is "$journal/log.txt" "" "log.txt after c"
 start generations
