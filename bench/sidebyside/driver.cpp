@@ -11,6 +11,8 @@
 //   each
 //   sidebyside journal N    N capped presses, each in a fresh window: from the click until the
 //   journal holds the press, and until the log shows it
+//   sidebyside tiny N       N presses of a small RSA decryption (a few lines), the log kept:
+//   the fixed cost of a press, where the journal's share is largest
 //
 // The journal, where the window keeps one, goes to a temporary XDG_STATE_HOME of each window's
 // own (so that a fresh window starts with an empty log), unless XDG_STATE_HOME is set.
@@ -20,6 +22,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -83,6 +86,13 @@ public:
     {
         child<QLineEdit>("lineEdit_1")->setText(first);
         child<QLineEdit>("lineEdit_2")->setText(second);
+    }
+
+    void setFields(const QStringList &texts)
+    {
+        for (int i = 0; i < texts.size(); ++i)
+            child<QLineEdit>(QByteArray("lineEdit_" + QByteArray::number(i + 1)).constData())
+                ->setText(texts[i]);
     }
 
     void settle()
@@ -240,6 +250,23 @@ int keptPresses(int count)
     return 0;
 }
 
+int tinyPresses(int count)
+{
+    Driver driver;
+    driver.select("rsa_decrypt");
+    driver.setFields({QStringLiteral("12345"), QStringLiteral("46327"), QStringLiteral("46337"),
+        QStringLiteral("65537")});
+    // The first presses fill the process's caches (fonts, glyphs) and are not counted.
+    for (int i = 0; i < 20; ++i)
+        driver.press();
+    Times times;
+    for (int i = 0; i < count; ++i)
+        times.add(driver.press());
+    std::printf("median_wall_ms=%.4f median_cpu_ms=%.4f lines=%d", median(times.wall),
+        median(times.cpu), driver.logLines());
+    return 0;
+}
+
 int cappedPresses(int count)
 {
     Driver driver;
@@ -307,12 +334,14 @@ int main(int argc, char **argv)
             "primitiv", QStringLiteral("2147483646"), QStringLiteral("2147483647"), count);
     else if (mode == QLatin1String("kept") && count >= 6)
         status = keptPresses(count);
+    else if (mode == QLatin1String("tiny") && count >= 1)
+        status = tinyPresses(count);
     else if (mode == QLatin1String("capped") && count >= 2)
         status = cappedPresses(count);
     else if (mode == QLatin1String("journal") && ownStateFolders)
         status = journaledPresses(count);
     else
-        std::fprintf(stderr, "usage: sidebyside table|primitiv|kept|capped|journal COUNT\n");
+        std::fprintf(stderr, "usage: sidebyside table|primitiv|kept|tiny|capped|journal COUNT\n");
     std::printf("\n");
     return status;
 }
