@@ -51,8 +51,10 @@ void journalAppend(benchmark::State &state)
     TemporaryJournal temporary;
     const modcalc::PressOutput output = modcalc::pressText(key, fields);
     const QByteArray lines = QByteArray::fromStdString(output.text);
-    const modcalc::PressRecord record = modcalc::pressRecord(
+    modcalc::PressRecord record = modcalc::pressRecord(
         *modcalc::findAlgorithm(key), fields, output.end, {"2026-01-02", "03:04:05"});
+    // Counted, as the session hands a press over.
+    record.lineCount = int(lines.count('\n'));
     for (auto _ : state)
         temporary.journal->append(lines, record);
 }

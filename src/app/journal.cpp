@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -17,6 +18,26 @@
 #include "journalsyncer.h"
 
 using namespace journalfiles;
+
+namespace {
+
+// The line breaks in text, a memchr(3) per line.
+int lineBreaks(const QByteArray &text)
+{
+    int count = 0;
+    const char *at = text.constData();
+    const char *const end = at + text.size();
+    while (at < end) {
+        const void *found = std::memchr(at, '\n', size_t(end - at));
+        if (!found)
+            break;
+        at = static_cast<const char *>(found) + 1;
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
 
 QString Journal::defaultFolder()
 {
@@ -154,6 +175,7 @@ bool Journal::openFile()
     if (::fstat(m_fd, &info) != 0)
         return fail(QLatin1String("cannot read ") + filePath(), errnoText(errno));
     m_size = info.st_size;
+    m_tail = false;
     return true;
 }
 
@@ -196,12 +218,22 @@ void Journal::append(const QByteArray &utf8, const modcalc::PressRecord &record,
         append(utf8);
         return;
     }
-    modcalc::PressRecord counted = record;
-    counted.lineCount = int(utf8.count('\n'));
+    // The record says how many lines follow it as utf8 has them; the session's record says so
+    // already, and is not copied to say it again.
+    const int lines = lineBreaks(utf8);
+    std::string line;
+    if (record.lineCount == lines) {
+        line = modcalc::recordLine(record);
+    } else {
+        modcalc::PressRecord counted = record;
+        counted.lineCount = lines;
+        line = modcalc::recordLine(counted);
+    }
     // The record and its lines in one write: one rotation, one take-back, one line kept in
     // memory or none.
-    const std::string line = modcalc::recordLine(counted);
-    appendAfter(restartHead(restarted) + QByteArray(line.data(), qsizetype(line.size())), utf8);
+    const QByteArray head = QByteArray::fromRawData(line.data(), qsizetype(line.size()));
+    const QByteArray restart = restartHead(restarted);
+    appendAfter(restart.isEmpty() ? head : restart + head, utf8);
 }
 
 void Journal::appendAfter(const QByteArray &record, const QByteArray &utf8)
@@ -239,19 +271,24 @@ void Journal::appendAfter(const QByteArray &record, const QByteArray &utf8)
 // that the file never holds half a calculation.
 bool Journal::write(const QByteArray &head, const QByteArray &utf8)
 {
-    struct stat info
-    {
-    };
-    // What an earlier failure could not take back goes first.
-    if (::fstat(m_fd, &info) == 0 && info.st_size != m_size && ::ftruncate(m_fd, m_size) != 0) {
-        stop(errno);
-        return false;
+    // What an earlier failure could not take back goes first. Only then is the file's size
+    // asked for: a press pays for no fstat(2) of its own.
+    if (m_tail) {
+        struct stat info
+        {
+        };
+        if (::fstat(m_fd, &info) != 0
+            || (info.st_size != m_size && ::ftruncate(m_fd, m_size) != 0)) {
+            stop(errno);
+            return false;
+        }
+        m_tail = false;
     }
     int error = 0;
     if (!writeAll(m_fd, head, utf8, &error)) {
         // Whatever part of them reached the file goes; should that fail too, the next write
         // takes it back first.
-        [[maybe_unused]] const bool takenBack = ::ftruncate(m_fd, m_size) == 0;
+        m_tail = ::ftruncate(m_fd, m_size) != 0;
         stop(error);
         return false;
     }
@@ -307,7 +344,8 @@ void Journal::stop(int error)
 // sessions a "c" set apart go first, then this session's.
 void Journal::keepUnwritten(const QByteArray &utf8)
 {
-    m_unwritten = utf8;
+    // Bytes of its own: utf8 may be the caller's (QByteArray::fromRawData), gone after the call.
+    m_unwritten = QByteArray(utf8.constData(), utf8.size());
     qint64 excess = m_unwritten.size() - unwrittenLimit;
     for (const SetApart &part : m_setApart)
         excess += part.lines.size();

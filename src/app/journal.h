@@ -179,6 +179,9 @@ private:
     int m_lockFd = -1;
     int m_fd = -1;
     qint64 m_size = 0; // the bytes of log.txt that hold whole calculations
+    // log.txt may hold bytes past m_size (a failed write that could not be taken back, or an
+    // undone "c"): the next write asks for its size and cuts them off first.
+    bool m_tail = false;
     bool m_created = false; // open() made a file in the folder
     QByteArray m_unwritten; // whole lines a failed write left, written first next time
     qint64 m_dropped = 0; // bytes of lines m_unwritten had no room for, since the last "c"

@@ -134,6 +134,7 @@ bool Journal::undoStartOver()
         return false;
     // What an earlier failure left past m_size is cut off by the next write, as before.
     m_size = undo->size;
+    m_tail = true;
     m_dropped = undo->dropped;
     m_lineOpen = undo->lineOpen;
     // Nothing was written since the "c", so the lines it set apart are still the newest held:

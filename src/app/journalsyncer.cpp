@@ -31,6 +31,11 @@ void Journal::Syncer::markDirty()
 {
     {
         std::lock_guard lock(m_mutex);
+        // Already marked: the worker syncs within the half second that the first mark began,
+        // after this write. Waking it again per press would only cost the press a futex call and
+        // the worker a pass for nothing.
+        if (m_dirty)
+            return;
         m_dirty = true;
     }
     m_wake.notify_one();

@@ -12,9 +12,11 @@
 
 namespace {
 
+// The session's text as the journal takes it, not copied: the journal writes it during the call
+// and copies only what a failed write leaves it to hold.
 QByteArray bytes(std::string_view text)
 {
-    return QByteArray(text.data(), qsizetype(text.size()));
+    return QByteArray::fromRawData(text.data(), qsizetype(text.size()));
 }
 
 } // namespace

@@ -24,14 +24,20 @@ void appendEncoded(std::string &line, std::string_view text)
     static const char hex[] = "0123456789ABCDEF";
     size_t i = 0;
     while (i < text.size()) {
-        const char c = text[i];
-        const size_t length = c == '%' || c == '|' || c == '=' ? 0 : textCharLength(text, i);
-        if (length > 0) {
-            line.append(text.data() + i, length);
-            i += length;
-            continue;
+        // The run of characters that go as they are, in one append.
+        size_t end = i;
+        while (end < text.size()) {
+            const char c = text[end];
+            const size_t length = c == '%' || c == '|' || c == '=' ? 0 : textCharLength(text, end);
+            if (length == 0)
+                break;
+            end += length;
         }
-        const auto byte = static_cast<unsigned char>(c);
+        line.append(text.data() + i, end - i);
+        i = end;
+        if (i == text.size())
+            break;
+        const auto byte = static_cast<unsigned char>(text[i]);
         line += '%';
         line += hex[byte >> 4];
         line += hex[byte & 0xf];
@@ -192,6 +198,7 @@ std::string recordLine(const PressRecord &record)
 {
     const SessionPress &press = record.press;
     std::string line;
+    line.reserve(160); // a press's record, four fields with their captions, grows no more
     line += recordSeparator;
     line += recordWord;
     line += press.date;
