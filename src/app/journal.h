@@ -207,8 +207,10 @@ private:
 };
 
 // Writes a file of the user's choice privately and whole: a temporary file (0600) beside it that
-// write() fills, synced, then renamed over path, and the folder synced. On failure the
-// temporary file goes and *error says why.
+// write() fills, synced, then renamed over path, and the folder synced. True only once all of it
+// is on the disk. When the file cannot be written or synced, the temporary file goes, path keeps
+// what it held, and *error says why; when only the folder's sync fails, the file is in place but
+// the save fails, *error saying that it may not survive a power cut.
 bool writePrivateFile(
     const QString &path, const std::function<bool(int fd, QString *error)> &write, QString *error);
 bool writePrivateFile(const QString &path, const QByteArray &contents, QString *error);

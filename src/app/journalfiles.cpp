@@ -165,7 +165,7 @@ bool writePrivateFile(
     makePrivate(fd, privateFile);
     bool ok = write(fd, error);
     if (ok && ::fsync(fd) != 0) {
-        *error = errnoText(errno);
+        *error = QStringLiteral("cannot sync it to the disk (%1)").arg(errnoText(errno));
         ok = false;
     }
     if (::close(fd) != 0 && ok) {
@@ -180,11 +180,23 @@ bool writePrivateFile(
         ::unlink(temporary.constData());
         return false;
     }
+    // The rename reaches the disk with the folder. A folder that cannot be opened for reading
+    // (write and search permission only) or a file system with no sync for folders (EINVAL)
+    // leaves nothing more to do; a sync that fails otherwise fails the save: the document is in
+    // place, whole, but a power cut may bring back what the path held before, and a save is
+    // only reported done once it is on the disk. The old contents are gone by now, so the new
+    // file stays.
     const int folder = ::open(
         native(QFileInfo(absolute).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
+    if (folder < 0)
+        return true;
+    const int synced = ::fsync(folder) == 0 ? 0 : errno;
+    ::close(folder);
+    if (synced != 0 && synced != EINVAL) {
+        *error = QStringLiteral("it is written, but its folder cannot be synced to the disk (%1): "
+                                "it may not survive a power cut")
+                     .arg(errnoText(synced));
+        return false;
     }
     return true;
 }
