@@ -40,7 +40,7 @@ run() { # label, command...
 }
 for round in $(seq "$rounds"); do
   echo "round $round of $rounds" >&2
-  for mode in "table 21" "primitiv 21" "kept 40"; do
+  for mode in "table 21" "primitiv 21" "kept 40" "tiny 300"; do
     run "old $mode" "$work/old/sidebyside" $mode
     run "new $mode" "$work/new/sidebyside" $mode
     run "off $mode" env XDG_STATE_HOME="$no_journal" "$work/new/sidebyside" $mode
@@ -76,7 +76,8 @@ def row(label, figure, cpu_figure, ratio=True):
     r = f"{n / o:5.2f} ({nc / oc:4.2f})" if ratio else ""
     print(f"{label:44} {o:7.2f} ({oc:6.2f}) {n:7.2f} ({nc:6.2f}) {r:>12} {f:7.2f} ({fc:6.2f})")
 for mode, label in (("table", "inverse -10 mod 7 (1000 rows), empty log"),
-                    ("primitiv", "primitiv mod 2^31-1, empty log")):
+                    ("primitiv", "primitiv mod 2^31-1, empty log"),
+                    ("tiny", "rsa_decrypt 12345 46327 46337 65537, log kept")):
     row(label, "median_wall_ms", "median_cpu_ms")
 mode = "kept"
 row("40 kept 1000-row presses, last 3 / first 3", "ratio_wall", "ratio_cpu", ratio=False)
