@@ -110,10 +110,14 @@ int main(int argc, char **argv)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("session/journal", sessionPress, true)
         ->Unit(benchmark::kMicrosecond);
+    // As many presses on each side, so that both logs are as long (the log's length weighs on a
+    // press's layout more than the journal does).
     benchmark::RegisterBenchmark("window/journal off", windowPress, MainWindow::Journaling::Off)
-        ->Unit(benchmark::kMicrosecond);
+        ->Unit(benchmark::kMicrosecond)
+        ->Iterations(3000);
     benchmark::RegisterBenchmark("window/journal", windowPress, MainWindow::Journaling::Kept)
-        ->Unit(benchmark::kMicrosecond);
+        ->Unit(benchmark::kMicrosecond)
+        ->Iterations(3000);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
