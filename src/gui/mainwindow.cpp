@@ -287,14 +287,17 @@ void MainWindow::showHeldPresses()
         m_notice->setStanding({});
         return;
     }
-    const SessionJournal::Held held = m_journal->held();
-    m_notice->setStanding(held.presses == 1
-            ? QStringLiteral("1 press is held in memory only: the journal cannot write it (%1)")
-                  .arg(m_journal->journal().problem())
-            : QStringLiteral(
-                "%1 presses are held in memory only: the journal cannot write them (%2)")
-                  .arg(held.presses)
-                  .arg(m_journal->journal().problem()));
+    m_notice->setStanding(heldPressesText(m_journal->held().presses));
+}
+
+QString MainWindow::heldPressesText(int presses) const
+{
+    return presses == 1
+        ? QStringLiteral("1 press is held in memory only: the journal cannot write it (%1)")
+              .arg(m_journal->journal().problem())
+        : QStringLiteral("%1 presses are held in memory only: the journal cannot write them (%2)")
+              .arg(presses)
+              .arg(m_journal->journal().problem());
 }
 
 bool MainWindow::isUndoClear(const QEvent *event) const
@@ -415,14 +418,7 @@ MainWindow::CloseChoice MainWindow::askBeforeClosing(int heldPresses)
     if (m_questions.close)
         return m_questions.close(heldPresses);
     QMessageBox box(QMessageBox::Warning, QStringLiteral("modcalc"),
-        heldPresses == 1
-            ? QStringLiteral("1 press is held in memory only: the journal cannot write it (%1).")
-                  .arg(m_journal->journal().problem())
-            : QStringLiteral("%1 presses are held in memory only: the journal cannot write them "
-                             "(%2).")
-                  .arg(heldPresses)
-                  .arg(m_journal->journal().problem()),
-        QMessageBox::NoButton, this);
+        heldPressesText(heldPresses) + QLatin1Char('.'), QMessageBox::NoButton, this);
     box.setInformativeText(
         QStringLiteral("Save the session to another place before closing, or they are lost."));
     QPushButton *save = box.addButton(QStringLiteral("Save elsewhere…"), QMessageBox::AcceptRole);

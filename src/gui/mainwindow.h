@@ -200,6 +200,7 @@ private:
     // held in memory, the standing notice over the log with their number.
     void showJournalNotice();
     void showHeldPresses();
+    QString heldPressesText(int presses) const;
     bool typeIntoActiveField(const QKeyEvent *event);
     // Ctrl+Z while a "c" can be taken back, whichever widget has the focus.
     bool isUndoClear(const QEvent *event) const;
