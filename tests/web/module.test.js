@@ -198,13 +198,19 @@ test('session presses print as press() does, and make the history rows', async (
     {text: '', end: 'none', droppedLines: 0, droppedPresses: false, pressId: -1});
   assert.equal(session.history().length, rows.length);
 
-  // The saved document: each press under its header, with its lines.
-  const document = session.document('2026-12-16');
+  // The saved document: each press under its header, with its lines, a blank line between
+  // presses; titled with today, the headers need no date, titled with another day they have it.
+  const now = new Date();
+  const today = [now.getFullYear(), now.getMonth() + 1, now.getDate()]
+    .map((n) => String(n).padStart(2, '0')).join('-');
+  const document = session.document(today);
   const headerTime = rows[1].text.slice(0, 8);
   const inverseLines = modcalc.calc('inverse', '7', '40', '', '');
-  assert.ok(document.startsWith('modcalc session of 2026-12-16\n\n' +
-    `── ${headerTime}  inverse  Number 7, Euler 40 ──\n` + inverseLines), document);
-  assert.match(document, new RegExp(`\n── ${time}  gcd  a \\(empty\\), b 18 ──\n18\n$`));
+  assert.ok(document.startsWith(`modcalc session of ${today}\n\n` +
+    `── ${headerTime}  inverse  Number 7, Euler 40 ──\n` + inverseLines + '\n── '), document);
+  assert.match(document, new RegExp(`\n\n── ${time}  gcd  a \\(empty\\), b 18 ──\n18\n$`));
+  assert.ok(session.document('2001-02-03').includes(
+    `── ${today} ${headerTime}  inverse  Number 7, Euler 40 ──\n`));
 });
 
 test('"c" empties the session and its undo brings it back until the next press', async () => {
@@ -261,32 +267,44 @@ test('the kept text brings the session back as an earlier one', async () => {
   assert.deepEqual([next.session.text(), next.session.history()], ['', []]);
 });
 
-test('the bound drops the oldest lines before a press, and the kept text the newest', async () => {
+test('the log never holds more than its bound: a longer press shows its newest lines', async () => {
   const modcalc = await freshModule();
   const session = modcalc.session;
   const capped = ['primitiv', '536870912', '1073741824', '', ''];
+  const whole = modcalc.calc(...capped);
+  assert.equal(lineCount(whole), 100001);
+  const said = '[80002 earlier lines of this calculation are not shown here: the saved document ' +
+    'keeps them]\n';
+  const shown = whole.split('\n').slice(-20000).join('\n');
   const first = session.press('gcd', '12', '18', '', '');
+  // Longer than the bound: everything before it goes, and it shows its newest 19,999 lines under
+  // a line of the log's own.
   const trace = session.press(...capped);
-  assert.equal(lineCount(trace.text), 100001);
-  assert.equal(trace.droppedLines, 0);
-  // 100,002 lines: the next press drops down to the newest 20,000, and with them both presses,
-  // as the trace's first line went.
-  const second = session.press(...capped);
-  assert.deepEqual([second.droppedLines, second.droppedPresses], [80002, true]);
+  assert.equal(trace.text, said + shown);
+  assert.deepEqual([trace.droppedLines, trace.droppedPresses], [1, true]);
   assert.equal(session.pressAt(first.pressId), null);
+  assert.deepEqual([session.pressAt(trace.pressId).firstLine,
+    session.pressAt(trace.pressId).lines], [1, 19999]);
+  assert.equal(session.text(), said + shown);
+  // The saved document has every line of it, and not the log's own line.
+  const document = session.document('2026-12-16');
+  assert.ok(document.endsWith('──\n' + whole), document.slice(0, 200));
+  assert.ok(!document.includes(said));
+  // The next one drops all of it.
+  const second = session.press(...capped);
+  assert.deepEqual([second.droppedLines, second.droppedPresses], [20000, true]);
   assert.equal(session.pressAt(trace.pressId), null);
   assert.deepEqual(session.history().map((row) => row.pressId), [-1, second.pressId]);
-  assert.equal(session.pressAt(second.pressId).firstLine, 20000);
-  assert.equal(lineCount(session.text()), 20000 + 100001);
-  assert.ok(session.text().endsWith(trace.text.split('\n').slice(-20001).join('\n') + trace.text));
-  // Kept: the newest 20,000 lines, the press cut at its start with its record.
+  assert.equal(lineCount(session.text()), 20000);
+  // Kept: the 20,000 lines, the press cut at its start with its record.
   const kept = session.keptText();
   assert.equal(lineCount(kept), 20000 + 1);
   session.restore(kept);
   const rows = masked(session.history());
   assert.deepEqual(rows.slice(1), ['TT:TT:TT  primitiv 536870912, 1073741824 → Error']);
-  assert.equal(session.text(), trace.text.split('\n').slice(-20001).join('\n'));
-  // Below the bound nothing is dropped.
+  assert.equal(session.text(), said + shown);
+  // A press that finds no room drops the oldest lines down to 10,000; below the bound nothing.
+  assert.equal(session.press('gcd', '12', '18', '', '').droppedLines, 10000);
   assert.equal(session.press('gcd', '12', '18', '', '').droppedLines, 0);
 });
 
