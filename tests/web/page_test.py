@@ -44,9 +44,8 @@ MIN_TOUCH_TARGET = 40  # px, either side
 PHONE_TOUCH_TARGET = 44  # px, either side: what the page promises a finger
 AXE = ROOT / "tests" / "web" / "node_modules" / "axe-core" / "axe.min.js"
 TRACE_LIMIT = 100000
-# The session's bound, the window's: a press that finds more than TRIM_THRESHOLD lines in the log
-# first drops the oldest down to KEPT_LOG_LINES; the browser's storage keeps as many.
-TRIM_THRESHOLD = 30000
+# The session's bound, the window's: the log never holds more than KEPT_LOG_LINES lines; the
+# browser's storage keeps as many.
 KEPT_LOG_LINES = 20000
 TIME = r"\d\d:\d\d:\d\d"
 # What Save names its file: the date and the time, to the second.
@@ -320,16 +319,18 @@ class PageTest(unittest.TestCase):
         log = self.log()
         self.assertEqual(line, f"Error: trace longer than {TRACE_LIMIT} lines")
         self.assertTrue(log.endswith("\n" + line + "\n"), log[-200:])
-        self.assertEqual(log.count("\n"), TRACE_LIMIT + 1)
+        # Longer than the log's bound: its newest lines under a line of the log's own.
+        self.assertEqual(log.count("\n"), KEPT_LOG_LINES)
+        self.assertTrue(log.startswith(f"[{TRACE_LIMIT + 1 - (KEPT_LOG_LINES - 1)} earlier lines "
+                                       "of this calculation are not shown here"), log[:200])
         self.assertTrue(self.newest_line_in_view())
         # The lines are not one element each.
         elements = self.driver.execute_script("return document.getElementsByTagName('*').length")
         self.assertLess(elements, 500)
         self.driver.save_screenshot(str(PICTURES / "capped-trace-phone.png"))
-        # A second capped press: the log first drops its oldest lines down to the window's bound.
-        self.assertGreater(TRACE_LIMIT + 1, TRIM_THRESHOLD)
+        # A second capped press: the log never holds more than the bound.
         self.click("calcButton")
-        self.assertEqual(self.log().count("\n"), KEPT_LOG_LINES + TRACE_LIMIT + 1)
+        self.assertEqual(self.log(), log)
         self.assertTrue(self.newest_line_in_view())
         self.click("clearButton")
         self.assertEqual(self.log(), "")
@@ -487,31 +488,37 @@ class PageTest(unittest.TestCase):
                                  if error[0].startswith("Error: trace longer than"))
         self.open_page()
         self.press("gcd", ["12", "18"])
+        self.assertEqual(self.history(), ["gcd 12, 18 → 6"])
+        # A press longer than the log's bound: every earlier line goes, and with its first line
+        # a press leaves the history; the log shows the newest lines under a line of its own.
         self.press(key, fields)
         capped = f"{key} {', '.join(fields)} → Error"
-        self.assertEqual(self.history(), ["gcd 12, 18 → 6", capped])
-        # Past the bound: the oldest lines go down to KEPT_LOG_LINES, and with its first line a
-        # press leaves the history; the lines it has left stay in the log.
-        self.click("calcButton")
         self.assertEqual(self.history(), [capped])
         log = self.log()
-        self.assertEqual(log.count("\n"), KEPT_LOG_LINES + TRACE_LIMIT + 1)
-        # Selecting the row marks the new press's lines, after those the first one left.
+        self.assertEqual(log.count("\n"), KEPT_LOG_LINES)
+        hidden = TRACE_LIMIT + 1 - (KEPT_LOG_LINES - 1)
+        said = (f"[{hidden} earlier lines of this calculation are not shown here: the saved "
+                "document keeps them]\n")
+        self.assertTrue(log.startswith(said), log[:200])
+        self.assertTrue(log.endswith("\n" + line + "\n"))
+        # Selecting the row marks the press's lines, those under the log's own line.
         self.driver.execute_script("document.getElementById('historyPanel').open = true")
         self.element("history").send_keys(Keys.END)
-        left = "".join(log.splitlines(keepends=True)[:KEPT_LOG_LINES])
         self.assertEqual(self.driver.execute_script(
-            "return getSelection().getRangeAt(0).toString().length"), len(log) - len(left))
-        self.click("calcButton")  # the first trace's lines go, and the second press
+            "return getSelection().getRangeAt(0).toString().length"), len(log) - len(said))
+        self.click("calcButton")  # the first trace's lines go, and its press
         self.assertEqual(self.history(), [capped])
-        self.assertEqual(self.log().count("\n"), KEPT_LOG_LINES + TRACE_LIMIT + 1)
-        # What is kept is the log's newest lines: part of the last press, and its record.
+        self.assertEqual(self.log(), log)
+        # What is kept is the log's lines: the press cut at its start, and its record.
         self.open_page(kept=True)
         self.assertEqual(self.history_rows(), [self.today(), "TT:TT:TT  " + capped])
         self.assertEqual(self.log().count("\n"), KEPT_LOG_LINES)
         self.assertTrue(self.log().endswith("\n" + line + "\n"))
+        # A press that finds no room drops the oldest lines down to 10,000: the press's first
+        # line among them.
         self.press("gcd", ["12", "18"])
-        self.assertEqual(self.history(), [capped, "gcd 12, 18 → 6"])
+        self.assertEqual(self.history(), ["gcd 12, 18 → 6"])
+        self.assertEqual(self.log().count("\n"), 10001)
 
     def test_full_or_refused_storage_leaves_a_working_page_and_a_notice(self):
         # Full: the origin's storage filled up to its quota before the page writes.
