@@ -181,10 +181,12 @@ void Session::add(Stretch stretch, std::optional<PressRecord> record)
         stretch.hidden = stretch.text.substr(0, cut);
         stretch.text.erase(0, cut);
         stretch.lines -= hiddenLines;
-        std::string said = "[" + std::to_string(hiddenLines)
-            + " earlier lines of this calculation are not shown here: "
-            + (m_store ? "the journal and the saved document keep them]\n"
-                       : "the saved document keeps them]\n");
+        // Appended piece by piece: g++ 12 at -O2 warns falsely (-Wrestrict) on "[" + string.
+        std::string said(1, '[');
+        said += std::to_string(hiddenLines);
+        said += " earlier lines of this calculation are not shown here: ";
+        said += m_store ? "the journal and the saved document keep them]\n"
+                        : "the saved document keeps them]\n";
         Stretch note = textStretch(said, false);
         note.cutNote = true;
         m_lineBreaks += note.lines;
