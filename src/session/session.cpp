@@ -172,11 +172,11 @@ bool Session::atLineStart() const
 
 void Session::add(Stretch stretch, std::optional<PressRecord> record)
 {
-    const long long lines = linesAdded(stretch.text);
-    if (lines > keptLines) {
-        // Only its newest lines fit, under one line that says where the others are.
+    if (linesAdded(stretch.text) > keptLines) {
+        // Only its newest lines fit, under one line that says where the others are; counted on
+        // the empty log, which it no longer continues.
         dropOldest(lineCount());
-        const int hiddenLines = int(lines) - (keptLines - 1);
+        const int hiddenLines = int(linesAdded(stretch.text)) - (keptLines - 1);
         const size_t cut = afterLines(stretch.text, hiddenLines);
         stretch.hidden = stretch.text.substr(0, cut);
         stretch.text.erase(0, cut);
@@ -189,17 +189,20 @@ void Session::add(Stretch stretch, std::optional<PressRecord> record)
                         : "the saved document keeps them]\n";
         Stretch note = textStretch(said, false);
         note.cutNote = true;
-        m_lineBreaks += note.lines;
-        m_stretches.push_back(std::move(note));
-        for (Observer *observer : m_observers)
-            observer->added(m_stretches.back().text, nullptr);
+        append(std::move(note));
     } else {
-        makeRoom(lines);
+        makeRoom(linesAdded(stretch.text));
     }
     if (record) {
         record->lineCount = stretch.lines;
         stretch.pressId = makePress(std::move(*record), stretch.text, false);
     }
+    append(std::move(stretch));
+}
+
+// A stretch at the end of the log, and the observers told.
+void Session::append(Stretch stretch)
+{
     m_lineBreaks += stretch.lines;
     m_stretches.push_back(std::move(stretch));
     const Stretch &added = m_stretches.back();

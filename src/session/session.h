@@ -179,6 +179,7 @@ private:
     struct Cleared;
 
     void add(Stretch stretch, std::optional<PressRecord> record);
+    void append(Stretch stretch);
     // The restart not marked yet, for the stretch about to be stored.
     std::optional<LocalTime> takeRestart();
     int makePress(PressRecord record, std::string_view lines, bool earlier);

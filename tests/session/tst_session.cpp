@@ -312,6 +312,19 @@ TEST(SessionBound, APressLongerThanTheBoundShowsItsNewestLines)
     }
 }
 
+// A press longer than the bound after an unfinished line: the line goes with the rest, and the
+// log holds exactly the bound, the line of its own included.
+TEST(SessionBound, APressLongerThanTheBoundAfterAnUnfinishedLine)
+{
+    Session session;
+    session.print("unfinished");
+    press(session, "primitiv", {"400000", "1000000", "", ""}, 30000);
+    EXPECT_EQ(session.lineCount(), Session::keptLines);
+    ASSERT_EQ(session.presses().size(), 1u);
+    EXPECT_EQ(session.presses()[0].record.lineCount, Session::keptLines - 1);
+    EXPECT_EQ(logText(session).find("unfinished"), std::string::npos);
+}
+
 TEST(SessionBound, AnUnfinishedLastLineCountsAsOne)
 {
     Session session;
