@@ -48,8 +48,7 @@ private slots:
 private:
     QString m_guide;
     QList<GuideExample> m_examples;
-    QList<GuideErrorRow> m_errorRows;
-    QList<GuideErrorRow> m_decisionRows;
+    QList<QList<GuideErrorRow>> m_tableRows; // in the order of guideTables()
 };
 
 void GuideTest::initTestCase()
@@ -58,8 +57,8 @@ void GuideTest::initTestCase()
     QVERIFY2(!m_guide.isEmpty(), qPrintable(guidePath));
     QStringList errors;
     m_examples = findGuideExamples(m_guide, &errors);
-    m_errorRows = findGuideErrorRows(m_guide, &errors);
-    m_decisionRows = findGuideDecisionRows(m_guide, &errors);
+    for (const GuideTable &table : guideTables())
+        m_tableRows << findGuideTableRows(m_guide, QLatin1String(table.name), &errors);
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
 }
 
@@ -128,25 +127,31 @@ void GuideTest::tableLinesComeFromTheWindow_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<GuideExample>("input");
-    for (const auto &[table, rows] :
-        {std::pair {"error table", &m_errorRows}, std::pair {"decisions", &m_decisionRows}}) {
-        for (const GuideErrorRow &row : *rows) {
+    QTest::addColumn<bool>("lineEndsTheLog");
+    const QList<GuideTable> tables = guideTables();
+    for (qsizetype t = 0; t < tables.size(); ++t) {
+        for (const GuideErrorRow &row : m_tableRows.at(t)) {
             for (const GuideExample &input : row.inputs)
-                QTest::newRow(qPrintable(QLatin1String(table) + QLatin1String(", ") + input.key
-                    + QLatin1String(": ") + input.fields.join(QLatin1Char(' '))))
-                    << row.line << input;
+                QTest::newRow(qPrintable(QLatin1String(tables.at(t).name) + QLatin1String(", ")
+                    + input.key + QLatin1String(": ") + input.fields.join(QLatin1Char(' '))))
+                    << row.line << input << tables.at(t).lineEndsTheLog;
         }
     }
 }
 
-// A table's line is the last one that its input leaves in the log.
+// A table's line is the last one that its input leaves in the log (or, for a line with two
+// meanings, the end of that last line).
 void GuideTest::tableLinesComeFromTheWindow()
 {
     QFETCH(QString, line);
     QFETCH(GuideExample, input);
+    QFETCH(bool, lineEndsTheLog);
     const QStringList log = runGuideExample(input).log.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QVERIFY2(!log.isEmpty(), "the log stays empty");
-    QCOMPARE(log.last(), line);
+    if (lineEndsTheLog)
+        QVERIFY2(log.last().endsWith(line), qPrintable(log.last()));
+    else
+        QCOMPARE(log.last(), line);
 }
 
 QTEST_MAIN(GuideTest)

@@ -230,12 +230,14 @@ QList<GuideErrorRow> findTableRows(const QString &guide, const QString &name, QS
 
 } // namespace
 
-QList<GuideErrorRow> findGuideErrorRows(const QString &guide, QStringList *errors)
+QList<GuideTable> guideTables()
 {
-    return findTableRows(guide, QStringLiteral("error table"), errors);
+    return {{"error table", false}, {"decisions table", false}, {"checks table", false},
+        {"two meanings table", true}, {"steps table", false}, {"answers table", false}};
 }
 
-QList<GuideErrorRow> findGuideDecisionRows(const QString &guide, QStringList *errors)
+QList<GuideErrorRow> findGuideTableRows(
+    const QString &guide, const QString &name, QStringList *errors)
 {
-    return findTableRows(guide, QStringLiteral("decisions table"), errors);
+    return findTableRows(guide, name, errors);
 }
