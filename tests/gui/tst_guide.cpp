@@ -3,7 +3,8 @@
 // program, and quotes further logs and error lines. This suite keys every one of them in again on
 // the window's own buttons and fails when the guide no longer shows exactly what the window
 // prints (regenerate the examples and logs with scripts/guide.sh; the error table is hand-written),
-// or when the command line prints other lines for an example.
+// or when the command line prints other lines for an example. It also presses every input of the
+// README's speed table and of bench/worst-cases.txt: a worst case that is refused times nothing.
 #include <QFile>
 #include <QImage>
 #include <QPushButton>
@@ -15,18 +16,99 @@
 
 #include "commandline.h"
 #include "guideexamples.h"
+#include "press.h"
 #include "windowdriver.h"
 
 namespace {
 
 const QString guidePath = QStringLiteral(MODCALC_SOURCE_DIR "/docs/guide.md");
+const QString readmePath = QStringLiteral(MODCALC_SOURCE_DIR "/README.md");
+const QString worstCasesPath = QStringLiteral(MODCALC_SOURCE_DIR "/bench/worst-cases.txt");
 
-QString readGuide()
+QString readText(const QString &path)
 {
-    QFile file(guidePath);
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     return QString::fromUtf8(file.readAll());
+}
+
+QString readGuide()
+{
+    return readText(guidePath);
+}
+
+// One press the README's speed table or bench/worst-cases.txt times.
+struct TimedPress
+{
+    QString key;
+    QStringList fields;
+    int lines = -1; // the lines it prints, as the table states them; -1: not stated
+    bool timed = true; // the table (or the benchmark file) gives it a time
+
+    QString text() const { return key + QLatin1Char(' ') + fields.join(QLatin1Char(' ')); }
+};
+
+// The rows of the table between "<!-- speed table -->" and "<!-- end of speed table -->":
+// | algorithm | worst input (fields) | lines | time |, where "rsa_sign / rsa_decrypt" shares one
+// input and one line count between two algorithms.
+QList<TimedPress> speedTablePresses(const QString &readme, QStringList *errors)
+{
+    const QString begin = QStringLiteral("<!-- speed table -->");
+    const qsizetype from = readme.indexOf(begin);
+    const qsizetype to = readme.indexOf(QStringLiteral("<!-- end of speed table -->"));
+    if (from < 0 || to < from) {
+        errors->append(QStringLiteral("the README has no speed table"));
+        return {};
+    }
+    QList<TimedPress> presses;
+    bool pastHeader = false;
+    for (const QString &line : readme.mid(from, to - from).split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QLatin1Char('|')))
+            continue;
+        if (!pastHeader) {
+            pastHeader = line.startsWith(QLatin1String("|---"));
+            continue;
+        }
+        const QStringList cells = line.split(QLatin1Char('|'));
+        if (cells.size() != 6) { // the bars before the first and after the last cell
+            errors->append(QStringLiteral("speed table row without four cells: %1").arg(line));
+            continue;
+        }
+        QStringList fields;
+        for (const QString &field : cells.at(2).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            fields << field.trimmed();
+        QString lines = cells.at(3).trimmed();
+        lines.remove(QLatin1Char(','));
+        bool lineCount = false;
+        const int count = lines.toInt(&lineCount);
+        const QString time = cells.at(4).trimmed();
+        for (const QString &key : cells.at(1).split(QLatin1Char('/'))) {
+            TimedPress press {key.trimmed(), fields, lineCount ? count : -1,
+                !time.isEmpty() && time != QStringLiteral("—")};
+            if (press.key.isEmpty() || fields.isEmpty() || (!lines.isEmpty() && !lineCount))
+                errors->append(QStringLiteral("unreadable speed table row: %1").arg(line));
+            else
+                presses << press;
+        }
+    }
+    if (presses.isEmpty())
+        errors->append(QStringLiteral("the README's speed table has no rows"));
+    return presses;
+}
+
+// bench/worst-cases.txt: "key f1 f2 ..." a line, every one timed by the benchmarks.
+QList<TimedPress> worstCasePresses(const QString &file)
+{
+    QList<TimedPress> presses;
+    for (const QString &line : file.split(QLatin1Char('\n'))) {
+        QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.isEmpty())
+            continue;
+        const QString key = words.takeFirst();
+        presses << TimedPress {key, words};
+    }
+    return presses;
 }
 
 } // namespace
@@ -44,11 +126,16 @@ private slots:
     void examplesMatchTheWindow();
     void tableLinesComeFromTheWindow_data();
     void tableLinesComeFromTheWindow();
+    void speedTableAndBenchmarkListTheSamePresses();
+    void timedPressesRun_data();
+    void timedPressesRun();
 
 private:
     QString m_guide;
     QList<GuideExample> m_examples;
     QList<QList<GuideErrorRow>> m_tableRows; // in the order of guideTables()
+    QList<TimedPress> m_speedTable;
+    QList<TimedPress> m_worstCases;
 };
 
 void GuideTest::initTestCase()
@@ -59,6 +146,10 @@ void GuideTest::initTestCase()
     m_examples = findGuideExamples(m_guide, &errors);
     for (const GuideTable &table : guideTables())
         m_tableRows << findGuideTableRows(m_guide, QLatin1String(table.name), &errors);
+    m_speedTable = speedTablePresses(readText(readmePath), &errors);
+    m_worstCases = worstCasePresses(readText(worstCasesPath));
+    if (m_worstCases.isEmpty())
+        errors << worstCasesPath + QStringLiteral(": no presses");
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
 }
 
@@ -152,6 +243,54 @@ void GuideTest::tableLinesComeFromTheWindow()
         QVERIFY2(log.last().endsWith(line), qPrintable(log.last()));
     else
         QCOMPARE(log.last(), line);
+}
+
+// The README's table shows the figures of the benchmark file's presses: one list, not two.
+void GuideTest::speedTableAndBenchmarkListTheSamePresses()
+{
+    QStringList table, file;
+    for (const TimedPress &press : std::as_const(m_speedTable))
+        table << press.text();
+    for (const TimedPress &press : std::as_const(m_worstCases))
+        file << press.text();
+    table.sort();
+    file.sort();
+    QCOMPARE(table, file);
+}
+
+void GuideTest::timedPressesRun_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("timed");
+    for (const auto &[source, presses] : {std::pair {"README", &m_speedTable},
+             std::pair {"worst-cases.txt", &m_worstCases}}) {
+        for (const TimedPress &press : *presses)
+            QTest::newRow(qPrintable(QLatin1String(source) + QLatin1String(": ") + press.text()))
+                << press.key << press.fields << press.lines << press.timed;
+    }
+}
+
+// A timed press runs to its result line, and prints as many lines as the table says.
+void GuideTest::timedPressesRun()
+{
+    QFETCH(QString, key);
+    QFETCH(QStringList, fields);
+    QFETCH(int, lines);
+    QFETCH(bool, timed);
+    QVERIFY2(fields.size() <= 4, "more than four fields");
+    QVERIFY2(modcalc::findAlgorithm(key.toStdString()), "no such algorithm");
+    modcalc::FieldTexts texts;
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        texts.at(size_t(i)) = fields.at(i).toStdString();
+    const modcalc::PressOutput output = modcalc::pressText(key.toStdString(), texts);
+    const QString text = QString::fromStdString(output.text);
+    if (timed)
+        QVERIFY2(output.end == modcalc::PressEnd::Result,
+            qPrintable(QStringLiteral("a timed press ends in\n") + text.right(200)));
+    if (lines >= 0)
+        QCOMPARE(text.count(QLatin1Char('\n')), lines);
 }
 
 QTEST_MAIN(GuideTest)
