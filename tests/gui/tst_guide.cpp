@@ -7,7 +7,10 @@
 // README's speed table and of bench/worst-cases.txt: a worst case that is refused times nothing.
 #include <QFile>
 #include <QImage>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
@@ -122,6 +125,7 @@ class GuideTest : public QObject
 private slots:
     void initTestCase();
     void oneExamplePerAlgorithmInOrder();
+    void readsAsPlainMarkdown();
     void examplesMatchTheWindow_data();
     void examplesMatchTheWindow();
     void tableLinesComeFromTheWindow_data();
@@ -169,6 +173,36 @@ void GuideTest::oneExamplePerAlgorithmInOrder()
             keys << example.key;
     }
     QCOMPARE(keys, cycle);
+}
+
+// The program shows the guide through Qt's Markdown reader, which finds an algorithm's section by
+// its heading: nothing of the guide may reach the reader as HTML (a table around a picture, the
+// markers of the examples), and each algorithm keeps a heading of its own.
+void GuideTest::readsAsPlainMarkdown()
+{
+    // No tag in the text (code blocks and code spans quote the program, not HTML); the markers
+    // are comments, which the reader drops.
+    static const QRegularExpression codeSpan(QStringLiteral("`[^`]*`"));
+    static const QRegularExpression tag(QStringLiteral("<[A-Za-z/]"));
+    bool inCode = false;
+    for (QString line : m_guide.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("```")))
+            inCode = !inCode;
+        if (!inCode)
+            QVERIFY2(!line.remove(codeSpan).contains(tag), qPrintable(line));
+    }
+    QTextDocument document;
+    document.setMarkdown(m_guide);
+    const QString text = document.toPlainText();
+    for (const char *marker : {"<!--", "-->"})
+        QVERIFY2(!text.contains(QLatin1String(marker)), marker);
+    QStringList headings;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().headingLevel() == 2)
+            headings << block.text();
+    }
+    for (const QString &key : catalogueKeys())
+        QVERIFY2(headings.count(key) == 1, qPrintable(key));
 }
 
 void GuideTest::examplesMatchTheWindow_data()
