@@ -63,7 +63,7 @@ ExampleRun runGuideExample(const GuideExample &example, const QString &picturePa
 QString guidePictureName(const GuideExample &example);
 
 // The text of a region: what was keyed in under which caption and the whole log in a code block,
-// for an example with its picture beside it.
+// for an example with its picture under it (plain Markdown, no HTML).
 QString guideRegion(const GuideExample &example, const ExampleRun &run);
 
 // One row of the error table: the line, and the inputs (key and fields, no region) said to
