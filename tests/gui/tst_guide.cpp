@@ -7,11 +7,11 @@
 // README's speed table and of bench/worst-cases.txt: a worst case that is refused times nothing.
 #include <QFile>
 #include <QImage>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <sstream>
@@ -298,8 +298,8 @@ void GuideTest::timedPressesRun_data()
     QTest::addColumn<QStringList>("fields");
     QTest::addColumn<int>("lines");
     QTest::addColumn<bool>("timed");
-    for (const auto &[source, presses] : {std::pair {"README", &m_speedTable},
-             std::pair {"worst-cases.txt", &m_worstCases}}) {
+    for (const auto &[source, presses] :
+        {std::pair {"README", &m_speedTable}, std::pair {"worst-cases.txt", &m_worstCases}}) {
         for (const TimedPress &press : *presses)
             QTest::newRow(qPrintable(QLatin1String(source) + QLatin1String(": ") + press.text()))
                 << press.key << press.fields << press.lines << press.timed;
