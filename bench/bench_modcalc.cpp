@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// How long one press of calculate takes, printing included, for the worst inputs of each
-// algorithm; the same calculation done by the reference model's plain loops, for the ratio; and
-// what one log line costs on an empty log and on a log of 100,000 lines.
+// How long one press of calculate takes in the window, printing included, for the worst inputs
+// of each algorithm (bench/worst-cases.txt, the file the README's speed table lists); the same
+// calculation done by the reference model's plain loops, for the ratio; and what one log line
+// costs on an empty log and on a log of 100,000 lines.
 //
 //   build/ci/bench/bench_modcalc            (run with QT_QPA_PLATFORM=offscreen or a display)
 #include <QApplication>
+#include <QFile>
 #include <QPushButton>
 #include <QTextEdit>
 
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstdio>
+#include <string>
 
 #include "literalmodel.h"
 #include "windowdriver.h"
@@ -23,21 +27,6 @@ struct Case
     std::array<int, 4> fields;
 };
 
-// The inputs that make each calculation do the most work within the 32-bit range.
-const Case worstCases[] = {
-    {"power", {1, 2147483646, 2147483647, 2147483629}}, // exponent 2^31 - 1
-    {"isPrime", {2147483647, 0, 0, 0}}, // largest prime
-    {"order", {7, 2147483647, 2147483646, 0}}, // full order, every divisor tried
-    {"primitiv", {2147483646, 2147483647, 0, 0}}, // largest prime modulus
-    {"inverse", {1134903170, 1836311903, 0, 0}}, // Fibonacci pair: longest table
-    {"rsa_crypt", {123456789, 2147483647, 2147483629, 0}}, // exponent 2^31 - 1
-    {"rsa_sign", {123456789, 46337, 46349, 65537}}, // n close to 2^31
-    {"rsa_decrypt", {123456789, 46337, 46349, 65537}},
-    {"pocklington", {1073741789, 2, 0, 0}}, // N close to 2^31
-    {"RabinCrypt", {32767, 2147395599, 0, 0}},
-    {"RabinDecrypt", {619946027, 46327, 46351, 0}}, // message 1234; longest Bezout search
-};
-
 QStringList texts(const std::array<int, 4> &fields)
 {
     QStringList list;
@@ -46,11 +35,11 @@ QStringList texts(const std::array<int, 4> &fields)
     return list;
 }
 
-void calculate(benchmark::State &state, const Case &c)
+void calculateTexts(benchmark::State &state, const QString &key, const QStringList &fields)
 {
     WindowDriver driver;
-    driver.select(QString::fromLatin1(c.key));
-    driver.setFields(texts(c.fields));
+    driver.select(key);
+    driver.setFields(fields);
     auto *calc = driver.widget<QPushButton>("calcButton");
     for (auto _ : state) {
         calc->click();
@@ -70,6 +59,11 @@ const Case loopCases[] = {
     {"rsa_crypt", {123456789, 20000000, 2147483629, 0}},
     {"pocklington", {10000019, 2, 0, 0}},
 };
+
+void calculate(benchmark::State &state, const Case &c)
+{
+    calculateTexts(state, QString::fromLatin1(c.key), texts(c.fields));
+}
 
 void literalLoops(benchmark::State &state, const Case &c)
 {
@@ -98,9 +92,22 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    for (const Case &c : worstCases)
-        benchmark::RegisterBenchmark((std::string("worst/") + c.key).c_str(), calculate, c)
+    // The inputs that make each calculation do the most work within the 32-bit range, a press a
+    // line: "key f1 f2 ...".
+    QFile worstCases(QStringLiteral(MODCALC_WORST_CASES));
+    if (!worstCases.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "bench_modcalc: cannot read %s\n", MODCALC_WORST_CASES);
+        return 2;
+    }
+    for (const QString &line : QString::fromUtf8(worstCases.readAll()).split(QLatin1Char('\n'))) {
+        QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.isEmpty())
+            continue;
+        const QString key = words.takeFirst();
+        benchmark::RegisterBenchmark(("worst/" + key.toStdString()).c_str(),
+            [key, words](benchmark::State &state) { calculateTexts(state, key, words); })
             ->Unit(benchmark::kMillisecond);
+    }
     for (const Case &c : loopCases) {
         benchmark::RegisterBenchmark((std::string("fast/") + c.key).c_str(), calculate, c)
             ->Unit(benchmark::kMillisecond);

@@ -3,7 +3,7 @@
 # Regenerates the worked examples of docs/guide.md, their pictures (docs/guide-*.png) and the
 # logs the guide quotes, from the program as it is now: builds the dev preset, keys every one of
 # them into an offscreen window and writes what the window shows. tst_guide then checks the guide
-# against the program, its hand-written error table included.
+# against the program, its hand-written tables included.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

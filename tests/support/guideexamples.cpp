@@ -168,10 +168,9 @@ QString guideRegion(const GuideExample &example, const ExampleRun &run)
         alt += QStringLiteral(", its log scrolled to the top");
     else if (example.pictureTopLine > 1)
         alt += QStringLiteral(", its log scrolled down to line %1").arg(example.pictureTopLine);
-    return text + QStringLiteral("<table><tr><td>\n\n") + log
-        + QStringLiteral("\n</td><td><img src=\"%1\" width=\"320\" height=\"240\" "
-                         "alt=\"%2\"></td></tr></table>\n")
-              .arg(guidePictureName(example), alt);
+    // Plain Markdown, no HTML: the program shows the guide through Qt's Markdown reader, which
+    // renders an image of its own but not an HTML table around it.
+    return text + log + QStringLiteral("\n![%1](%2)\n").arg(alt, guidePictureName(example));
 }
 
 namespace {
@@ -231,12 +230,14 @@ QList<GuideErrorRow> findTableRows(const QString &guide, const QString &name, QS
 
 } // namespace
 
-QList<GuideErrorRow> findGuideErrorRows(const QString &guide, QStringList *errors)
+QList<GuideTable> guideTables()
 {
-    return findTableRows(guide, QStringLiteral("error table"), errors);
+    return {{"error table", false}, {"decisions table", false}, {"checks table", false},
+        {"two meanings table", true}, {"steps table", false}, {"answers table", false}};
 }
 
-QList<GuideErrorRow> findGuideDecisionRows(const QString &guide, QStringList *errors)
+QList<GuideErrorRow> findGuideTableRows(
+    const QString &guide, const QString &name, QStringList *errors)
 {
-    return findTableRows(guide, QStringLiteral("decisions table"), errors);
+    return findTableRows(guide, name, errors);
 }

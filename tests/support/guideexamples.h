@@ -22,7 +22,8 @@
 // "<!-- end of error table -->": each row starts with the line in a code span and names, in
 // code spans such as `RabinDecrypt: 2 7 11`, inputs that print it; tst_guide keys every one in.
 // The table of decisions at the edges, between "<!-- decisions table -->" and
-// "<!-- end of decisions table -->", is written and checked the same way.
+// "<!-- end of decisions table -->", is written and checked the same way, and so are the other
+// tables named in guideTables() below (checks, lines with two meanings, steps, answers).
 
 #include <QList>
 #include <QString>
@@ -62,7 +63,7 @@ ExampleRun runGuideExample(const GuideExample &example, const QString &picturePa
 QString guidePictureName(const GuideExample &example);
 
 // The text of a region: what was keyed in under which caption and the whole log in a code block,
-// for an example with its picture beside it.
+// for an example with its picture under it (plain Markdown, no HTML).
 QString guideRegion(const GuideExample &example, const ExampleRun &run);
 
 // One row of the error table: the line, and the inputs (key and fields, no region) said to
@@ -73,9 +74,20 @@ struct GuideErrorRow
     QList<GuideExample> inputs;
 };
 
-// The rows of the error table. A missing table, or a row without a line or without an input,
-// goes into errors.
-QList<GuideErrorRow> findGuideErrorRows(const QString &guide, QStringList *errors);
+// A hand-written table whose rows name a line and the inputs that print it, and how the line is
+// found in the log: as its last line, or at the end of it (a line with two meanings may follow
+// the inverse's gcd text on the same line).
+struct GuideTable
+{
+    const char *name; // between "<!-- NAME -->" and "<!-- end of NAME -->"
+    bool lineEndsTheLog; // false: the line is the log's last line, whole
+};
 
-// The rows of the table of decisions at the edges, read like those of the error table.
-QList<GuideErrorRow> findGuideDecisionRows(const QString &guide, QStringList *errors);
+// Every such table of the guide: errors, decisions at the edges, checks of an answer, lines with
+// two meanings, the steps for what the calculator does not do, the exercises' answers.
+QList<GuideTable> guideTables();
+
+// The rows of the table NAME. A missing table, or a row without a line or without an input, goes
+// into errors.
+QList<GuideErrorRow> findGuideTableRows(
+    const QString &guide, const QString &name, QStringList *errors);
