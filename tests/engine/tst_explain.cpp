@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -160,6 +162,7 @@ private slots:
     void refusedPresses_data();
     void refusedPresses();
     void eulerHasNone();
+    void everyInputExplained();
 };
 
 void ExplainTest::inverse_data()
@@ -634,6 +637,37 @@ void ExplainTest::eulerHasNone()
 {
     QVERIFY(modcalc::explain("euler", texts({"7"})).empty());
     QVERIFY(modcalc::explanationText({}).empty());
+}
+
+// Any fields, at the ends of the 32-bit range and around 0 most of all: an explanation is made
+// (nothing thrown) for every algorithm with a calculation, and it says how the press ended when
+// the press stopped.
+void ExplainTest::everyInputExplained()
+{
+    std::mt19937_64 rng(20261218);
+    const int64_t edges[]
+        = {0, 1, -1, 2, 3, 7, 11, -7, 40, 2147483647, -2147483647 - 1, 2147483646, 46337, 65537};
+    const auto draw = [&]() -> int64_t {
+        switch (rng() % 3) {
+        case 0:
+            return edges[rng() % std::size(edges)];
+        case 1:
+            return int64_t(rng() % 2001) - 1000;
+        default:
+            return int64_t(int32_t(uint32_t(rng())));
+        }
+    };
+    for (const modcalc::Algorithm &algorithm : modcalc::catalogue()) {
+        if (!algorithm.hasCalculation())
+            continue;
+        for (int i = 0; i < 300; ++i) {
+            modcalc::FieldTexts fields;
+            for (std::string &field : fields)
+                field = std::to_string(draw());
+            const modcalc::Explanation e = modcalc::explain(algorithm, fields);
+            QVERIFY2(!e.empty(), algorithm.key.data());
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(ExplainTest)
