@@ -7,6 +7,7 @@
 #include "numbertext.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <stdexcept>
@@ -213,11 +214,50 @@ void explainInverse(Builder &b, const Algorithm &algorithm, const FieldTexts &fi
         explainError(b, outcome);
         return;
     }
-    const int64_t rows = std::count(outcome.lines.begin(), outcome.lines.end(), '\n') - 1;
+    // The rows as the program printed them: each divides the row before's larger remainder by
+    // its smaller one, and its new coefficients write the remainder in the starting values.
+    std::vector<std::array<int64_t, 8>> rows;
+    for (size_t at = 0; at < outcome.lines.size();) {
+        const size_t end = outcome.lines.find('\n', at);
+        if (end == std::string::npos)
+            break;
+        std::array<int64_t, 8> row {};
+        const char *p = outcome.lines.data() + at;
+        const char *last = outcome.lines.data() + end;
+        size_t column = 0;
+        for (; column < row.size() && p < last; ++column) {
+            const auto read = std::from_chars(p, last, row[column]);
+            if (read.ec != std::errc())
+                break;
+            p = read.ptr + 1; // past the comma
+        }
+        if (column == row.size())
+            rows.push_back(row);
+        at = end + 1;
+    }
+    const int64_t larger = a > m ? a : m;
+    const int64_t smaller = a > m ? m : a;
+    std::string steps;
+    const size_t count = rows.empty() ? 0 : rows.size() - 1;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        if (count > 8 && i == 4) {
+            steps += concat("… (", count - 6, " more) … ");
+            i = rows.size() - 3;
+        }
+        // The first step divides the larger starting value, whichever the first row shows first.
+        const auto &before = rows[i - 1];
+        const auto &row = rows[i];
+        const int64_t dividend = i == 1 ? larger : before[0];
+        const int64_t divisor = i == 1 ? smaller : before[1];
+        steps += concat(dividend, " = ", row[6], " · ", divisor, " + ", row[7], ", so ", row[7],
+            " = ", row[4], " · ", larger, " + ", row[5], " · ", smaller,
+            i + 1 < rows.size() ? "; " : ".");
+    }
     b.add("Steps",
-        concat("The table has ", rows - 1,
-            " division steps after the first row; it ends at remainder 1 (or when "
-            "nothing is left to divide)."));
+        count == 0
+            ? std::string("No division step: the first row already ends the table.")
+            : concat(count,
+                " division steps, each remainder also written in the starting values: ", steps));
     const int64_t x = valueAfter(outcome.lines, "Inverse: ").value_or(0);
     if (m >= 2 && a >= 0) {
         // The identity the last row stands for, with the extended Euclidean algorithm's own
@@ -347,7 +387,8 @@ void explainIsPrime(Builder &b, int n)
     } else {
         b.add("Divisors",
             concat("No divisor of ", n, " from 2 up to ⌊√", n, "⌋ = ", floorSqrt(n),
-                " (a composite number has one there), so ", n, " is prime: 1."));
+                n < 4 ? " (none to try)" : " (a composite number has one there)", ", so ", n,
+                " is prime: 1."));
     }
 }
 

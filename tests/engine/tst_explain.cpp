@@ -194,6 +194,18 @@ void ExplainTest::inverse()
         return;
     }
     QVERIFY(!step(e, "Columns").isEmpty());
+    // Each division step, and its remainder written in the starting values (larger first).
+    const auto steps = matches(
+        step(e, "Steps"), pattern(QStringLiteral("# = # · # \\+ #, so # = # · # \\+ # · #")));
+    QVERIFY(!steps.isEmpty());
+    for (const QList<int64_t> &s : steps) {
+        QCOMPARE(s[0], s[1] * s[2] + s[3]);
+        QCOMPARE(s[4], s[3]);
+        QCOMPARE(s[6], int64_t(std::max(a, m)));
+        QCOMPARE(s[8], int64_t(std::min(a, m)));
+        QCOMPARE(Int128(s[5]) * s[6] + Int128(s[7]) * s[8], Int128(s[4]));
+    }
+    QCOMPARE(steps.back()[3], int64_t(1)); // the table ends at remainder 1
     const auto bezout = matches(step(e, "Bezout"), pattern(QStringLiteral("1 = # · # \\+ # · #")));
     QCOMPARE(bezout.size(), 1);
     const QList<int64_t> &b = bezout[0];

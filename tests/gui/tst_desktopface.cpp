@@ -723,6 +723,12 @@ void DesktopFaceTest::explanationPane()
     QVERIFY2(pane->text().contains(QStringLiteral("7 · 23 = 161 = 4 · 40 + 1")),
         qPrintable(pane->text()));
     QVERIFY(pane->text().contains(explained("inverse", {"7", "40", "", ""}).section('\n', 0, 0)));
+    // MODCALC_SCREENSHOT_DIR=<folder>: the window with its pane, for the README.
+    if (const QString folder = qEnvironmentVariable("MODCALC_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        shown.window().resize(1500, 640);
+        QTest::qWait(200);
+        QVERIFY(shown.window().grab().save(folder + QStringLiteral("/explanation.png")));
+    }
 
     shown.calculate("gcd", {"1071", "462"});
     QVERIFY(pane->text().contains(QStringLiteral("1071 = 2 · 462 + 147")));
