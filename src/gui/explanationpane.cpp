@@ -17,6 +17,8 @@ ExplanationPane::ExplanationPane(QWidget *parent)
     m_text->setPlaceholderText(QStringLiteral("Press calculate: the method behind the result "
                                               "shows here, step by step."));
     m_text->setAccessibleName(QStringLiteral("Explanation"));
+    // Room for a step's numbers on a line of their own, as in a textbook's worked example.
+    m_text->setMinimumWidth(m_text->fontMetrics().averageCharWidth() * 44);
     setWidget(m_text);
 
     m_toggle = toggleViewAction();
