@@ -6,6 +6,7 @@
 // settings; the list of the algorithms in step with n and the keys; and the device face left as
 // the form is.
 #include <QAbstractItemView>
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QScreen>
