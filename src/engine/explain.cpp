@@ -254,10 +254,9 @@ void explainInverse(Builder &b, const Algorithm &algorithm, const FieldTexts &fi
             i + 1 < rows.size() ? "; " : ".");
     }
     b.add("Steps",
-        count == 0
-            ? std::string("No division step: the first row already ends the table.")
-            : concat(count,
-                " division steps, each remainder also written in the starting values: ", steps));
+        count == 0 ? std::string("No division step: the first row already ends the table.")
+                   : concat(count, count == 1 ? " division step" : " division steps",
+                       ", each remainder also written in the starting values: ", steps));
     const int64_t x = valueAfter(outcome.lines, "Inverse: ").value_or(0);
     if (m >= 2 && a >= 0) {
         // The identity the last row stands for, with the extended Euclidean algorithm's own
@@ -638,11 +637,23 @@ void explainRabinCrypt(Builder &b, const Outcome &outcome, int message, int n)
     }
     const int64_t doubled = valueAfter(outcome.lines, "Doubled Number: ").value_or(0);
     const int64_t c = valueAfter(outcome.lines, "Rabin Crypt: ").value_or(0);
-    b.add("Redundancy",
-        concat("M = ", message, " = ", binary(message),
-            " in base 2, written twice: ", binary(doubled), " = ", doubled,
-            ". Decryption finds four square roots and takes the one that reads "
-            "as two equal halves."));
+    const int bits = message >= 1 ? intmath::bitLength(static_cast<uint32_t>(message)) : 0;
+    const int64_t exact = (int64_t(message) << bits) + message;
+    if (message < 1) {
+        b.add("Redundancy",
+            concat("M = ", message,
+                " has no base-2 digits to repeat (0 and negative numbers count "
+                "as having none): the program adds M to itself, 2 · M = ",
+                doubled, ", the number that is squared."));
+    } else {
+        b.add("Redundancy",
+            concat("M = ", message, " = ", binary(message), " in base 2, written twice: ",
+                exact == doubled ? concat(binary(doubled), " = ", doubled)
+                                 : concat(binary(exact), " = ", exact,
+                                     ", which needs more than 31 bits and wraps to ", doubled),
+                ". Decryption finds four square roots and takes the one that reads as two equal "
+                "halves."));
+    }
     b.add("Cryptogram",
         concat("C = ", doubled, "² mod ", n, " = ", c, '.',
             doubled >= 0 && doubled < n ? std::string()
@@ -671,8 +682,11 @@ void explainRabinDecrypt(Builder &b, const Outcome &outcome, int c, int p, int q
             concat("For a prime ≡ 3 (mod 4) a square root of C is C^((p+1)/4): r = ", c, '^',
                 (int64_t(p) + 1) / 4, " mod ", p, " = ", *r, " and s = ", c, '^',
                 (int64_t(q) + 1) / 4, " mod ", q, " = ", s,
-                " (r² ≡ C mod p and s² ≡ C mod q, "
-                "checked by the program)."));
+                " (r² ≡ C mod p and s² ≡ C mod q, checked by the program",
+                residue(p, 4) == 3 && residue(q, 4) == 3
+                    ? ")."
+                    : "; p and q are not both ≡ 3 (mod 4), so this power is a root only by "
+                      "chance)."));
         b.add("Bezout",
             concat("p · a + q · b = 1 with a = ", *a, ", b = ", bb, ": ", p, " · ", *a, " + ", q,
                 " · ", bb, " = ", int64_t(p) * *a + int64_t(q) * bb, '.'));
