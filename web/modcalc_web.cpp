@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "catalogue.h"
+#include "explain.h"
 #include "logreader.h"
 #include "press.h"
 #include "pressrecord.h"
@@ -123,6 +124,16 @@ val press(int algorithm, std::uintptr_t fields, std::size_t l1, std::size_t l2, 
         const modcalc::PressOutput output
             = modcalc::pressText(algorithmAt(algorithm).key, fieldsAt(fields, l1, l2, l3, l4));
         return endAndText(modcalc::pressEndName(output.end), output.text);
+    });
+}
+
+// The explanation of that press (explain.h), one "label: text" line a step; empty for euler.
+val explain(int algorithm, std::uintptr_t fields, std::size_t l1, std::size_t l2, std::size_t l3,
+    std::size_t l4)
+{
+    return guarded([&] {
+        return jsText(modcalc::explanationText(
+            modcalc::explain(algorithmAt(algorithm), fieldsAt(fields, l1, l2, l3, l4))));
     });
 }
 
@@ -357,6 +368,7 @@ val memory()
 EMSCRIPTEN_BINDINGS(modcalc)
 {
     emscripten::function("uncheckedPress", &press);
+    emscripten::function("uncheckedExplain", &explain);
     emscripten::function("uncheckedAlgorithms", &algorithms);
     emscripten::function("uncheckedSessionPress", &sessionPress);
     emscripten::function("uncheckedSessionHistory", &sessionHistory);

@@ -7,6 +7,8 @@
 //   press(key, f1, f2, f3, f4)  {text, end}: the same text, and how the press ended: "result",
 //                               "error" (the last line is an "Error: ..." line) or "none" (an
 //                               algorithm without a calculation, which prints nothing)
+//   explain(key, f1, f2, f3, f4)  [{label, text}, ...]: the press's explanation in labelled
+//                               steps (empty for an algorithm without a calculation)
 //   algorithms()                [{key, captions: [four texts], fieldsRead, firstFieldPreset}, ...]
 //                               in the order the next-algorithm button steps through them
 //                               (fieldsRead: it reads fields 1 to fieldsRead; firstFieldPreset:
@@ -15,7 +17,7 @@
 //                               with each press's record, its bound, the undo of "c", the
 //                               history and the saved document (see below)
 //   memory()                    {heapBytes, inUseBytes, stackPointer}, for tests of the module
-// calc and press throw a TypeError unless given five strings, and an Error for a key that is no
+// calc, press and explain throw a TypeError unless given five strings, and an Error for a key that is no
 // algorithm's. A field text longer than maxFieldLength is read as what it is, not a 32-bit
 // integer, without being copied into the module (a press of the session records it as "x").
 //
@@ -59,7 +61,7 @@
   // The bound functions (web/modcalc_web.cpp), taken off Module once the runtime has registered
   // them, before createModcalc() resolves: only the functions below call them.
   const bound = {};
-  const boundNames = ['Press', 'Algorithms', 'SessionPress', 'SessionHistory', 'SessionPressAt',
+  const boundNames = ['Press', 'Explain', 'Algorithms', 'SessionPress', 'SessionHistory', 'SessionPressAt',
     'SessionClear', 'SessionUndoClear', 'SessionCanUndoClear', 'SessionText', 'SessionDocument',
     'SessionKeptText', 'SessionRestore', 'Memory'];
   // Registered by the module's constructors, which run before this (addOnInit puts each callback
@@ -209,6 +211,14 @@
     },
     'press'(...args) {
       return decodedPress('press', args);
+    },
+    'explain'(...args) {
+      // "label: text" a line; no label holds ": ".
+      return checkedPress('explain', args, bound.Explain).split('\n').filter((line) => line)
+        .map((line) => {
+          const colon = line.indexOf(': ');
+          return {label: line.slice(0, colon), text: line.slice(colon + 2)};
+        });
     },
     'algorithms'() {
       return answered(bound.Algorithms());

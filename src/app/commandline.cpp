@@ -17,6 +17,7 @@
 
 #include <unistd.h>
 
+#include "explain.h"
 #include "press.h"
 #include "pressrecord.h"
 #include "sessiondocument.h"
@@ -78,9 +79,13 @@ struct Options
               QStringLiteral("With --calc: print a line naming the time, the algorithm and the "
                              "fields it reads before each press's lines, as a saved session "
                              "does."))
+        , explain(QStringLiteral("explain"),
+              QStringLiteral("With --calc: after each press's lines, explain the method in "
+                             "labelled steps with the press's numbers (also after the fields)."))
     {
         parser.addOption(calc);
         parser.addOption(echo);
+        parser.addOption(explain);
         parser.addOption(noJournal);
         parser.addOption(device);
         for (const QtOption &qt : qtOptions) {
@@ -103,6 +108,7 @@ struct Options
     QCommandLineOption noJournal;
     QCommandLineOption device;
     QCommandLineOption echo;
+    QCommandLineOption explain;
 };
 
 // The arguments read against Options. The field texts follow --calc's algorithm verbatim, so
@@ -133,6 +139,8 @@ struct ParsedArguments
                 const qsizetype firstField = calcWithValue ? i + 1 : i + 2;
                 optionArguments = arguments.mid(0, firstField);
                 fieldTexts = withoutQtOptions(arguments.mid(firstField));
+                // No field text is an option, so --explain may follow the fields too.
+                explainAfterFields = fieldTexts.removeAll(QStringLiteral("--explain")) > 0;
                 break;
             }
             if (qtOptionTakesValue(argument))
@@ -142,6 +150,7 @@ struct ParsedArguments
     }
 
     bool isSet(const QCommandLineOption &option) const { return parser.isSet(option); }
+    bool explainRequested() const { return explainAfterFields || isSet(options.explain); }
     bool helpRequested() const
     {
         bool helpAll = false;
@@ -191,6 +200,7 @@ struct ParsedArguments
     QCommandLineParser parser;
     const Options options;
     QStringList fieldTexts;
+    bool explainAfterFields = false;
     bool valid = false;
 };
 
@@ -207,6 +217,18 @@ public:
 private:
     std::ostream &m_out;
 };
+
+// With --explain, after a press's lines: its explanation, one indented "label: text" line a step.
+void printExplanation(
+    std::ostream &out, const modcalc::Algorithm &algorithm, const modcalc::FieldTexts &fields)
+{
+    const modcalc::Explanation explanation = modcalc::explain(algorithm, fields);
+    if (explanation.empty())
+        return;
+    out << "Explanation:\n";
+    for (const modcalc::ExplanationStep &step : explanation)
+        out << "  " << step.label << ": " << step.text << '\n';
+}
 
 std::string algorithmList()
 {
@@ -274,8 +296,8 @@ void printHeader(
 // followed by an empty line. A bad line (one longer than batchLineLimit included) is reported
 // on the error stream and skipped, and the batch goes on; the status is 2 after any bad line,
 // else 1 after any error line, else 0. A failed read or write ends the batch with status 3.
-// With echo, each press's header comes before its lines.
-int runBatch(std::istream &in, std::ostream &out, std::ostream &err, bool echo)
+// With echo, each press's header comes before its lines; with explain, its explanation after them.
+int runBatch(std::istream &in, std::ostream &out, std::ostream &err, bool echo, bool explain)
 {
     StreamTrace trace(out);
     int status = exitResult;
@@ -321,6 +343,8 @@ int runBatch(std::istream &in, std::ostream &out, std::ostream &err, bool echo)
                 if (modcalc::press(*algorithm, fields, trace) == modcalc::PressEnd::Error
                     && status == exitResult)
                     status = exitError;
+                if (explain)
+                    printExplanation(out, *algorithm, fields);
                 out << '\n';
                 if (!out)
                     return outputFailed(err, errno);
@@ -452,7 +476,7 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
         }
         if (closed.output || closed.input)
             return streamClosed(err, closed.output ? "output" : "input");
-        return runBatch(in, out, err, parsed.isSet(parsed.options.echo));
+        return runBatch(in, out, err, parsed.isSet(parsed.options.echo), parsed.explainRequested());
     }
     const modcalc::Algorithm *algorithm = modcalc::findAlgorithm(key);
     if (!algorithm) {
@@ -472,6 +496,8 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
         printHeader(out, *algorithm, fields);
     StreamTrace trace(out);
     const modcalc::PressEnd end = modcalc::press(*algorithm, fields, trace);
+    if (parsed.explainRequested())
+        printExplanation(out, *algorithm, fields);
     if (!out.flush())
         return outputFailed(err, errno);
     if (end == modcalc::PressEnd::NoCalculation)

@@ -73,6 +73,11 @@ inline std::string totientNotInteger(int p, int q)
     product += " - 1)";
     return notInteger(product);
 }
+// A Rabin modulus p * q below 0, written with the numbers as keyed.
+inline std::string modulusNegative(int p, int q)
+{
+    return std::to_string(p) + " * " + std::to_string(q) + " is negative";
+}
 inline std::string pocklingtonNotInteger(int prime, int factor)
 {
     return notInteger(std::to_string(prime) + " * " + std::to_string(factor) + " + 1");

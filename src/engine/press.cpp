@@ -12,8 +12,9 @@ namespace modcalc {
 
 namespace {
 
-// Passes the calculation's text on to the log, stopping the calculation before a piece that
-// would take the trace past its bound, and remembers whether the log now ends inside a line.
+// Passes the calculation's text on to the log up to the bound and remembers whether the log now
+// ends inside a line. Past the bound it only counts the lines, stopping the calculation before a
+// piece that would take the count past traceWorkFactor times the bound.
 class BoundedTrace final : public Trace
 {
 public:
@@ -27,12 +28,29 @@ public:
     void print(std::string_view text) override
     {
         const auto lines = std::count(text.begin(), text.end(), '\n');
-        if (m_lines + lines > m_limit)
-            throw CalculationStopped(stopReason::traceTooLong(m_limit));
-        m_lines += lines;
-        m_log.print(text);
-        if (!text.empty())
-            m_midLine = text.back() != '\n';
+        if (m_leftOut == 0 && m_lines + lines <= m_limit) {
+            m_lines += lines;
+            m_log.print(text);
+            if (!text.empty())
+                m_midLine = text.back() != '\n';
+            return;
+        }
+        if (m_lines + m_leftOut + lines > m_limit * traceWorkFactor)
+            throw CalculationStopped(stopReason::traceTooLong(int(m_limit)));
+        // The first piece left out has a line break (one without fits whenever its forerunners
+        // did), so m_leftOut says from then on that the trace was cut.
+        m_leftOut += lines;
+    }
+
+    // Before the result line: the note that ends a trace cut at the bound.
+    void finish()
+    {
+        if (m_leftOut == 0)
+            return;
+        if (m_midLine)
+            m_log.print("\n");
+        m_log.print(traceBoundNote(int(m_limit), m_leftOut));
+        m_midLine = false;
     }
 
     bool midLine() const { return m_midLine; }
@@ -41,6 +59,7 @@ private:
     Trace &m_log;
     const int64_t m_limit;
     int64_t m_lines = 0;
+    int64_t m_leftOut = 0;
     bool m_midLine;
 };
 
@@ -74,6 +93,12 @@ private:
 
 } // namespace
 
+std::string traceBoundNote(int bound, int64_t leftOut)
+{
+    return numbertext::concat("[the trace stops here after ", bound, " lines; ", leftOut,
+        leftOut == 1 ? " more line was" : " more lines were", " not printed]\n");
+}
+
 PressEnd press(
     const Algorithm &algorithm, const FieldTexts &fields, Trace &log, const PressOptions &options)
 {
@@ -82,6 +107,7 @@ PressEnd press(
     BoundedTrace trace(log, options.traceLineLimit, options.logEndsMidLine);
     try {
         const int64_t result = algorithm.calculate(trace, readFields(fields, algorithm.fieldsRead));
+        trace.finish();
         // The result line itself is not counted against the bound.
         log.print(numbertext::concat(algorithm.resultLabel, result, '\n'));
         return PressEnd::Result;

@@ -6,6 +6,7 @@
 // command line and the tests all press through here, so they print the same lines.
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,16 @@
 
 namespace modcalc {
 
-// A calculation that prints more trace lines than this is stopped with an error.
+// The log receives at most this many trace lines of a press. A calculation that has more goes on
+// without printing them, as long as all its lines would come to no more than traceWorkFactor
+// times the bound: then the line traceBoundNote() ends its trace and the result line follows.
+// Beyond that it is stopped with "Error: trace longer than <bound> lines". Each trace line stands
+// for a bounded piece of work (one power at most), so the factor bounds the time of a press.
 inline constexpr int maxTraceLines = 100000;
+inline constexpr int traceWorkFactor = 10;
+
+// The line in place of the trace lines past the bound (ending in "\n").
+std::string traceBoundNote(int bound, int64_t leftOut);
 
 // The texts of input fields 1 to 4, as typed (UTF-8).
 using FieldTexts = std::array<std::string, 4>;

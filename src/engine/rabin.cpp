@@ -129,9 +129,9 @@ int halfNumber(int value)
     return value >> (bits / 2);
 }
 
-// n = p * q must be a 32-bit integer. Then the Bezout pair of p and q, square roots modulo p and
-// q, the four roots modulo n by the Chinese remainder theorem, and the first mirrored root among
-// x, y, ix, iy stripped to its front half (-1 when none is mirrored).
+// n = p * q must be a 32-bit integer and not negative. Then the Bezout pair of p and q, square
+// roots modulo p and q, the four roots modulo n by the Chinese remainder theorem, and the first
+// mirrored root among x, y, ix, iy stripped to its front half (-1 when none is mirrored).
 int calculateRabinDeCrypt(Trace &trace, int cryptogram, int p, int q)
 {
     using intmath::wrapAdd, intmath::wrapMul, intmath::wrapSub;
@@ -152,6 +152,14 @@ int calculateRabinDeCrypt(Trace &trace, int cryptogram, int p, int q)
     requireSquareRoot(cryptogram, s, q);
     trace.print(concat("a ", pair.a, " / b ", pair.b, '\n'));
     trace.print(concat("r ", r, " / s ", s, '\n'));
+
+    // A negative n, which only p or q = -1 brings this far (any other negative p or q stops at
+    // its negative exponent), has no roots to combine: they would be lifted by adding n, which
+    // moves them away from the range instead of into it and past 32 bits for a large |n|, so a
+    // number shown as a root need not square to the cryptogram (-1 and 2147441099 showed one for
+    // 1825278790).
+    if (int64_t(p) * q < 0)
+        throw CalculationStopped(stopReason::modulusNegative(p, q));
 
     // x = q*b*r + p*a*s and y = p*a*s - q*b*r exactly (a 32-bit n does not keep the products
     // from needing more), each reduced by n and lifted into range once.

@@ -25,6 +25,7 @@
 #include "accessibility.h"
 #include "catalogue.h"
 #include "desktopwindow.h"
+#include "explanationpane.h"
 #include "fieldlook.h"
 #include "form.h"
 #include "history.h"
@@ -97,8 +98,14 @@ MainWindow::MainWindow(QWidget *parent, Journaling journaling, Face face)
     activeField = ui->lineEdit_1;
     activeField->setEnabled(true);
     selectAlgorithm(0);
-    if (m_desktop)
+    if (m_desktop) {
         addHistory();
+        // The explanation of the latest press, beside the log; hidden until Ctrl+E.
+        m_explanation = new ExplanationPane(this);
+        addDockWidget(Qt::RightDockWidgetArea, m_explanation);
+        m_explanation->hide();
+        addAction(m_explanation->toggleAction());
+    }
 }
 
 MainWindow::~MainWindow()
@@ -596,6 +603,8 @@ void MainWindow::compute()
         const modcalc::PressEnd end = modcalc::press(algorithm, texts, log,
             {.traceLineLimit = m_traceLineLimit, .logEndsMidLine = !ui->output->atLineStart()});
         scope.end(modcalc::pressRecord(algorithm, texts, end, modcalc::localNow()));
+        if (m_explanation)
+            m_explanation->setPress(algorithm, texts);
     }
     // A press ends the undo of "c": its button goes with it.
     if (m_notice->actionButton()->isVisible())

@@ -43,6 +43,7 @@
 #include "accessibility.h"
 
 class DesktopWindow;
+class ExplanationPane;
 class HistoryPanel;
 class SessionJournal;
 class TransientNotice;
@@ -77,6 +78,8 @@ public:
 
     // The desktop face's window (zoom, remembered size); nullptr on the device face.
     DesktopWindow *desktopWindow() const { return m_desktop; }
+    // The explanation pane (View → Explanation, Ctrl+E); nullptr on the device face.
+    ExplanationPane *explanationPane() const { return m_explanation; }
     // The history beside the log; nullptr on the device face.
     HistoryPanel *history() const { return m_history; }
     // The notice over the log (where a save went, the undo of "c").
@@ -226,6 +229,7 @@ private:
     int m_traceLineLimit;
     DesktopWindow *m_desktop = nullptr;
     HistoryPanel *m_history = nullptr;
+    ExplanationPane *m_explanation = nullptr;
     TransientNotice *m_notice = nullptr;
     std::unique_ptr<SessionJournal> m_journal; // null with --no-journal
     std::unique_ptr<modcalc::Session> m_session;

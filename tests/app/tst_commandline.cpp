@@ -58,6 +58,7 @@ private slots:
     void onePress();
     void batch_data();
     void batch();
+    void explainInBatch();
     void echoNamesEachPress_data();
     void echoNamesEachPress();
     void helpListsEveryAlgorithm_data();
@@ -143,6 +144,25 @@ void CommandLineTest::onePress_data()
                                << "--calc" << 2;
     QTest::newRow("fields after --calc -") << QStringList {"--calc", "-", "7"} << ""
                                            << "standard input" << 2;
+    // --explain: the press's lines as without it, then its explanation; before --calc or after
+    // the fields alike. Its numbers are checked in tests/engine/tst_explain.cpp.
+    const QString gcdExplained = QStringLiteral(
+        "21\nExplanation:\n  Euclid: Divide the larger by the smaller and keep the remainder, "
+        "until it "
+        "is 0: 1071 = 2 · 462 + 147; 462 = 3 · 147 + 21; 147 = 7 · 21 + 0\n  Result: gcd(1071, "
+        "462) = 21, the last remainder before 0 (signs are dropped: the gcd is never negative).\n");
+    QTest::newRow("--explain after the fields")
+        << QStringList {"--calc", "gcd", "1071", "462", "--explain"} << gcdExplained << "" << 0;
+    QTest::newRow("--explain before --calc")
+        << QStringList {"--explain", "--calc", "gcd", "1071", "462"} << gcdExplained << "" << 0;
+    QTest::newRow("--explain after an error line")
+        << QStringList {"--calc", "power", "5", "3", "-2", "7", "--explain"}
+        << "Error: negative exponent\nExplanation:\n  Stopped: A negative exponent is a fraction, "
+           "not a whole number modulo m: the program prints \"Error: negative exponent\".\n"
+        << "" << 1;
+    QTest::newRow("--explain: euler explains nothing")
+        << QStringList {"--calc", "euler", "10", "--explain"} << ""
+        << "no calculation" << 0;
 }
 
 void CommandLineTest::onePress()
@@ -229,6 +249,17 @@ void CommandLineTest::batch()
     QCOMPARE(run.out, out);
     QCOMPARE(run.err, err);
     QCOMPARE(run.status, status);
+}
+
+// --calc - --explain: each press's explanation after its lines, before the separating line.
+void CommandLineTest::explainInBatch()
+{
+    const Run run = runInProcess({"--calc", "-", "--explain"}, "isPrime 91\neuler 7\n");
+    QCOMPARE(run.out,
+        QStringLiteral("Is Prime: 0\nExplanation:\n  Divisor: 91 = 7 · 13: the smallest divisor "
+                       "above 1 is 7, so 91 is not prime: 0.\n\n\n"));
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.status, 0);
 }
 
 // --echo puts the saved session's header before each press's lines; the press's own lines and

@@ -6,6 +6,7 @@
 // settings; the list of the algorithms in step with n and the keys; and the device face left as
 // the form is.
 #include <QAbstractItemView>
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QScreen>
@@ -18,6 +19,8 @@
 #include <memory>
 
 #include "desktopwindow.h"
+#include "explain.h"
+#include "explanationpane.h"
 #include "history.h"
 #include "temporaryhome.h"
 #include "windowdriver.h"
@@ -182,6 +185,7 @@ private slots:
     void listFollows_data();
     void listFollows();
     void keysInTheList();
+    void explanationPane();
 
 private:
     // Settings of every window here go to this temporary folder, whatever the windows' own.
@@ -699,6 +703,38 @@ void DesktopFaceTest::keysInTheList()
     QTRY_VERIFY(list->hasFocus());
     QTest::keyClick(list, Qt::Key_Return);
     QVERIFY(shown.logText().endsWith(QStringLiteral("Inverse: 23\n")));
+}
+
+// Ctrl+E shows the explanation of the latest press beside the log, also of one made while it was
+// hidden, and follows each press while shown; the log is the same with it as without.
+void DesktopFaceTest::explanationPane()
+{
+    ShownDesktop shown;
+    ExplanationPane *pane = shown.window().explanationPane();
+    QVERIFY(pane && !pane->isVisible());
+    QCOMPARE(shown.calculate("inverse", {"7", "40"}),
+        QStringLiteral("40,7,1,0,0,1,0,0\n7,5,0,1,1,-5,5,5\n5,2,1,-5,-1,6,1,2\n2,1,-1,6,3,-17,2,"
+                       "1\nInverse: 23\n"));
+    QTest::keyClick(&shown.window(), Qt::Key_E, Qt::ControlModifier);
+    QTRY_VERIFY(pane->isVisible());
+    QVERIFY(pane->toggleAction()->isChecked());
+    const auto explained = [](const char *key, const modcalc::FieldTexts &fields) {
+        return QString::fromStdString(modcalc::explanationText(modcalc::explain(key, fields)));
+    };
+    QVERIFY2(pane->text().contains(QStringLiteral("7 · 23 = 161 = 4 · 40 + 1")),
+        qPrintable(pane->text()));
+    QVERIFY(pane->text().contains(explained("inverse", {"7", "40", "", ""}).section('\n', 0, 0)));
+    // MODCALC_SCREENSHOT_DIR=<folder>: the window with its pane, for the README.
+    if (const QString folder = qEnvironmentVariable("MODCALC_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        shown.window().resize(1500, 640);
+        QTest::qWait(200);
+        QVERIFY(shown.window().grab().save(folder + QStringLiteral("/explanation.png")));
+    }
+
+    shown.calculate("gcd", {"1071", "462"});
+    QVERIFY(pane->text().contains(QStringLiteral("1071 = 2 · 462 + 147")));
+    QTest::keyClick(&shown.window(), Qt::Key_E, Qt::ControlModifier);
+    QTRY_VERIFY(!pane->isVisible());
 }
 
 QTEST_MAIN(DesktopFaceTest)

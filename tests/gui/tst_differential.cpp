@@ -24,6 +24,15 @@
 //   modulus of no key that was keyed, and pocklington could certify a composite (77261 and 55592
 //   "certified" the wrapped N = 126217 = 7 * 13 * 19 * 73). The draws put products on both sides
 //   of the 32-bit bounds.
+// - RabinDecrypt: a negative n = p * q (p or q = -1; other negative numbers stop at their negative
+//   exponent) stops with "<p> * <q> is negative" after the "r ... / s ..." line, before the roots
+//   are combined. They were lifted by adding the negative n, which for a large |n| wrapped them
+//   into numbers that are no square roots (1205390886 for 1825278790, -1 and 2147441099).
+// - every algorithm: the bound of 100,000 trace lines stops the lines, not the calculation. Past
+//   it the calculation goes on unprinted until its lines would come to ten times the bound (then
+//   "trace longer than 100000 lines" stops it as before); a result found in time follows a line
+//   "[the trace stops here after 100000 lines; <count> more lines were not printed]". Only
+//   primitiv reaches the bound; primitiv 2012970960 2012970961 now ends with its generator 82.
 //
 // The command line must print what the window prints: every case also runs in-process through
 // modcalc --calc, and all of an algorithm's cases once more through the real program's batch mode
@@ -56,6 +65,7 @@
 #include "catalogue.h"
 #include "commandline.h"
 #include "literalmodel.h"
+#include "press.h"
 #include "testenvironment.h"
 #include "windowdriver.h"
 
@@ -563,6 +573,9 @@ private slots:
     void modelMatchesWorkedExamples_data();
     void modelMatchesWorkedExamples();
 
+    void boundedTraceMatchesModel_data();
+    void boundedTraceMatchesModel();
+
     void windowMatchesModel_data();
     void windowMatchesModel();
 
@@ -701,6 +714,13 @@ void DifferentialTest::modelMatchesWorkedExamples_data()
         "Error: 77261 * 55592 + 1 is not a 32-bit integer\n");
     row("pocklington not prime before N", "pocklington", {77262, 55592, 0, 0},
         "Error: 77262 is not prime\n");
+    row("RabinDecrypt p -1: negative n", "RabinDecrypt", {2, -1, 7, 0},
+        "-1 * 6 + 7 * 1 = 1\n1*2 ^ 0 % -1 = 0\n1*2 ^ 2 % 7 = 4\na 6 / b 1\nr 0 / s 4\n"
+        "Error: -1 * 7 is negative\n");
+    row("RabinDecrypt p and q -1: n 1", "RabinDecrypt", {5, -1, -1, 0},
+        "-1 * 1 + -1 * -2 = 1\n1*5 ^ 0 % -1 = 0\n1*5 ^ 0 % -1 = 0\na 1 / b -2\nr 0 / s 0\n"
+        "x: 0 / 0\nix: 1 / 1\ny: 0 / 0\niy: 1 / 1\nnumber: 0 / 0\nfront: 0 / 0\nback: 0 / 0\n"
+        "Rabin DeCrypt: 0\n");
     row("isPrime 1", "isPrime", {1, 0, 0, 0}, "Is Prime: 0\n");
     row("isPrime 91", "isPrime", {91, 0, 0, 0}, "Is Prime: 0\n");
 }
@@ -711,6 +731,39 @@ void DifferentialTest::modelMatchesWorkedExamples()
     QFETCH(Fields, fields);
     QFETCH(QString, log);
     QCOMPARE(literalLog(key, fields), log);
+}
+
+// Presses whose trace passes the bound of 100,000 lines, where the reference model is still quick:
+// modulo 2 every odd candidate costs one line (and never generates), modulo 3503 = 31 * 113 there
+// is no generator either. Compared without the window, whose log would hold 100,000 lines.
+void DifferentialTest::boundedTraceMatchesModel_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<Fields>("fields");
+    QTest::addColumn<QString>("lastLine");
+
+    QTest::newRow("goes on to no generator, 3360 3503")
+        << "primitiv" << Fields {3360, 3503, 0, 0} << "Primitve Element: 0";
+    QTest::newRow("goes on to the end of its work, 1999996 2")
+        << "primitiv" << Fields {1999996, 2, 0, 0} << "Primitve Element: 0";
+    QTest::newRow("stopped one line past ten times the bound, 2000000 2")
+        << "primitiv" << Fields {2000000, 2, 0, 0} << "Error: trace longer than 100000 lines";
+}
+
+void DifferentialTest::boundedTraceMatchesModel()
+{
+    QFETCH(QString, key);
+    QFETCH(Fields, fields);
+    QFETCH(QString, lastLine);
+    const modcalc::PressOutput press = modcalc::pressText(key.toStdString(),
+        {std::to_string(fields[0]), std::to_string(fields[1]), std::to_string(fields[2]),
+            std::to_string(fields[3])});
+    const QString actual = QString::fromStdString(press.text);
+    const QString expected = literalLog(key, fields);
+    QVERIFY2(actual == expected, qPrintable(describeDifference(expected, actual)));
+    const QStringList lines = actual.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), modcalc::maxTraceLines + (lastLine.startsWith("Error") ? 2 : 3));
+    QCOMPARE(lines.at(lines.size() - 2), lastLine);
 }
 
 void DifferentialTest::windowMatchesModel_data()

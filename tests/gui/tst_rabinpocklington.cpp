@@ -447,15 +447,22 @@ void RabinPocklingtonTest::rabinDecrypt_data()
         {"Error: 2147483587 * 2147483579 is not a 32-bit integer"});
     calculation("50647 * 61631: n just beyond 2^31", "RabinDecrypt",
         {"1310440000", "50647", "61631", "9"}, {"Error: 50647 * 61631 is not a 32-bit integer"});
+    // A negative n (only p or q = -1 gets this far) stops before the roots are combined: lifted
+    // by adding the negative n, they were -10 and 3 here, and for a large |n| wrapped into numbers
+    // that square to nothing (1205390886 for 1825278790, -1 and 2147441099).
     calculation("p -1: negative n", "RabinDecrypt", {"2", "-1", "7", "9"},
         {"-1 * 6 + 7 * 1 = 1", "1*2 ^ 0 % -1 = 0", "1*2 ^ 2 % 7 = 4", "a 6 / b 1", "r 0 / s 4",
-            "x: -10 / " + QString(60, QLatin1Char('1')) + "0110", "ix: 3 / 11",
-            "y: -10 / " + QString(60, QLatin1Char('1')) + "0110", "iy: 3 / 11",
-            "number: -10 / " + QString(60, QLatin1Char('1')) + "0110",
-            "front: -10 / " + QString(60, QLatin1Char('1')) + "0110", "back: 0 / 0",
-            "number: -10 / " + QString(60, QLatin1Char('1')) + "0110",
-            "front: -10 / " + QString(60, QLatin1Char('1')) + "0110", "back: 0 / 0",
-            "number: 3 / 11", "front: 1 / 1", "back: 1 / 1", "Rabin DeCrypt: 1"});
+            "Error: -1 * 7 is negative"});
+    calculation("q -1, n near -2^31: negative n", "RabinDecrypt",
+        {"1825278790", "2147441099", "-1", "9"},
+        {"2147441099 * 1 + -1 * 2147441098 = 1",
+            "1*1825278790 ^ 536860275 % 2147441099 = 1205305788", "1*1825278790 ^ 0 % -1 = 0",
+            "a 1 / b 2147441098", "r 1205305788 / s 0", "Error: 2147441099 * -1 is negative"});
+    // Both -1: n = 1, whose only root is 0.
+    calculation("p and q -1: n 1", "RabinDecrypt", {"5", "-1", "-1", "9"},
+        {"-1 * 1 + -1 * -2 = 1", "1*5 ^ 0 % -1 = 0", "1*5 ^ 0 % -1 = 0", "a 1 / b -2", "r 0 / s 0",
+            "x: 0 / 0", "ix: 1 / 1", "y: 0 / 0", "iy: 1 / 1", "number: 0 / 0", "front: 0 / 0",
+            "back: 0 / 0", "Rabin DeCrypt: 0"});
     calculation("p below -1: negative exponent", "RabinDecrypt", {"23", "-5", "11", "9"},
         {"-5 * 2 + 11 * 1 = 1", "Error: negative exponent"});
     // The exact pair of INT_MIN and 1 has b = 2^31 + 1, shown in full; the sum keeps 32 bits.

@@ -711,9 +711,19 @@ void WindowTest::lowerTraceBound()
     driver.window().setTraceLineLimit(3);
     const QStringList trace = {"1*2 ^ 1 % 11 = 2", "1*2 ^ 2 % 11 = 4", "1*2 ^ 5 % 11 = 10"};
     QCOMPARE(driver.calculate(), lines(trace + QStringList {"Order: 10"}));
+    // Past the bound the calculation goes on unprinted, up to ten times the bound in lines.
     driver.window().setTraceLineLimit(2);
     QCOMPARE(driver.calculate(),
-        lines(trace.mid(0, 2) + QStringList {"Error: trace longer than 2 lines"}));
+        lines(trace.mid(0, 2)
+            + QStringList {
+                "[the trace stops here after 2 lines; 1 more line was not printed]", "Order: 10"}));
+    // Modulo 2 no element has order 40, and each odd candidate costs a line: 21 in all.
+    driver.select("primitiv");
+    driver.setFields({"40", "2"});
+    QCOMPARE(driver.calculate(),
+        lines({"Number of Primitive Elements = Euler(Euler(Prime)).",
+            "% of Primitives Elements = Above Number / Euler(Prim).",
+            "Error: trace longer than 2 lines"}));
 }
 
 QTEST_MAIN(WindowTest)

@@ -104,18 +104,34 @@ class Calculator
 public:
     QString log;
     int traceLines = 0;
+    int64_t linesLeftOut = 0;
 
     // A trace line (or the inverse's unterminated error text).
+    // Mended: past the bound of 100000 lines the calculation goes on without printing, until all
+    // its lines would come to ten times the bound; then it stops as before. A result found in
+    // time follows a line that says how many lines were not printed (before, the bound stopped
+    // the calculation itself, and primitiv 2012970960 2012970961 never reached its 82).
     void print(const QString &text)
     {
         const int lines = int(text.count(QLatin1Char('\n')));
-        if (traceLines + lines > maxTraceLines)
+        if (linesLeftOut == 0 && traceLines + lines <= maxTraceLines) {
+            traceLines += lines;
+            log += text;
+            return;
+        }
+        if (traceLines + linesLeftOut + lines > int64_t(10) * maxTraceLines)
             throw Stopped {QStringLiteral("trace longer than 100000 lines")};
-        traceLines += lines;
-        log += text;
+        linesLeftOut += lines;
     }
     void resultLine(const char *label, int64_t value)
     {
+        if (linesLeftOut > 0) {
+            if (!log.endsWith(QLatin1Char('\n')))
+                log += QLatin1Char('\n');
+            log += QStringLiteral("[the trace stops here after 100000 lines; ") + dec(linesLeftOut)
+                + (linesLeftOut == 1 ? QStringLiteral(" more line was not printed]\n")
+                                     : QStringLiteral(" more lines were not printed]\n"));
+        }
         log += QLatin1String(label) + dec(value) + QLatin1Char('\n');
     }
     void stop(const Stopped &stopped)
@@ -512,6 +528,12 @@ public:
         print(QStringLiteral("r ") + dec(int64_t(r)) + QStringLiteral(" / ") + QStringLiteral("s ")
             + dec(int64_t(s)) + QLatin1Char('\n'));
 
+        // Mended: a negative n = p * q (p or q = -1) stops before the roots are combined; they
+        // were lifted by adding the negative n, which could wrap them into numbers that are no
+        // square roots.
+        if (int64_t(p) * int64_t(q) < 0)
+            throw Stopped {dec(int64_t(p)) + QStringLiteral(" * ") + dec(int64_t(q))
+                + QStringLiteral(" is negative")};
         // Mended: the roots are combined exactly (the products need up to 95 bits), then
         // reduced by the 32-bit n.
         const int32_t n = wrapMul(p, q); // exact here

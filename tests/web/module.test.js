@@ -115,6 +115,26 @@ test('field texts are read as the native program reads them', async () => {
   }
 });
 
+// explain() gives the steps that `modcalc --calc KEY ... --explain` prints after the press's lines.
+test('explain() gives the native program\'s explanation, step by step', async () => {
+  const modcalc = await modulePromise;
+  const presses = [['inverse', '7', '40', '', ''], ['RabinDecrypt', '23', '7', '11', ''],
+    ['primitiv', '2012970960', '2012970961', '', ''], ['pocklington', '3', '2', '', ''],
+    ['inverse', 'x', '5', '', ''], ['euler', '7', '', '', '']];
+  for (const [key, ...fields] of presses) {
+    const run = runNative(['--calc', key, ...fields, '--explain']);
+    const printed = run.stdout.slice(run.stdout.indexOf('Explanation:\n') + 13);
+    const steps = modcalc.explain(key, ...fields);
+    const expected = key === 'euler' ? '' :
+      steps.map(({label, text}) => `  ${label}: ${text}\n`).join('');
+    assert.equal(run.stdout.includes('Explanation:\n') ? printed : '', expected, key);
+    assert.equal(steps.length === 0, key === 'euler', key);
+  }
+  assert.deepEqual(modcalc.explain('inverse', '7', '40', '', '').find(({label}) =>
+    label === 'Check'), {label: 'Check',
+    text: '7 · 23 = 161 = 4 · 40 + 1: 23 is the inverse of 7 modulo 40.'});
+});
+
 test('algorithms() lists the algorithms of the native program, in its order', async () => {
   const modcalc = await modulePromise;
   // modcalc --help: "  key   caption, caption, caption, caption[ (remark)]" under "Algorithms".

@@ -132,7 +132,7 @@ const wrongValues = [7, null, undefined, {}, ['gcd'], Symbol('gcd'), 12n];
 const wrongPlaces = (valid, wrong = valid.map(() => wrongValues)) => valid.flatMap((_, place) =>
   wrong[place].map((value) => valid.map((arg, i) => (i === place ? value : arg))));
 const refusals = [
-  ...['calc', 'press'].flatMap((name) => [
+  ...['calc', 'press', 'explain'].flatMap((name) => [
     ...wrongPlaces(press).map((args) => [name, (m) => m[name](...args), TypeError]),
     [name, (m) => m[name](...press.slice(0, 4)), TypeError],
     [name, (m) => m[name](...press, ''), TypeError],
@@ -206,7 +206,7 @@ test('createModcalc() hands out the checked interface and nothing below it', asy
   const own = {};
   const modcalc = await createModcalc(own);
   assert.deepEqual(Object.keys(modcalc).sort(),
-    ['algorithms', 'calc', 'maxFieldLength', 'memory', 'press', 'session']);
+    ['algorithms', 'calc', 'explain', 'maxFieldLength', 'memory', 'press', 'session']);
   assert.deepEqual(Object.keys(modcalc.session).sort(), ['canUndoClear', 'clear', 'document',
     'history', 'keptText', 'press', 'pressAt', 'restore', 'text', 'undoClear']);
   // Nothing can be added to it or changed in it.
