@@ -19,6 +19,13 @@ double luminance(const QColor &colour)
         + 0.0722 * linear(colour.blueF());
 }
 
+// a moved towards b by t (0: a, 1: b).
+QColor mixed(const QColor &a, const QColor &b, double t)
+{
+    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t,
+        a.greenF() + (b.greenF() - a.greenF()) * t, a.blueF() + (b.blueF() - a.blueF()) * t);
+}
+
 } // namespace
 
 double contrast(const QColor &a, const QColor &b)
@@ -31,14 +38,36 @@ double contrast(const QColor &a, const QColor &b)
 QPalette palette(const QPalette &window)
 {
     QPalette field = window;
-    // The fields the keypad does not write into: dark grey on light grey.
-    field.setColor(QPalette::Disabled, QPalette::Text, QColor(0x33, 0x33, 0x33));
-    field.setColor(QPalette::Disabled, QPalette::Base, QColor(0xe4, 0xe4, 0xe4));
-    // The active one: black on white.
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        field.setColor(group, QPalette::Text, Qt::black);
-        field.setColor(group, QPalette::Base, Qt::white);
+    // The active field: the palette's own text on its own ground, light or dark; a pair that
+    // reads worse than 4.5:1 gives way to black on white or white on black.
+    QColor text = window.color(QPalette::Active, QPalette::Text);
+    QColor base = window.color(QPalette::Active, QPalette::Base);
+    if (contrast(text, base) < 4.5) {
+        const bool dark = base.lightnessF() < 0.5;
+        text = dark ? QColor(Qt::white) : QColor(Qt::black);
+        base = dark ? QColor(Qt::black) : QColor(Qt::white);
     }
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        field.setColor(group, QPalette::Text, text);
+        field.setColor(group, QPalette::Base, base);
+    }
+    // The fields the keypad does not write into: a ground moved towards the text until it
+    // stands apart from the active field's, the text softened as far as it stays at 4.5:1.
+    QColor grey = base;
+    for (int step = 1; step <= 40; ++step) {
+        grey = mixed(base, text, step * 0.01);
+        if (contrast(grey, base) >= 1.2)
+            break;
+    }
+    QColor greyText = text;
+    for (int step = 1; step <= 30; ++step) {
+        const QColor softer = mixed(text, grey, step * 0.01);
+        if (contrast(softer, grey) < 6.0)
+            break;
+        greyText = softer;
+    }
+    field.setColor(QPalette::Disabled, QPalette::Text, greyText);
+    field.setColor(QPalette::Disabled, QPalette::Base, grey);
     return field;
 }
 
