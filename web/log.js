@@ -65,17 +65,37 @@ class Log {
     return this.chunks[this.chunks.length - 1];
   }
 
-  // Off screen, a block is as tall as its lines unwrapped until it was once laid out.
+  // Off screen, a block is as tall as its lines unwrapped (and its heading) until it was once
+  // laid out.
   sized(chunk) {
-    chunk.node.style.containIntrinsicSize = `auto 0px auto ${chunk.lines * this.lineHeight}px`;
+    const lines = chunk.lines + ('heading' in chunk.node.dataset ? 1 : 0);
+    chunk.node.style.containIntrinsicSize = `auto 0px auto ${lines * this.lineHeight}px`;
     return chunk;
   }
 
-  // Text at the end of the log; earlier: an earlier session's lines, dimmed (page.css).
-  append(text, earlier = false) {
+  // Text at the end of the log; earlier: an earlier session's lines, dimmed (page.css);
+  // headings: [{line, text}], a press's summary over the line of the text it starts on (its
+  // block's own heading, drawn by page.css: it is no text of the log, and neither Copy nor a
+  // selection takes it).
+  append(text, earlier = false, headings = []) {
+    let rest = text;
+    let line = 0;
+    let heading = null;
+    for (const next of headings) {
+      const end = Log.after(rest, next.line - line);
+      this.appendPiece(rest.slice(0, end), earlier, heading);
+      rest = rest.slice(end);
+      line = next.line;
+      heading = next.text;
+    }
+    this.appendPiece(rest, earlier, heading);
+  }
+
+  // Text under heading (or null): a heading starts a block of its own.
+  appendPiece(text, earlier, heading) {
     let rest = text;
     const last = this.lastChunk();
-    if (last && last.lines < Log.linesPerChunk && last.earlier === earlier) {
+    if (heading === null && last && last.lines < Log.linesPerChunk && last.earlier === earlier) {
       const end = Log.after(rest, Log.linesPerChunk - last.lines);
       last.node.firstChild.appendData(rest.slice(0, end));
       last.lines += Log.lineBreaks(rest.slice(0, end));
@@ -88,6 +108,10 @@ class Log {
       const node = document.createElement('div');
       if (earlier)
         node.className = 'earlier';
+      if (heading !== null) {
+        node.dataset.heading = heading;
+        heading = null;
+      }
       node.appendChild(document.createTextNode(rest.slice(0, end)));
       const chunk = {node, lines: Log.lineBreaks(rest.slice(0, end)), earlier};
       this.chunks.push(this.sized(chunk));
@@ -109,6 +133,7 @@ class Log {
         n -= first.lines;
       } else {
         data.deleteData(0, end);
+        delete first.node.dataset.heading; // its press's first line went
         first.lines -= n;
         this.sized(first);
         n = 0;
@@ -161,13 +186,14 @@ class Log {
   }
 
   // The log's text in the place of what it held, its first earlierLines lines an earlier
-  // session's.
-  replace(text, earlierLines = 0) {
+  // session's, with the presses' headings.
+  replace(text, earlierLines = 0, headings = []) {
     this.view.firstElementChild.replaceChildren();
     this.chunks = [];
     const end = Log.after(text, earlierLines);
-    this.append(text.slice(0, end), true);
-    this.append(text.slice(end));
+    this.append(text.slice(0, end), true, headings.filter((h) => h.line < earlierLines));
+    this.append(text.slice(end), false, headings.filter((h) => h.line >= earlierLines)
+      .map((h) => ({line: h.line - earlierLines, text: h.text})));
   }
 
   showEnd() {

@@ -245,10 +245,12 @@ std::string announcement(const modcalc::Algorithm &pressed, const PageSession &p
 }
 
 // A press into the session, as the window presses: the bound applied first, the lines printed,
-// then the press's record. {text, end, droppedLines, droppedPresses, pressId, said}: its text,
-// how it ended, how many of the log's oldest lines the bound dropped before it, whether presses
-// went with them, the press's id (-1 when it left no record), and what a screen reader says of
-// it. An algorithm without a calculation leaves the session as it is, as on the window.
+// then the press's record. {text, end, droppedLines, droppedPresses, pressId, said, summary,
+// pressFrom}: its text, how it ended, how many of the log's oldest lines the bound dropped before
+// it, whether presses went with them, the press's id (-1 when it left no record), what a screen
+// reader says of it, its summary (the heading over it in the log) and the line of text it starts
+// on (after the log's own line over a longer press). An algorithm without a calculation leaves the
+// session as it is, as on the window.
 val sessionPress(int algorithm, std::uintptr_t fields, std::size_t l1, std::size_t l2,
     std::size_t l3, std::size_t l4)
 {
@@ -267,6 +269,11 @@ val sessionPress(int algorithm, std::uintptr_t fields, std::size_t l1, std::size
         result.set("droppedPresses", page.droppedPresses);
         result.set("pressId", page.pressId);
         result.set("said", jsText(announcement(pressed, page)));
+        // The heading over the press in the log, and the line of the text it goes above.
+        const modcalc::Session::Press *made = page.session.findPress(page.pressId);
+        result.set("summary", jsText(made ? made->summary : std::string()));
+        const long long lines = std::count(page.addedText.begin(), page.addedText.end(), '\n');
+        result.set("pressFrom", double(made ? std::max(0LL, lines - made->record.lineCount) : 0));
         return result;
     });
 }
@@ -369,6 +376,28 @@ val sessionText()
         for (const modcalc::Session::Stretch &stretch : pageSession().session.stretches())
             text += stretch.text;
         return jsText(text);
+    });
+}
+
+// The heading over each press the log holds: "<first line> <summary>\n" each, in order.
+val sessionHeadings()
+{
+    return guarded([] {
+        const modcalc::Session &session = pageSession().session;
+        std::string coded;
+        long long line = 0;
+        for (const modcalc::Session::Stretch &stretch : session.stretches()) {
+            if (stretch.pressId >= 0) {
+                if (const modcalc::Session::Press *press = session.findPress(stretch.pressId)) {
+                    coded += std::to_string(line);
+                    coded += ' ';
+                    coded += press->summary;
+                    coded += '\n';
+                }
+            }
+            line += stretch.lines;
+        }
+        return jsText(coded);
     });
 }
 
@@ -486,5 +515,6 @@ EMSCRIPTEN_BINDINGS(modcalc)
     emscripten::function("uncheckedKeptDocument", &keptDocument);
     emscripten::function("uncheckedControlNames", &controlNames);
     emscripten::function("uncheckedSessionEarlierLines", &sessionEarlierLines);
+    emscripten::function("uncheckedSessionHeadings", &sessionHeadings);
     emscripten::function("uncheckedMemory", &memory);
 }

@@ -25,12 +25,14 @@
 //
 // The session:
 //   press(key, f1, f2, f3, f4)  a press into the log, as the window presses: {text, end,
-//                               droppedLines, droppedPresses, pressId, said}: its text and end as
+//                               droppedLines, droppedPresses, pressId, said, summary,
+//                               pressFrom}: its text and end as
 //                               press() gives them; the log's oldest lines the bound dropped
 //                               before it (before a press, more than 30,000 lines drop to the
 //                               newest 20,000) and whether presses went with them; the press's
 //                               id, or -1 when it left no record; what a screen reader says of
-//                               it ("gcd of 3 and 101: 1"). An algorithm without a
+//                               it ("gcd of 3 and 101: 1"), its summary and the line of its text
+//                               the press starts on (the heading's place). An algorithm without a
 //                               calculation leaves the session as it is.
 //   history(from)               the history's rows [{pressId, text}], "21:20:03  inverse 7, 40
 //                               → 23", each group under a heading (pressId -1): an earlier
@@ -47,6 +49,8 @@
 //   undoClear()                 takes it back: {field, text}, or null when there is none
 //   text()                      the log's whole text
 //   earlierLines()              how many of its first lines an earlier session left
+//   headings()                  [{line, text}]: the heading over each press the log holds (its
+//                               summary, as its history row) and the line it goes above
 //   document(date)              the saved session's text, titled with date
 //   keptText()                  the log's newest 20,000 lines with the presses' records, as a
 //                               store keeps them
@@ -65,7 +69,7 @@
   const maxFieldLength = 1000;
   const maxKeyLength = 100;
   const maxDateLength = 100;
-  const maxKeptLength = 64 * 1024 * 1024;
+  const maxKeptLength = 256 * 1024 * 1024;
   // A text the module reads as "not a 32-bit integer" in the place of one too long to pass in.
   const tooLong = 'x';
   // The most the module's memory can hold (its addresses are 32-bit, its memory at most 2 GiB).
@@ -77,7 +81,7 @@
   const boundNames = ['Press', 'Algorithms', 'SessionPress', 'SessionHistory', 'SessionPressAt',
     'SessionClear', 'SessionUndoClear', 'SessionCanUndoClear', 'SessionText', 'SessionDocument',
     'SessionKeptText', 'SessionRestore', 'SessionTakeStored', 'KeptDocument', 'ControlNames',
-    'SessionEarlierLines', 'Memory'];
+    'SessionEarlierLines', 'SessionHeadings', 'Memory'];
   // Registered by the module's constructors, which run before this (addOnInit puts each callback
   // before those already waiting, and the constructors come once the WebAssembly is compiled).
   addOnInit(() => {
@@ -208,6 +212,17 @@
     },
     'earlierLines'() {
       return answered(bound.SessionEarlierLines());
+    },
+    'headings'() {
+      const coded = answered(bound.SessionHeadings());
+      const headings = [];
+      for (let at = 0; at < coded.length;) {
+        const space = coded.indexOf(' ', at);
+        const end = coded.indexOf('\n', space);
+        headings.push({line: Number(coded.slice(at, space)), text: coded.slice(space + 1, end)});
+        at = end + 1;
+      }
+      return headings;
     },
     'document'(date) {
       checkString(date, 'session.document: date', maxDateLength);

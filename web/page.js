@@ -48,7 +48,8 @@ class Page {
 
   // The log and the history anew from the session.
   showSession() {
-    this.log.replace(this.session().text(), this.session().earlierLines());
+    this.log.replace(this.session().text(), this.session().earlierLines(),
+      this.session().headings());
     this.log.showEnd();
     this.history.show(this.session().history());
     this.undoButton.disabled = !this.canUndoClear();
@@ -94,7 +95,8 @@ class Page {
     if (press.pressId >= 0)
       this.store.pressed();
     this.log.drop(press.droppedLines);
-    this.log.append(press.text);
+    this.log.append(press.text, false,
+      press.pressId >= 0 ? [{line: press.pressFrom, text: press.summary}] : []);
     if (press.droppedPresses)
       this.history.show(this.session().history());
     else if (press.pressId >= 0)

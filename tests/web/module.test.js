@@ -181,6 +181,11 @@ test('session presses print as press() does, and make the history rows', async (
   assert.deepEqual(masked(rows), ['This session', 'TT:TT:TT  inverse 7, 40 → 23',
     'TT:TT:TT  power 1, 3, -2, 7 → Error', 'TT:TT:TT  gcd (empty), 18 → 18']);
   assert.deepEqual(rows.map((row) => row.pressId), [-1, ...ids]);
+  // The heading over each press in the log: its summary, at its first line.
+  const inverseCount = lineCount(modcalc.calc('inverse', '7', '40', '', ''));
+  assert.deepEqual(session.headings(), [{line: 0, text: 'inverse 7, 40 → 23'},
+    {line: inverseCount, text: 'power 1, 3, -2, 7 → Error'},
+    {line: inverseCount + 1, text: 'gcd (empty), 18 → 18'}]);
   // From a press on: its row alone, its heading shown above already.
   assert.deepEqual(session.history(ids[2]), [rows[3]]);
 
@@ -196,7 +201,8 @@ test('session presses print as press() does, and make the history rows', async (
 
   // An algorithm without a calculation leaves the session as it is.
   assert.deepEqual(session.press('euler', '5', '', '', ''),
-    {text: '', end: 'none', droppedLines: 0, droppedPresses: false, pressId: -1, said: 'euler'});
+    {text: '', end: 'none', droppedLines: 0, droppedPresses: false, pressId: -1, said: 'euler',
+      summary: '', pressFrom: 0});
   assert.equal(session.history().length, rows.length);
 
   // The saved document: each press under its header, with its lines, a blank line between
@@ -282,6 +288,8 @@ test('the log never holds more than its bound: a longer press shows its newest l
   // a line of the log's own.
   const trace = session.press(...capped);
   assert.equal(trace.text, said + shown);
+  // Its heading goes over its first line shown, under the log's own line.
+  assert.deepEqual([trace.pressFrom, trace.summary], [1, 'primitiv 536870912, 1073741824 → Error']);
   assert.deepEqual([trace.droppedLines, trace.droppedPresses], [1, true]);
   // The press whose lines went keeps its row, which says where they are.
   assert.deepEqual(session.pressAt(first.pressId).fields, ['12', '18']);

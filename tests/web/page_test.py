@@ -490,6 +490,11 @@ class PageTest(unittest.TestCase):
         before = self.session_state()
         self.assertEqual(self.history_rows(), ["This session", "TT:TT:TT  inverse 7, 40 → 23",
                                                "TT:TT:TT  power 1, 3, -2, 7 → Error"])
+        # Each press under its heading, the summary its history row shows, drawn and not text.
+        headings = ("return [...document.querySelectorAll('#output [data-heading]')]"
+                    ".map((block) => block.dataset.heading)")
+        self.assertEqual(self.driver.execute_script(headings),
+                         ["inverse 7, 40 → 23", "power 1, 3, -2, 7 → Error"])
         # The storage holds the journal's own text: each press's record line before its lines.
         self.wait_stored()
         kept = self.stored_text()
@@ -508,6 +513,8 @@ class PageTest(unittest.TestCase):
             "return [...document.querySelectorAll('#output .earlier')]"
             ".map((block) => block.textContent).join('')"), before["log"])
         self.assertEqual(self.element("calcButton").text, first)
+        self.assertEqual(self.driver.execute_script(headings),
+                         ["inverse 7, 40 → 23", "power 1, 3, -2, 7 → Error"])
         self.press("gcd", ["1", "3"])
         self.assertTrue(self.log().endswith("Error: negative exponent\n1\n"))
         self.assertEqual(self.history_rows(),
@@ -1160,6 +1167,11 @@ class PageTest(unittest.TestCase):
             self.assertTrue(controlled, "no service worker took the page over in three loads")
             errors = self.driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})
             self.assertEqual(errors.get("installabilityErrors"), [])
+            # The worker's cache is named by the build, and is the only one.
+            names = self.driver.execute_async_script(
+                "const done = arguments[0]; caches.keys().then(done, () => done(null));")
+            self.assertEqual(len(names), 1, names)
+            self.assertRegex(names[0], "^modcalc-[0-9a-f]{16}$")
             self.press("inverse", ["7", "40"])
             log = self.log()
         finally:

@@ -208,7 +208,7 @@ test('createModcalc() hands out the checked interface and nothing below it', asy
   assert.deepEqual(Object.keys(modcalc).sort(),
     ['algorithms', 'calc', 'controlNames', 'maxFieldLength', 'memory', 'press', 'session']);
   assert.deepEqual(Object.keys(modcalc.session).sort(), ['canUndoClear', 'clear', 'document',
-    'earlierLines', 'history', 'keptDocument', 'keptText', 'press', 'pressAt', 'restore',
+    'earlierLines', 'headings', 'history', 'keptDocument', 'keptText', 'press', 'pressAt', 'restore',
     'takeStored', 'text', 'undoClear']);
   // Nothing can be added to it or changed in it.
   assert.ok(Object.isFrozen(modcalc) && Object.isFrozen(modcalc.session));
