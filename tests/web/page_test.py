@@ -790,12 +790,20 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.session_state(), before)
         self.assertEqual(self.history_rows(), rows)
         self.assertFalse(self.element("undoButton").is_enabled())
-        self.open_page(kept=True)  # what undo brought back is kept
-        self.assertEqual(self.session_state(), before)
-        # Ctrl+Z does it too; after "c" and a calculation there is nothing to undo.
+        self.open_page(kept=True)  # what undo brought back is kept; the fields start anew
+        self.assertEqual((self.log(), self.history()), (before["log"], before["history"]))
+        # Ctrl+Z does it too, also after a reload; after "c" and a calculation there is nothing
+        # to undo.
+        self.select("inverse")
+        self.type_keys(Keys.ESCAPE + "7")
+        self.click("forwardButton")
+        self.type_keys("40")
+        self.click("forwardButton", "pushButton_9")  # field 3 holds 9
         self.click("clearButton")
+        self.assertEqual((self.log(), self.history()), ("", []))
         self.chord(Keys.CONTROL, "z")
-        self.assertEqual(self.log(), before["log"])
+        self.assertEqual((self.log(), self.history()), (before["log"], before["history"]))
+        self.assertEqual(self.fields()[:3], ["7", "40", "9"])
         self.click("clearButton", "calcButton")
         self.assertFalse(self.element("undoButton").is_enabled())
         self.chord(Keys.CONTROL, "z")
@@ -934,10 +942,11 @@ class PageTest(unittest.TestCase):
         self.type_keys("12" + Keys.TAB + "18")
         self.select("gcd")
         self.assertEqual(self.fields(), ["12", "18", "", ""])
-        # Reloaded, the active field the page kept has it.
-        self.open_page(kept=True)
-        self.assertEqual((self.enabled_fields(), self.focused()), ([2], "lineEdit_2"))
         self.type_keys(Keys.RETURN)
+        self.assertEqual(self.log(), "6\n")
+        # Reloaded, the fields start anew (as on every face), field 1 active with the focus.
+        self.open_page(kept=True)
+        self.assertEqual((self.enabled_fields(), self.focused()), ([1], "lineEdit_1"))
         self.assertEqual(self.log(), "6\n")
 
     def algorithm_list(self):
