@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, then builds dist/web/: the calculations compiled to WebAssembly with
-# emscripten (modcalc.js, the .wasm embedded in it) and the page around them (index.html, page.js,
-# page.css, and for a page served over http(s) the manifest, icon and service worker that make it
-# an installable app that works offline). The folder works opened straight from disk or from any
+# emscripten (modcalc.js, the .wasm embedded in it) and the page around them (index.html, the
+# page's scripts, page.css, and for a page served over http(s) the manifest, icon and service
+# worker that make it an installable app that works offline). The folder works opened straight from disk or from any
 # static host.
 set -euo pipefail
 cd "$(dirname "$0")/.."
