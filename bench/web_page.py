@@ -98,7 +98,7 @@ def main():
             medians = {folder: statistics.median(values) for folder, values in times.items()}
             print(f"press (gcd 12, 18), ms: new {medians[new]:.3f}, old {medians[old]:.3f}, "
                   f"new/old {medians[new] / medians[old]:.2f}")
-            for folder in (new, old):
+            for folder in (new, old) if reload_presses > 0 else ():
                 shown, lines = reload_time(driver, folder, reload_presses)
                 print(f"reload with {reload_presses} presses kept, {folder}: {shown:.2f} s to a "
                       f"page with {lines} lines")

@@ -4,8 +4,9 @@
 // so that a reload shows the session as the window's restart does and Save writes all of it.
 // (See log.js for how the page's scripts load.)
 //  - One object store, "journal": each press is one entry, key [session, n], written in a
-//    transaction of its own that is begun before the press shows; "state" says which session is
-//    the current one and how many characters each kept session holds.
+//    transaction begun before the press shows (right after the press's own code, off its path;
+//    presses one script makes in a row share one); "state" says which session is the current one
+//    and how many characters each kept session holds.
 //  - "c" starts a new session; its undo goes back to the one before. The oldest sessions go once
 //    all of them hold more than byteBound characters; the current one and the one before it
 //    always stay.
@@ -40,6 +41,7 @@ class JournalStore {
     this.next = 0; // the key number of the current session's next entry
     this.previousNext = 0;
     this.held = new Map(); // JSON of a key → [key, text] not written yet
+    this.scheduled = false; // a write waits for the running script to end
   }
 
   // Opens the storage and reads the current session's text ('' for none); never fails.
@@ -71,6 +73,7 @@ class JournalStore {
     }
     if (previous !== null) {
       this.append(previous);
+      this.write(); // now, to forget the old keys only once it is written
       if (this.database)
         this.written().then(() => this.forgetPrevious(), () => {});
     }
@@ -127,7 +130,9 @@ class JournalStore {
   }
 
   // A press's text (what the session handed its store) at the end of the current session: into
-  // the storage in a transaction begun now, with whatever is still held before it.
+  // the storage in a transaction begun once the press's own code is done, before the page shows
+  // it (a microtask), with whatever is still held before it. Presses made by one script in a row
+  // share a transaction.
   append(text) {
     if (text === '')
       return;
@@ -136,7 +141,14 @@ class JournalStore {
     this.state.sizes[this.state.current] = (this.state.sizes[this.state.current] || 0) +
       text.length;
     this.held.set(JSON.stringify(key), [key, text]);
-    this.write();
+    if (!this.scheduled) {
+      this.scheduled = true;
+      queueMicrotask(() => {
+        this.scheduled = false;
+        if (this.held.size > 0)
+          this.write();
+      });
+    }
   }
 
   // Everything held, and the state, in one transaction.
