@@ -51,21 +51,14 @@ QPalette palette(const QPalette &window)
         field.setColor(group, QPalette::Text, text);
         field.setColor(group, QPalette::Base, base);
     }
-    // The fields the keypad does not write into: a ground moved towards the text until it
-    // stands apart from the active field's, the text softened as far as it stays at 4.5:1.
-    QColor grey = base;
-    for (int step = 1; step <= 40; ++step) {
-        grey = mixed(base, text, step * 0.01);
-        if (contrast(grey, base) >= 1.2)
-            break;
-    }
-    QColor greyText = text;
-    for (int step = 1; step <= 30; ++step) {
-        const QColor softer = mixed(text, grey, step * 0.01);
-        if (contrast(softer, grey) < 6.0)
-            break;
-        greyText = softer;
-    }
+    // The fields the keypad does not write into: a ground moved a tenth of the way towards the
+    // text, the text a fifth of the way towards the ground (black on white gives the hand-held's
+    // dark grey on light grey, #333333 on #e4e4e4), the text moved back should a palette's pair
+    // read worse than 4.5:1 so.
+    const QColor grey = mixed(base, text, 27.0 / 255);
+    QColor greyText = mixed(text, base, 51.0 / 255);
+    for (int step = 1; step <= 20 && contrast(greyText, grey) < 4.5; ++step)
+        greyText = mixed(greyText, text, 0.25);
     field.setColor(QPalette::Disabled, QPalette::Text, greyText);
     field.setColor(QPalette::Disabled, QPalette::Base, grey);
     return field;
