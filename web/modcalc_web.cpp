@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "accessiblenames.h"
 #include "catalogue.h"
 #include "explain.h"
 #include "logreader.h"
@@ -150,6 +151,13 @@ val algorithms()
             entry.set("captions", captions);
             entry.set("fieldsRead", algorithm.fieldsRead);
             entry.set("firstFieldPreset", jsText(algorithm.firstFieldPreset));
+            // What a screen reader says, as on the window (accessiblenames.h).
+            entry.set("calculateName", jsText(modcalc::calculateName(algorithm.key)));
+            val fieldNames = val::array();
+            for (size_t i = 0; i < algorithm.captions.size(); ++i)
+                fieldNames.call<void>(
+                    "push", jsText(modcalc::fieldName(int(i) + 1, algorithm.captions[i])));
+            entry.set("fieldNames", fieldNames);
             list.call<void>("push", entry);
         }
         return list;
@@ -158,12 +166,40 @@ val algorithms()
 
 // --- the page's session --------------------------------------------------------------------
 
+// The session's store on the page: what the journal would write, in its own format (record
+// lines before each press's lines, a restart's line before the first of a new run), gathered
+// here until the page takes it (sessionTakeStored) into the browser's storage, in one
+// transaction per press. "c" and its undo are the page's to do there: the page's storage answers
+// later, and a refusal is said by the page's notice, as the window's says the journal's.
+class PageStore final : public modcalc::SessionStore
+{
+public:
+    void storeText(std::string_view text) override { pending += text; }
+    void storePress(const modcalc::PressRecord &record, std::string_view lines) override
+    {
+        pending += modcalc::recordLine(record);
+        pending += lines;
+    }
+    void storeRestart(const modcalc::LocalTime &started) override
+    {
+        pending += modcalc::restartLine(started);
+    }
+    bool startOver() override { return true; }
+    bool undoStartOver() override { return true; }
+
+    std::string pending;
+};
+
 // The module's one session, as the page has one log, with what the last press did to it: the
 // page does the same to its view of the log.
 class PageSession final : public modcalc::Session::Observer
 {
 public:
-    PageSession() { session.addObserver(this); }
+    PageSession()
+    {
+        session.addObserver(this);
+        session.setStore(&store);
+    }
     ~PageSession() override { session.removeObserver(this); }
     PageSession(const PageSession &) = delete;
     PageSession &operator=(const PageSession &) = delete;
@@ -189,6 +225,7 @@ public:
     }
     void reset() override { }
 
+    PageStore store;
     modcalc::Session session;
     long long droppedLines = 0;
     bool droppedPresses = false;
@@ -202,11 +239,29 @@ PageSession &pageSession()
     return page;
 }
 
+// What a screen reader says for the press just made: what it calculated and its last line.
+std::string announcement(const modcalc::Algorithm &pressed, const PageSession &page)
+{
+    const std::string_view text = page.addedText;
+    std::string_view last
+        = text.substr(0, text.empty() || text.back() != '\n' ? text.size() : text.size() - 1);
+    const size_t lineStart = last.rfind('\n');
+    if (lineStart != std::string_view::npos)
+        last.remove_prefix(lineStart + 1);
+    if (const modcalc::Session::Press *press = page.session.findPress(page.pressId))
+        return modcalc::pressAnnouncement(press->record.press, last);
+    modcalc::SessionPress bare;
+    bare.key = pressed.key;
+    return modcalc::pressAnnouncement(bare, last);
+}
+
 // A press into the session, as the window presses: the bound applied first, the lines printed,
-// then the press's record. {text, end, droppedLines, droppedPresses, pressId}: its text, how it
-// ended, how many of the log's oldest lines the bound dropped before it, whether presses went
-// with them, and the press's id (-1 when it left no record). An algorithm without a calculation
-// leaves the session as it is, as on the window.
+// then the press's record. {text, end, droppedLines, droppedPresses, pressId, said, summary,
+// pressFrom}: its text, how it ended, how many of the log's oldest lines the bound dropped before
+// it, whether presses went with them, the press's id (-1 when it left no record), what a screen
+// reader says of it, its summary (the heading over it in the log) and the line of text it starts
+// on (after the log's own line over a longer press). An algorithm without a calculation leaves the
+// session as it is, as on the window.
 val sessionPress(int algorithm, std::uintptr_t fields, std::size_t l1, std::size_t l2,
     std::size_t l3, std::size_t l4)
 {
@@ -224,6 +279,12 @@ val sessionPress(int algorithm, std::uintptr_t fields, std::size_t l1, std::size
         result.set("droppedLines", double(page.droppedLines));
         result.set("droppedPresses", page.droppedPresses);
         result.set("pressId", page.pressId);
+        result.set("said", jsText(announcement(pressed, page)));
+        // The heading over the press in the log, and the line of the text it goes above.
+        const modcalc::Session::Press *made = page.session.findPress(page.pressId);
+        result.set("summary", jsText(made ? made->summary : std::string()));
+        const long long lines = std::count(page.addedText.begin(), page.addedText.end(), '\n');
+        result.set("pressFrom", double(made ? std::max(0LL, lines - made->record.lineCount) : 0));
         return result;
     });
 }
@@ -258,8 +319,9 @@ val sessionHistory(int from)
     });
 }
 
-// The press with this id: {key, fields: [the texts it read], firstLine, lines}, where its lines
-// are in the log; null when the log no longer holds it.
+// The press with this id: {key, fields: [the texts it read], firstLine, lines, summary,
+// elsewhere}, where its lines are in the log (firstLine -1 when they have left it, and
+// elsewhere says where they are); null when the history no longer has it.
 val sessionPressAt(int id)
 {
     return guarded([&] {
@@ -267,9 +329,9 @@ val sessionPressAt(int id)
         const modcalc::Session::Press *press = session.findPress(id);
         if (!press)
             return val::null();
-        long long firstLine = 0;
+        long long firstLine = press->inLog ? 0 : -1;
         for (const modcalc::Session::Stretch &stretch : session.stretches()) {
-            if (stretch.pressId == id)
+            if (!press->inLog || stretch.pressId == id)
                 break;
             firstLine += stretch.lines;
         }
@@ -281,6 +343,9 @@ val sessionPressAt(int id)
         result.set("fields", fields);
         result.set("firstLine", double(firstLine));
         result.set("lines", press->record.lineCount);
+        result.set("summary", jsText(press->summary));
+        result.set(
+            "elsewhere", press->inLog ? val::null() : jsText(modcalc::pressElsewhereText(true)));
         return result;
     });
 }
@@ -325,6 +390,42 @@ val sessionText()
     });
 }
 
+// The heading over each press the log holds: "<first line> <summary>\n" each, in order.
+val sessionHeadings()
+{
+    return guarded([] {
+        const modcalc::Session &session = pageSession().session;
+        std::string coded;
+        long long line = 0;
+        for (const modcalc::Session::Stretch &stretch : session.stretches()) {
+            if (stretch.pressId >= 0) {
+                if (const modcalc::Session::Press *press = session.findPress(stretch.pressId)) {
+                    coded += std::to_string(line);
+                    coded += ' ';
+                    coded += press->summary;
+                    coded += '\n';
+                }
+            }
+            line += stretch.lines;
+        }
+        return jsText(coded);
+    });
+}
+
+// How many of the log's first lines an earlier session left (restored), for the view to dim.
+val sessionEarlierLines()
+{
+    return guarded([] {
+        long long lines = 0;
+        for (const modcalc::Session::Stretch &stretch : pageSession().session.stretches()) {
+            if (!stretch.earlier)
+                break;
+            lines += stretch.lines;
+        }
+        return val(double(lines));
+    });
+}
+
 // The saved document titled with the date written at address.
 val sessionDocument(std::uintptr_t date, std::size_t length)
 {
@@ -338,15 +439,57 @@ val sessionKeptText()
         [] { return jsText(pageSession().session.keptText(modcalc::Session::keptLines)); });
 }
 
-// The session a store kept (sessionKeptText), written at address, in the place of this one: its
-// presses are an earlier session's.
+// The session a store kept (what sessionTakeStored gave, or sessionKeptText), written at
+// address, in the place of this one: its presses are an earlier session's, the log its newest
+// lines, the history every press.
 val sessionRestore(std::uintptr_t kept, std::size_t length)
 {
     return guarded([&] {
-        pageSession().session.restore(
-            modcalc::readLog(textAt(kept, length), modcalc::Session::keptLines),
-            modcalc::localNow());
+        std::vector<modcalc::PressRecord> before;
+        modcalc::SegmentedLog log
+            = modcalc::readLog(textAt(kept, length), modcalc::Session::keptLines, &before);
+        pageSession().session.restore(std::move(log), modcalc::localNow(), std::move(before));
+        pageSession().store.pending.clear();
         return val::undefined();
+    });
+}
+
+// What the session handed its store since the last call, in the journal's format, for the
+// page's storage.
+val sessionTakeStored()
+{
+    return guarded([] {
+        std::string &pending = pageSession().store.pending;
+        const val text = jsText(pending);
+        pending.clear();
+        return text;
+    });
+}
+
+// The saved document, titled with the date written at address, of a kept session's whole text
+// written right after it (the page's storage, as the window's save reads the journal).
+val keptDocument(std::uintptr_t address, std::size_t dateLength, std::size_t keptLength)
+{
+    return guarded([&] {
+        return jsText(modcalc::keptDocument(
+            textAt(address + dateLength, keptLength), textAt(address, dateLength)));
+    });
+}
+
+// The controls' names and descriptions, as the window names its own: [{id, name,
+// description}].
+val controlNames()
+{
+    return guarded([] {
+        val list = val::array();
+        for (const modcalc::ControlName &control : modcalc::controlNames()) {
+            val entry = val::object();
+            entry.set("id", jsText(control.id));
+            entry.set("name", jsText(control.name));
+            entry.set("description", jsText(control.description));
+            list.call<void>("push", entry);
+        }
+        return list;
     });
 }
 
@@ -380,5 +523,10 @@ EMSCRIPTEN_BINDINGS(modcalc)
     emscripten::function("uncheckedSessionDocument", &sessionDocument);
     emscripten::function("uncheckedSessionKeptText", &sessionKeptText);
     emscripten::function("uncheckedSessionRestore", &sessionRestore);
+    emscripten::function("uncheckedSessionTakeStored", &sessionTakeStored);
+    emscripten::function("uncheckedKeptDocument", &keptDocument);
+    emscripten::function("uncheckedControlNames", &controlNames);
+    emscripten::function("uncheckedSessionEarlierLines", &sessionEarlierLines);
+    emscripten::function("uncheckedSessionHeadings", &sessionHeadings);
     emscripten::function("uncheckedMemory", &memory);
 }

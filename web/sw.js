@@ -5,17 +5,22 @@
 // answer when it fails.
 'use strict';
 
-const cacheName = 'modcalc';
-const files = ['index.html', 'page.js', 'page.css', 'modcalc.js', 'manifest.webmanifest',
-  'icon.svg'];
+// scripts/web.sh writes the build's digest into the name.
+const cacheName = 'modcalc-@BUILD@';
+const files = ['index.html', 'log.js', 'history.js', 'face.js', 'store.js', 'page.js', 'page.css',
+  'modcalc.js', 'manifest.webmanifest', 'icon.svg'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(cacheName).then((cache) => cache.addAll(files))
     .then(() => self.skipWaiting()));
 });
 
+// The caches of other builds go.
 self.addEventListener('activate', (event) => {
-  event.waitUntil(self.clients.claim());
+  event.waitUntil(caches.keys()
+    .then((names) => Promise.all(names.filter((name) => name !== cacheName)
+      .map((name) => caches.delete(name))))
+    .then(() => self.clients.claim()));
 });
 
 self.addEventListener('fetch', (event) => {

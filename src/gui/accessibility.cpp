@@ -6,6 +6,9 @@
 #include "form.h"
 
 #include <array>
+#include <string_view>
+
+#include "accessiblenames.h"
 
 namespace accessibility {
 
@@ -19,33 +22,39 @@ void describe(QWidget *widget, const QString &name, const QString &description, 
 
 namespace {
 
+QString qtText(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), int(text.size()));
+}
+
 } // namespace
+
+void describeNamed(QWidget *widget, std::string_view id, Tooltips tooltips)
+{
+    for (const modcalc::ControlName &control : modcalc::controlNames()) {
+        if (control.id == id) {
+            describe(widget, qtText(control.name), qtText(control.description), tooltips);
+            return;
+        }
+    }
+}
 
 void describeControls(Ui_MainWindow &ui, Tooltips tooltips)
 {
-    describe(ui.clearButton, QStringLiteral("Clear"),
-        QStringLiteral("Clears the active field and the log (Ctrl+Z right after brings both back; "
-                       "Escape clears the field alone)"),
-        tooltips);
-    describe(ui.forwardButton, QStringLiteral("Next field"),
-        QStringLiteral("Moves to the next input field, round all four (Tab: the next one the "
-                       "algorithm reads)"),
-        tooltips);
-    describe(ui.nextAlgoButton, QStringLiteral("Next algorithm"),
-        QStringLiteral("Selects the next algorithm (Ctrl+Down; Ctrl+Up the one before)"), tooltips);
-    describe(ui.button_quit, QStringLiteral("Quit"), QStringLiteral("Quits modcalc"), tooltips);
+    // The names every face takes from the session's table (accessiblenames.h).
+    describeNamed(ui.clearButton, "clearButton", tooltips);
+    describeNamed(ui.forwardButton, "forwardButton", tooltips);
+    describeNamed(ui.nextAlgoButton, "nextAlgoButton", tooltips);
+    describeNamed(ui.button_quit, "button_quit", tooltips);
     for (QPushButton *digit : form::digitButtons(ui))
         describe(digit, digit->text(),
             QStringLiteral("Types %1 into the active field").arg(digit->text()), tooltips);
-    describe(ui.output, QStringLiteral("Log"),
-        QStringLiteral("The lines of every calculation; Ctrl+S saves them, Ctrl+H shows or hides "
-                       "the history of presses"),
-        tooltips);
+    describeNamed(ui.output, "output", tooltips);
 }
 
 void describeAlgorithm(Ui_MainWindow &ui, const QString &key, Tooltips tooltips)
 {
-    describe(ui.calcButton, QStringLiteral("Calculate %1").arg(key),
+    describe(ui.calcButton, qtText(modcalc::calculateName(key.toStdString())),
         QStringLiteral("Runs %1 on the fields (Return)").arg(key), tooltips);
     const std::array<QLineEdit *, 4> fields = form::fields(ui);
     const std::array<QLabel *, 4> captions = form::captions(ui);
@@ -56,10 +65,8 @@ void describeAlgorithm(Ui_MainWindow &ui, const QString &key, Tooltips tooltips)
         const QString description = caption == QLatin1String("x")
             ? QStringLiteral("Field %1: not read by %2").arg(i + 1).arg(key)
             : QStringLiteral("Field %1 of %2: %3").arg(i + 1).arg(key, caption);
-        describe(field,
-            caption == QLatin1String("x") ? QStringLiteral("Field %1, not used").arg(i + 1)
-                                          : caption,
-            description, tooltips);
+        describe(field, qtText(modcalc::fieldName(int(i) + 1, caption.toStdString())), description,
+            tooltips);
     }
 }
 

@@ -70,10 +70,7 @@ DesktopWindow::DesktopWindow(QMainWindow *window, QWidget *form)
     for (const modcalc::Algorithm &algorithm : modcalc::catalogue())
         m_algorithms->addItem(QString::fromUtf8(algorithm.key.data(), int(algorithm.key.size())));
     m_algorithms->setMaxVisibleItems(m_algorithms->count());
-    accessibility::describe(m_algorithms, QStringLiteral("Algorithm"),
-        QStringLiteral("Chooses the algorithm that calculate runs from all of them (n, Ctrl+Down "
-                       "and Ctrl+Up step through the same list)"),
-        accessibility::Tooltips::Shown);
+    accessibility::describeNamed(m_algorithms, "algorithmList", accessibility::Tooltips::Shown);
     m_scaled->place(m_algorithms, {{190, 3}, {280, 4}, 70, 91});
     connect(m_algorithms, QOverload<int>::of(&QComboBox::activated), this,
         &DesktopWindow::algorithmChosen);

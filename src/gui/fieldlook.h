@@ -2,8 +2,9 @@
 #pragma once
 
 // How the four input fields are drawn. Only the active field is enabled (the keypad writes into
-// it alone), yet the others hold numbers the calculation reads: they keep dark text on a grey
-// ground, and the active field stands out from them in black on white.
+// it alone), yet the others hold numbers the calculation reads: they keep readable text on a
+// grey ground, and the active field stands out from them. Every colour comes from the window's
+// palette (its Text and Base), light or dark, each text at 4.5:1 or better on its ground.
 
 #include <QColor>
 #include <QPalette>

@@ -52,8 +52,16 @@ QVariant PressHistory::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-    case Qt::ToolTipRole: // the whole row, where it is too long for the panel
         return qtText(row.text);
+    case Qt::ToolTipRole: // the whole row, where it is too long for the panel
+    case Qt::AccessibleDescriptionRole: {
+        // A press whose lines left the log says where they are.
+        const modcalc::Session::Press *press
+            = m_session && row.pressId >= 0 ? m_session->findPress(row.pressId) : nullptr;
+        if (press && !press->inLog)
+            return qtText(row.text + "\n" + modcalc::pressElsewhereText(m_session->hasStore()));
+        return role == Qt::ToolTipRole ? qtText(row.text) : QVariant();
+    }
     case PressIdRole:
         return row.pressId;
     case Qt::FontRole:

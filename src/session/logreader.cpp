@@ -102,7 +102,7 @@ void LogSegmenter::flush()
     m_count = 0;
 }
 
-SegmentedLog readLog(std::string_view text, int maxLines)
+SegmentedLog readLog(std::string_view text, int maxLines, std::vector<PressRecord> *before)
 {
     struct Segment
     {
@@ -141,6 +141,17 @@ SegmentedLog readLog(std::string_view text, int maxLines)
         if (skip > 0) {
             if (segment.count <= skip) {
                 skip -= segment.count;
+                if (before && segment.record) {
+                    // With its last line, which the history's row shows as its result.
+                    std::string_view last = segment.lines;
+                    if (!last.empty() && last.back() == '\n')
+                        last.remove_suffix(1);
+                    const size_t lineStart = last.rfind('\n');
+                    if (lineStart != std::string_view::npos)
+                        last.remove_prefix(lineStart + 1);
+                    segment.record->press.lines = std::string(last) + '\n';
+                    before->push_back(std::move(*segment.record));
+                }
                 continue;
             }
             lines.remove_prefix(afterLines(lines, skip));
@@ -154,6 +165,23 @@ SegmentedLog readLog(std::string_view text, int maxLines)
             {std::move(segment.record), segment.count, std::move(segment.restarted)});
     }
     return log;
+}
+
+std::string keptDocument(std::string_view text, std::string_view date)
+{
+    SessionDocumentWriter writer(date);
+    std::string document = writer.title();
+    LogSegmenter segmenter([&](const PressRecord *record, std::string_view lines,
+                               int) { document += writer.part(documentEntry(record, lines)); },
+        [&](const LocalTime &started) { document += writer.part(SessionRestart {started}); });
+    forEachLine(text, [&](std::string_view line) {
+        if (line.size() > size_t(maxRecordBytes))
+            segmenter.unreadable();
+        else
+            segmenter.line(line);
+    });
+    segmenter.finish();
+    return document;
 }
 
 } // namespace modcalc

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pressrecord.h"
 
@@ -82,7 +83,13 @@ SessionEntry documentEntry(const PressRecord *record, std::string_view lines);
 
 // A kept log's text read whole: its newest maxLines lines, cut into presses and stretches. A
 // press cut by maxLines keeps the lines that remain, and its record says so. A restart marks the
-// stretch after it, if that stretch has lines among those kept.
-SegmentedLog readLog(std::string_view text, int maxLines);
+// stretch after it, if that stretch has lines among those kept. before (if given) receives the
+// records of the presses left out whole, oldest first, each with its last line in press.lines.
+SegmentedLog readLog(
+    std::string_view text, int maxLines, std::vector<PressRecord> *before = nullptr);
+
+// The saved document (sessiondocument.h) titled with date of a kept log's whole text, read as
+// the journal reads its files for its save: a line longer than maxRecordBytes is unreadable.
+std::string keptDocument(std::string_view text, std::string_view date);
 
 } // namespace modcalc

@@ -63,13 +63,20 @@ void Session::removeObserver(Observer *observer)
     std::erase(m_observers, observer);
 }
 
-void Session::restore(SegmentedLog earlier, const LocalTime &started)
+void Session::restore(
+    SegmentedLog earlier, const LocalTime &started, std::vector<PressRecord> before)
 {
     m_stretches.clear();
     m_presses.clear();
     m_lineBreaks = 0;
     m_cleared.reset();
     m_restart.reset();
+    for (PressRecord &record : before) {
+        const std::string last = std::move(record.press.lines);
+        makePress(std::move(record), last, true);
+        m_presses.back().inLog = false;
+    }
+    boundHistory();
     const std::string_view text = earlier.text;
     size_t at = 0;
     const auto take = [&](int lines) {
@@ -276,13 +283,28 @@ void Session::dropOldest(long long lines)
         m_lineBreaks -= left;
         left = 0;
     }
+    // The presses whose first line went stay in the history, their lines in the store and the
+    // saved document.
     if (lastDropped >= 0) {
-        const auto kept = std::find_if(m_presses.begin(), m_presses.end(),
-            [lastDropped](const Press &press) { return press.id > lastDropped; });
-        m_presses.erase(m_presses.begin(), kept);
+        for (Press &press : m_presses) {
+            if (press.id > lastDropped)
+                break;
+            press.inLog = false;
+        }
+        boundHistory();
     }
     for (Observer *observer : m_observers)
         observer->dropped(int(lines - left), lastDropped);
+}
+
+// At most historyLimit presses out of the log: the oldest go.
+void Session::boundHistory()
+{
+    const auto inLog = std::find_if(
+        m_presses.begin(), m_presses.end(), [](const Press &press) { return press.inLog; });
+    const long long out = inLog - m_presses.begin();
+    if (out > historyLimit)
+        m_presses.erase(m_presses.begin(), m_presses.begin() + (out - historyLimit));
 }
 
 bool Session::clear(ClearedField field)
@@ -361,6 +383,10 @@ std::string Session::keptText(long long maxLines) const
             lines.remove_prefix(afterLines(lines, skip));
             skip = 0;
         }
+        // The log's own line about a longer press is no text of the session: read back, it
+        // would pass for lines the press printed.
+        if (stretch.cutNote)
+            continue;
         if (stretch.restarted)
             text += restartLine(*stretch.restarted);
         const Press *press = stretch.pressId >= 0 ? findPress(stretch.pressId) : nullptr;
@@ -409,6 +435,13 @@ std::vector<HistoryRow> historyRows(std::span<const Session::Press> presses)
         rows.push_back({press.id, historyRowText(press)});
     }
     return rows;
+}
+
+std::string pressElsewhereText(bool kept)
+{
+    return kept ? "The lines of this press have left the log: the journal and the saved document "
+                  "keep them."
+                : "The lines of this press have left the log: the saved document keeps them.";
 }
 
 } // namespace modcalc

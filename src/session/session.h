@@ -67,13 +67,19 @@ public:
     // a pass over the lines that stay.
     static constexpr int droppedTo = 10000;
 
-    // A press whose first line the log holds.
+    // The history keeps at most this many presses whose lines left the log (besides those the
+    // log holds): a record is a few dozen bytes, and a row still puts its fields back.
+    static constexpr int historyLimit = 10000;
+
+    // A press of the session, whether or not the log still holds its lines.
     struct Press
     {
         int id = 0; // counts up through the session's life
         PressRecord record; // record.lineCount: the line breaks of its text
         bool earlier = false; // restored from an earlier session
         std::string summary; // "inverse 7, 40 → 23" (sessionPressSummary)
+        // The log holds its first line; else only the store and the saved document have them.
+        bool inLog = true;
     };
 
     // A stretch of the log's text: one press's lines, or lines no press printed.
@@ -117,13 +123,16 @@ public:
 
     // The store that keeps the session from now on (not owned), or null.
     void setStore(SessionStore *store) { m_store = store; }
+    bool hasStore() const { return m_store != nullptr; }
     void addObserver(Observer *observer);
     void removeObserver(Observer *observer);
 
     // The lines an earlier session left: they replace the log (the newest keptLines of them).
     // When there are any, this run (started then) goes on with them: the first text or press
-    // it keeps is marked so.
-    void restore(SegmentedLog earlier, const LocalTime &started);
+    // it keeps is marked so. before: the records of that session's presses whose lines did not
+    // fit, oldest first, for the history, each with its last line in press.lines (readLog()).
+    void restore(
+        SegmentedLog earlier, const LocalTime &started, std::vector<PressRecord> before = {});
 
     // A press: beginPress() gathers what is printed until endPress(), which stores the text with
     // its record, then applies the bound and adds it. A press that printed no whole line
@@ -158,9 +167,10 @@ public:
     // field it emptied.
     Undo undoClear(ClearedField *field = nullptr);
 
-    // The presses whose first line the log holds, oldest first.
+    // The session's presses, oldest first: those whose first line the log holds, and before
+    // them up to historyLimit whose lines have left it (inLog false).
     const std::vector<Press> &presses() const { return m_presses; }
-    // The press with this id, or nullptr when the log no longer holds it.
+    // The press with this id, or nullptr when the history no longer has it.
     const Press *findPress(int id) const;
     const std::deque<Stretch> &stretches() const { return m_stretches; }
     // The log's lines, a last one without its line break counted.
@@ -186,6 +196,7 @@ private:
     long long linesAdded(std::string_view text) const;
     void makeRoom(long long lines);
     void dropOldest(long long lines);
+    void boundHistory();
 
     SessionStore *m_store = nullptr;
     std::vector<Observer *> m_observers;
@@ -252,5 +263,8 @@ std::string historyHeading(const Session::Press &press);
 std::string historyRowText(const Session::Press &press);
 // The rows for these presses, each group under its heading.
 std::vector<HistoryRow> historyRows(std::span<const Session::Press> presses);
+// Where the lines of a press the log no longer holds are, for a face to say when its row is
+// selected: kept (a store keeps the session) or only in the saved document.
+std::string pressElsewhereText(bool kept);
 
 } // namespace modcalc

@@ -79,6 +79,7 @@ private slots:
     void savedHeaderForEachAlgorithm_data();
     void savedHeaderForEachAlgorithm();
     void savedAcrossDaysAndRestarts();
+    void rowsStayWhenTheirLinesLeaveTheLog();
 
 private:
     std::unique_ptr<TemporaryHome> m_home;
@@ -291,6 +292,39 @@ void HistoryTest::savedAcrossDaysAndRestarts()
         + "── \\d\\d:\\d\\d:\\d\\d  isPrime  Number 7 ──\nIs Prime: 1\n\n" + restart + "\n"
         + "── \\d\\d:\\d\\d:\\d\\d  isPrime  Number 4 ──\nIs Prime: 0\n"));
     QVERIFY2(expected.match(document).hasMatch(), qPrintable(document));
+}
+
+// A press longer than the log takes every earlier line out of it: the earlier presses keep their
+// rows, each puts its fields back, and its row says where its lines are.
+void HistoryTest::rowsStayWhenTheirLinesLeaveTheLog()
+{
+    ShownWindow shown(MainWindow::Face::Desktop, QSize(1400, 600));
+    QListView *list = shown.window().history()->list();
+    for (int i = 0; i < 3; ++i)
+        shown.press("gcd", {"12", QString::number(18 + i)});
+    shown.press("primitiv", {"400000", "1000000"});
+    const QStringList rows = shown.historyRows();
+    QCOMPARE(rows.size(), 5);
+    QCOMPARE(rows.mid(0, 4),
+        QStringList({"This session", "gcd 12, 18 → 6", "gcd 12, 19 → 1", "gcd 12, 20 → 4"}));
+    QVERIFY(!shown.logText().contains(QStringLiteral("\n6\n")));
+    list->setFocus();
+    for (int row = 1; row <= 3; ++row) {
+        const QModelIndex index = list->model()->index(row, 0);
+        QVERIFY2(
+            index.data(Qt::ToolTipRole)
+                .toString()
+                .contains(QStringLiteral("have left the log: the journal and the saved document")),
+            qPrintable(index.data(Qt::ToolTipRole).toString()));
+        list->setCurrentIndex(index);
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(shown.widget<QPushButton>("calcButton")->text(), QStringLiteral("gcd"));
+        QCOMPARE(shown.field(1)->text(), QStringLiteral("12"));
+        QCOMPARE(shown.field(2)->text(), QString::number(17 + row));
+    }
+    // The press the log holds says nothing more than its row.
+    const QModelIndex capped = list->model()->index(4, 0);
+    QCOMPARE(capped.data(Qt::ToolTipRole).toString(), capped.data().toString());
 }
 
 QTEST_MAIN(HistoryTest)

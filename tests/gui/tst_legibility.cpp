@@ -108,6 +108,8 @@ private slots:
     void deviceTextsKeepTheirPlaces();
     void fieldsReadable_data();
     void fieldsReadable();
+    void fieldPaletteFromTheWindows_data();
+    void fieldPaletteFromTheWindows();
     void accessibleNames_data() { addFaceRows("key"); }
     void accessibleNames();
 };
@@ -261,6 +263,41 @@ void LegibilityTest::accessibleNames()
             !accessible(widget, QAccessible::Name).isEmpty(), qPrintable(widget->objectName()));
         QCOMPARE(widget->toolTip().isEmpty(), !tooltips);
     }
+}
+
+void LegibilityTest::fieldPaletteFromTheWindows_data()
+{
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<QColor>("base");
+    QTest::newRow("light") << QColor(Qt::black) << QColor(Qt::white);
+    QTest::newRow("dark") << QColor(0xee, 0xee, 0xee) << QColor(0x1e, 0x1e, 0x1e);
+    QTest::newRow("dark blue") << QColor(0xd0, 0xe0, 0xff) << QColor(0x10, 0x18, 0x30);
+    QTest::newRow("a pair too close") << QColor(0x80, 0x80, 0x80) << QColor(0x60, 0x60, 0x60);
+}
+
+// The fields take their colours from the window's palette, light or dark: the active one its
+// text and ground, the others a grey of the same scheme; every text at 4.5:1 or better.
+void LegibilityTest::fieldPaletteFromTheWindows()
+{
+    QFETCH(QColor, text);
+    QFETCH(QColor, base);
+    QPalette window;
+    window.setColor(QPalette::Text, text);
+    window.setColor(QPalette::Base, base);
+    const QPalette field = fieldlook::palette(window);
+    const QColor activeText = field.color(QPalette::Active, QPalette::Text);
+    const QColor activeBase = field.color(QPalette::Active, QPalette::Base);
+    const QColor greyText = field.color(QPalette::Disabled, QPalette::Text);
+    const QColor grey = field.color(QPalette::Disabled, QPalette::Base);
+    QVERIFY2(fieldlook::contrast(activeText, activeBase) >= 4.5, qPrintable(activeText.name()));
+    QVERIFY2(fieldlook::contrast(greyText, grey) >= 4.5, qPrintable(greyText.name()));
+    QVERIFY(fieldlook::contrast(grey, activeBase) >= 1.15);
+    if (fieldlook::contrast(text, base) >= 4.5) {
+        QCOMPARE(activeText, text);
+        QCOMPARE(activeBase, base);
+    }
+    // Of the same scheme: a dark palette's fields stay dark.
+    QCOMPARE(grey.lightnessF() < 0.5, activeBase.lightnessF() < 0.5);
 }
 
 QTEST_MAIN(LegibilityTest)

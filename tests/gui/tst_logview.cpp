@@ -883,8 +883,9 @@ void LogViewTest::undoClear()
         QStringList({"press:inverse:1", "press:gcd:1", "press:isPrime:1"}));
 }
 
-// The bound drops the oldest lines: presses whose first line goes leave the list and the history
-// (headings with them), the others stay, found where they now are.
+// The bound drops the oldest lines: presses whose first line goes leave the log but not the
+// history (their rows stay, their lines in the journal), the others stay, found where they now
+// are.
 void LogViewTest::trimDropsThePressesItsLinesTake()
 {
     Logged logged;
@@ -902,12 +903,17 @@ void LogViewTest::trimDropsThePressesItsLinesTake()
     // first 2,001 lines of the second, whose other lines stay as lines no record covers.
     logged.press(numberedLines(2000, 100000), record("gcd", {"3", "4"}));
     QCOMPARE(summaries(logged.session),
-        QStringList({"power 2 → line 17999", "gcd 1, 2 → last", "gcd 3, 4 → line 101999"}));
+        QStringList({"power 0 → line 5999", "power 1 → line 11999", "power 2 → line 17999",
+            "gcd 1, 2 → last", "gcd 3, 4 → line 101999"}));
     QCOMPARE(rowsOf(history, logged.session),
-        QStringList({"This session", "10:11:12  power 2 → line 17999", "10:11:12  gcd 1, 2 → last",
-            "10:11:12  gcd 3, 4 → line 101999"}));
-    QCOMPARE(history.rowOf(logged.session.presses().front().id), 1);
-    QCOMPARE(history.rowOf(secondId), -1);
+        QStringList({"This session", "10:11:12  power 0 → line 5999",
+            "10:11:12  power 1 → line 11999", "10:11:12  power 2 → line 17999",
+            "10:11:12  gcd 1, 2 → last", "10:11:12  gcd 3, 4 → line 101999"}));
+    QCOMPARE(history.rowOf(firstId), 1);
+    QCOMPARE(history.rowOf(secondId), 2);
+    QVERIFY(!logged.session.findPress(firstId)->inLog);
+    QVERIFY(!logged.session.findPress(secondId)->inLog);
+    QVERIFY(logged.session.presses()[2].inLog);
     QCOMPARE(stretchesOf(logged.session),
         QStringList({"text:3999", "press:power:6000", "press:gcd:1", "press:gcd:2000"}));
     QCOMPARE(log.document()->blockCount(), 12001);

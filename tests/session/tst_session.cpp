@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <new>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -218,14 +219,17 @@ TEST(SessionBound, DropsTheOldestLinesWhenTextFindsNoRoom)
             continue;
         }
         // The drop comes before the press's text, and the gcd press, whose first line went,
-        // leaves the presses; the printed lines left lead the log.
+        // leaves the log but not the history; the printed lines left lead the log.
         const long long dropped = before - kept;
         ASSERT_EQ(observer.events.size(), 2u);
         EXPECT_EQ(observer.events[0], "dropped " + std::to_string(dropped) + " 0");
         EXPECT_EQ(observer.events[1], "added 1:" + trace);
-        ASSERT_EQ(session.presses().size(), 1u);
-        EXPECT_EQ(session.presses()[0].id, 1);
-        EXPECT_EQ(session.findPress(0), nullptr);
+        ASSERT_EQ(session.presses().size(), 2u);
+        EXPECT_FALSE(session.presses()[0].inLog);
+        EXPECT_EQ(session.presses()[1].id, 1);
+        EXPECT_TRUE(session.presses()[1].inLog);
+        ASSERT_NE(session.findPress(0), nullptr);
+        EXPECT_EQ(session.findPress(0)->record.press.fields[1].text, "18");
         EXPECT_TRUE(
             logText(session).starts_with("line " + std::to_string(dropped - gcdLines) + "\n"));
     }
@@ -244,7 +248,8 @@ TEST(SessionBound, APressCutByTheBoundLeavesItsRestAsText)
     printLines(session, 6000);
     EXPECT_EQ(session.lineCount(), Session::droppedTo + 6000);
     const long long cut = before - Session::droppedTo - 10; // of its lines
-    EXPECT_TRUE(session.presses().empty());
+    ASSERT_EQ(session.presses().size(), 1u);
+    EXPECT_FALSE(session.presses()[0].inLog);
     EXPECT_EQ(
         observer.events[observer.events.size() - 2], "dropped " + std::to_string(cut + 10) + " 0");
     // What is left of it is text no press covers, starting at the line after the cut.
@@ -303,12 +308,16 @@ TEST(SessionBound, APressLongerThanTheBoundShowsItsNewestLines)
             ASSERT_EQ(store.calls.size(), 2u);
             EXPECT_TRUE(store.calls[1].ends_with("\n" + whole));
         }
-        // The kept text reads back as the log shows it.
+        // The kept text reads back as the press's lines the log shows, without the log's own
+        // line, which would pass for lines of the session (and claim lines a store no longer
+        // has).
         const modcalc::SegmentedLog kept = modcalc::readLog(session.keptText(), Session::keptLines);
-        ASSERT_EQ(kept.segments.size(), 2u);
-        ASSERT_TRUE(kept.segments[1].record.has_value());
-        EXPECT_EQ(kept.segments[1].lines, Session::keptLines - 1);
-        EXPECT_EQ(kept.text, said + shown);
+        ASSERT_EQ(kept.segments.size(), 1u);
+        ASSERT_TRUE(kept.segments[0].record.has_value());
+        EXPECT_EQ(kept.segments[0].lines, Session::keptLines - 1);
+        EXPECT_EQ(kept.text, shown);
+        EXPECT_EQ(session.keptText(100).find(said), std::string::npos);
+        EXPECT_EQ(session.keptText(Session::keptLines).find(said), std::string::npos);
     }
 }
 
@@ -749,4 +758,127 @@ TEST(SessionRestart, TheMarkGoesWithTheLinesOfItsStretch)
             EXPECT_EQ(expected.segments[i].restarted.has_value(), primitiv);
         }
     }
+}
+
+namespace {
+
+// A store that keeps what the journal would write: each press's record line before its lines,
+// a restart's line before the first text of a new run.
+class JournalFormatStore final : public modcalc::SessionStore
+{
+public:
+    void storeText(std::string_view text) override { kept += text; }
+    void storePress(const modcalc::PressRecord &record, std::string_view lines) override
+    {
+        kept += modcalc::recordLine(record);
+        kept += lines;
+    }
+    void storeRestart(const modcalc::LocalTime &started) override
+    {
+        kept += modcalc::restartLine(started);
+    }
+    bool startOver() override { return true; }
+    bool undoStartOver() override { return true; }
+
+    std::string kept;
+};
+
+// 14 short presses, then one longer than the log: every earlier line leaves the log.
+void fourteenAndACappedPress(Session &session)
+{
+    for (int i = 1; i <= 14; ++i)
+        press(session, "gcd", {std::to_string(i), "18", "", ""});
+    press(session, "primitiv", {"400000", "1000000", "", ""}, 30000);
+}
+
+} // namespace
+
+// The history keeps every press of the session, whether or not the log still holds its lines:
+// each still has its record, which puts its fields back.
+TEST(SessionHistory, PressesWhoseLinesLeftTheLogStay)
+{
+    Session session;
+    fourteenAndACappedPress(session);
+    ASSERT_EQ(session.presses().size(), 15u);
+    for (int i = 0; i < 14; ++i) {
+        const Session::Press *kept = session.findPress(session.presses()[size_t(i)].id);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_FALSE(kept->inLog);
+        ASSERT_EQ(kept->record.press.fields.size(), 2u);
+        EXPECT_EQ(kept->record.press.fields[0].text, std::to_string(i + 1));
+        EXPECT_EQ(kept->summary,
+            "gcd " + std::to_string(i + 1) + ", 18 → " + std::to_string(std::gcd(i + 1, 18)));
+    }
+    EXPECT_TRUE(session.presses().back().inLog);
+    const std::vector<modcalc::HistoryRow> rows = modcalc::historyRows(session.presses());
+    EXPECT_EQ(rows.size(), 16u); // under one heading
+    // The saved document of the log holds what the log holds; the store's has every press.
+    EXPECT_EQ(session.document("2026-12-16").find("gcd  a 1,"), std::string::npos);
+}
+
+// Past historyLimit presses out of the log, the oldest of them go; those the log holds stay.
+TEST(SessionHistory, BoundedOutOfTheLog)
+{
+    Session session;
+    const int extra = 50;
+    for (int i = 0; i < Session::historyLimit + extra; ++i)
+        press(session, "gcd", {"12", "18", "", ""});
+    EXPECT_EQ(session.presses().size(), size_t(Session::historyLimit + extra)); // all in the log
+    printLines(session, Session::keptLines);
+    ASSERT_EQ(session.presses().size(), size_t(Session::historyLimit));
+    EXPECT_EQ(session.presses().front().id, extra);
+    EXPECT_EQ(session.findPress(extra - 1), nullptr);
+    EXPECT_FALSE(session.presses().back().inLog);
+}
+
+// What a store kept, read back whole: the log its newest lines, the history every press; and the
+// saved document of the kept text has every press, as the window's save from its journal.
+TEST(SessionRestore, EveryKeptPressComesBackToTheHistory)
+{
+    JournalFormatStore store;
+    Session session;
+    session.setStore(&store);
+    fourteenAndACappedPress(session);
+
+    std::vector<modcalc::PressRecord> before;
+    modcalc::SegmentedLog log = modcalc::readLog(store.kept, Session::keptLines, &before);
+    ASSERT_EQ(before.size(), 14u);
+    EXPECT_EQ(before[0].press.fields[0].text, "1");
+    Session restored;
+    restored.restore(std::move(log), {"2026-12-17", "09:00:00"}, std::move(before));
+    ASSERT_EQ(restored.presses().size(), 15u);
+    for (size_t i = 0; i < 15; ++i) {
+        EXPECT_EQ(restored.presses()[i].inLog, i == 14);
+        EXPECT_TRUE(restored.presses()[i].earlier);
+        EXPECT_EQ(restored.presses()[i].summary, session.presses()[i].summary);
+    }
+    EXPECT_EQ(restored.lineCount(), Session::keptLines); // the newest lines of the capped press
+
+    const std::string document = modcalc::keptDocument(store.kept, "2026-12-16");
+    for (int i = 1; i <= 14; ++i)
+        EXPECT_NE(document.find("gcd  a " + std::to_string(i) + ", b 18 ──\n"), std::string::npos)
+            << i;
+    EXPECT_TRUE(document.ends_with(linesOf(session, session.presses().back().id)));
+    EXPECT_EQ(document.find("not shown here"), std::string::npos);
+}
+
+// For a session the log holds whole, with a restart, text and an error: the document of the kept
+// text is the session's own, byte for byte.
+TEST(SessionRestore, TheKeptTextsDocumentIsTheSessions)
+{
+    JournalFormatStore store;
+    Session first;
+    first.setStore(&store);
+    press(first, "inverse", {"7", "40", "", ""});
+    first.print("a note\n");
+    Session session;
+    session.setStore(&store);
+    session.restore(modcalc::readLog(store.kept, Session::keptLines), {"2026-12-17", "09:12:05"});
+    pressAt(session, {"2026-12-17", "09:13:00"}, "power", {"1", "3", "-2", "7"});
+    press(session, "euler", {"5", "", "", ""});
+    pressAt(session, {"2026-12-17", "09:14:00"}, "gcd", {"", "18", "", ""});
+    const std::string document = modcalc::keptDocument(store.kept, "2026-12-17");
+    EXPECT_EQ(document, session.document("2026-12-17"));
+    EXPECT_NE(
+        document.find("--- modcalc started again at 2026-12-17 09:12:05 ---"), std::string::npos);
 }

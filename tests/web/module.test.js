@@ -201,13 +201,19 @@ test('session presses print as press() does, and make the history rows', async (
   assert.deepEqual(masked(rows), ['This session', 'TT:TT:TT  inverse 7, 40 → 23',
     'TT:TT:TT  power 1, 3, -2, 7 → Error', 'TT:TT:TT  gcd (empty), 18 → 18']);
   assert.deepEqual(rows.map((row) => row.pressId), [-1, ...ids]);
+  // The heading over each press in the log: its summary, at its first line.
+  const inverseCount = lineCount(modcalc.calc('inverse', '7', '40', '', ''));
+  assert.deepEqual(session.headings(), [{line: 0, text: 'inverse 7, 40 → 23'},
+    {line: inverseCount, text: 'power 1, 3, -2, 7 → Error'},
+    {line: inverseCount + 1, text: 'gcd (empty), 18 → 18'}]);
   // From a press on: its row alone, its heading shown above already.
   assert.deepEqual(session.history(ids[2]), [rows[3]]);
 
   // Each press's place in the log, and what it read.
   const inverse = session.pressAt(ids[0]);
   assert.deepEqual(inverse, {key: 'inverse', fields: ['7', '40'], firstLine: 0,
-    lines: lineCount(modcalc.calc('inverse', '7', '40', '', ''))});
+    lines: lineCount(modcalc.calc('inverse', '7', '40', '', '')), summary: 'inverse 7, 40 → 23',
+    elsewhere: null});
   const gcd = session.pressAt(ids[2]);
   assert.deepEqual(gcd.fields, ['', '18']); // field 4 is not read
   assert.equal(log.split('\n').slice(gcd.firstLine, gcd.firstLine + gcd.lines).join('\n'), '18');
@@ -215,7 +221,8 @@ test('session presses print as press() does, and make the history rows', async (
 
   // An algorithm without a calculation leaves the session as it is.
   assert.deepEqual(session.press('euler', '5', '', '', ''),
-    {text: '', end: 'none', droppedLines: 0, droppedPresses: false, pressId: -1});
+    {text: '', end: 'none', droppedLines: 0, droppedPresses: false, pressId: -1, said: 'euler',
+      summary: '', pressFrom: 0});
   assert.equal(session.history().length, rows.length);
 
   // The saved document: each press under its header, with its lines, a blank line between
@@ -293,16 +300,21 @@ test('the log never holds more than its bound: a longer press shows its newest l
   const capped = ['primitiv', '536870912', '1073741824', '', ''];
   const whole = modcalc.calc(...capped);
   assert.equal(lineCount(whole), 100001);
-  const said = '[80002 earlier lines of this calculation are not shown here: the saved document ' +
-    'keeps them]\n';
+  const said = '[80002 earlier lines of this calculation are not shown here: the journal and the ' +
+    'saved document keep them]\n';
   const shown = whole.split('\n').slice(-20000).join('\n');
   const first = session.press('gcd', '12', '18', '', '');
   // Longer than the bound: everything before it goes, and it shows its newest 19,999 lines under
   // a line of the log's own.
   const trace = session.press(...capped);
   assert.equal(trace.text, said + shown);
+  // Its heading goes over its first line shown, under the log's own line.
+  assert.deepEqual([trace.pressFrom, trace.summary], [1, 'primitiv 536870912, 1073741824 → Error']);
   assert.deepEqual([trace.droppedLines, trace.droppedPresses], [1, true]);
-  assert.equal(session.pressAt(first.pressId), null);
+  // The press whose lines went keeps its row, which says where they are.
+  assert.deepEqual(session.pressAt(first.pressId).fields, ['12', '18']);
+  assert.equal(session.pressAt(first.pressId).firstLine, -1);
+  assert.match(session.pressAt(first.pressId).elsewhere, /the journal and the saved document/);
   assert.deepEqual([session.pressAt(trace.pressId).firstLine,
     session.pressAt(trace.pressId).lines], [1, 19999]);
   assert.equal(session.text(), said + shown);
@@ -313,17 +325,20 @@ test('the log never holds more than its bound: a longer press shows its newest l
   // The next one drops all of it.
   const second = session.press(...capped);
   assert.deepEqual([second.droppedLines, second.droppedPresses], [20000, true]);
-  assert.equal(session.pressAt(trace.pressId), null);
-  assert.deepEqual(session.history().map((row) => row.pressId), [-1, second.pressId]);
+  assert.equal(session.pressAt(trace.pressId).firstLine, -1);
+  assert.deepEqual(session.history().map((row) => row.pressId),
+    [-1, first.pressId, trace.pressId, second.pressId]);
   assert.equal(lineCount(session.text()), 20000);
-  // Kept: the 20,000 lines, the press cut at its start with its record.
+  // Kept: the log's lines but its own line, the press cut at its start with its record.
   const kept = session.keptText();
-  assert.equal(lineCount(kept), 20000 + 1);
+  assert.equal(lineCount(kept), 19999 + 1);
+  assert.ok(!kept.includes(said));
   session.restore(kept);
   const rows = masked(session.history());
   assert.deepEqual(rows.slice(1), ['TT:TT:TT  primitiv 536870912, 1073741824 → Error']);
-  assert.equal(session.text(), said + shown);
+  assert.equal(session.text(), shown);
   // A press that finds no room drops the oldest lines down to 10,000; below the bound nothing.
+  assert.equal(session.press('gcd', '12', '18', '', '').droppedLines, 0); // 20,000 exactly
   assert.equal(session.press('gcd', '12', '18', '', '').droppedLines, 10000);
   assert.equal(session.press('gcd', '12', '18', '', '').droppedLines, 0);
 });
@@ -344,8 +359,71 @@ test('the session refuses arguments of the wrong type', async () => {
     [() => session.document(7), TypeError],
     [() => session.document('x'.repeat(101)), TypeError],
     [() => session.restore(undefined), TypeError],
+    [() => session.keptDocument('', 7), TypeError],
+    [() => session.keptDocument(null, 'd'), TypeError],
   ];
   for (const [call, type] of refused)
     assert.throws(call, type, call.toString());
   assert.equal(session.text(), '');
+});
+
+// The header the saved document puts over a press, its time masked.
+function header(modcalc, key, fields) {
+  const algorithm = modcalc.algorithms().find((entry) => entry.key === key);
+  const read = fields.slice(0, algorithm.fieldsRead)
+    .map((text, i) => `${algorithm.captions[i]} ${text === '' ? '(empty)' : text}`);
+  return `── TT:TT:TT  ${key}  ${read.join(', ')} ──`;
+}
+
+// The page's store holds what the session hands it, in the journal's format: read back whole it
+// brings every press to the history, and its document is the native program's lines for the same
+// presses under their headers, every line of a capped press included.
+test('the store: every press kept, and its document is the native program\'s', async () => {
+  const modcalc = await freshModule();
+  const session = modcalc.session;
+  const presses = [];
+  for (let i = 1; i <= 14; ++i)
+    presses.push(['gcd', String(i), '18', '', '']);
+  presses.push(['primitiv', '400000', '1000000', '', '']);
+  let kept = '';
+  for (const args of presses) {
+    session.press(...args);
+    const stored = session.takeStored();
+    assert.match(stored, new RegExp(`^\x1epress [0-9-]+ ${time} ${args[0]} `));
+    kept += stored;
+  }
+  assert.equal(session.takeStored(), '');
+  // (The capped press ends with an error line, and the native program with status 1.)
+  const natives = presses.map((args) => childProcess.spawnSync(binary,
+    ['--calc', ...args], {encoding: 'utf8', maxBuffer: 1 << 26}).stdout);
+  assert.equal(lineCount(natives[14]), 100001);
+
+  const date = '2026-12-16';
+  const expected = `modcalc session of ${date}\n\n` + presses.map((args, i) =>
+    header(modcalc, args[0], args.slice(1)) + '\n' + natives[i]).join('\n');
+  const maskTimes = (text) => text.replace(new RegExp(`^── (\\d{4}-\\d\\d-\\d\\d )?${time}  `,
+    'gm'), '── TT:TT:TT  ');
+  const document = session.keptDocument(kept, date);
+  assert.ok(maskTimes(document) === expected, 'the document differs from the native lines');
+
+  // A reload: the log its newest 20,000 lines, the history all 15 presses; the first 14 say
+  // where their lines are, and put their fields back.
+  const next = await freshModule();
+  next.session.restore(kept);
+  const rows = next.session.history().filter((row) => row.pressId >= 0);
+  assert.equal(rows.length, 15);
+  for (const [i, row] of rows.entries()) {
+    const press = next.session.pressAt(row.pressId);
+    assert.deepEqual(press.fields, presses[i].slice(1, 3));
+    assert.equal(press.elsewhere === null, i === 14, String(i));
+  }
+  assert.equal(lineCount(next.session.text()), 20000);
+  assert.equal(next.session.takeStored(), '');
+  // The next press is the new run's: a restart's line before its record; the document then
+  // says so between the two runs.
+  next.session.press('gcd', '4', '6', '', '');
+  const more = next.session.takeStored();
+  assert.match(more, new RegExp(`^\x1estarted [0-9-]+ ${time}\n\x1epress `));
+  assert.match(next.session.keptDocument(kept + more, date),
+    /\n--- modcalc started again at [0-9-]+ \d\d:\d\d:\d\d ---\n\n── /);
 });

@@ -10,6 +10,7 @@ MODCALC_WEB_DIR: the built page (default dist/web); MODCALC_WEB_PICTURES: where 
 go (default build/web/pictures)."""
 
 import functools
+import math
 import http.server
 import json
 import os
@@ -122,15 +123,57 @@ class PageTest(unittest.TestCase):
             "mobile": width < 600 if mobile is None else mobile})
         url = base + "index.html" if base else (WEB_DIR / "index.html").as_uri()
         if not kept:
-            # Emptied by the page itself, so that no write of the page's can come after.
+            # Emptied by the page itself, so that no write of the page's can come after (the
+            # page closes its storage when another asks to delete it).
             self.driver.get(url)
-            self.driver.execute_script("try { localStorage.clear(); } catch (error) {}")
+            self.driver.execute_async_script("""
+                const done = arguments[0];
+                try { localStorage.clear(); } catch (error) {}
+                try {
+                  const deleting = indexedDB.deleteDatabase('modcalc');
+                  deleting.onsuccess = deleting.onerror = () => done();
+                } catch (error) { done(); }""")
+        else:
+            self.wait_stored()
         self.driver.get(url)
         try:
             WebDriverWait(self.driver, 30).until(lambda d: d.find_element(By.ID, "calcButton")
                                                  .is_enabled())
         except TimeoutException:
             self.fail("the calculator did not start: " + self.log())
+
+    def wait_stored(self):
+        """Waits for the page's last write to its storage: a transaction begun after it waits for
+        it to end."""
+        self.driver.execute_async_script("""
+            const done = arguments[0];
+            try {
+              const opening = indexedDB.open('modcalc');
+              opening.onerror = () => done();
+              opening.onsuccess = () => {
+                const database = opening.result;
+                if (!database.objectStoreNames.contains('journal')) {
+                  database.close();
+                  return done();
+                }
+                const reading = database.transaction('journal').objectStore('journal').get('state');
+                reading.onsuccess = reading.onerror = () => { database.close(); done(); };
+              };
+            } catch (error) { done(); }""")
+
+    def stored_text(self):
+        """The current session's text as the page's storage holds it."""
+        return self.driver.execute_async_script("""
+            const done = arguments[0];
+            const opening = indexedDB.open('modcalc');
+            opening.onsuccess = () => {
+              const store = opening.result.transaction('journal').objectStore('journal');
+              store.get('state').onsuccess = (state) => {
+                const current = state.target.result.current;
+                store.getAll(IDBKeyRange.bound([current, 0], [current, Infinity])).onsuccess =
+                  (texts) => { opening.result.close(); done(texts.target.result.join('')); };
+              };
+            };""")
 
     def element(self, element_id):
         return self.driver.find_element(By.ID, element_id)
@@ -438,115 +481,159 @@ class PageTest(unittest.TestCase):
         notice = self.element("notice")
         return notice.text if notice.is_displayed() else ""
 
-    def test_reload_keeps_log_fields_and_algorithm(self):
+    def test_reload_keeps_the_session(self):
         self.open_page()
+        first = self.element("calcButton").text
         self.press("inverse", ["7", "40"])
         self.press("power", ["1", "3", "-2", "7"])
         self.select("gcd")
-        self.click("forwardButton", "forwardButton", "forwardButton", "pushButton_5")  # field 3
         before = self.session_state()
-        self.assertEqual(before["enabled"], [3])
-        self.assertEqual(before["history"][-2:], ["inverse 7, 40 → 23",
-                                                  "power 1, 3, -2, 7 → Error"])
         self.assertEqual(self.history_rows(), ["This session", "TT:TT:TT  inverse 7, 40 → 23",
                                                "TT:TT:TT  power 1, 3, -2, 7 → Error"])
-        # One key holds the session: each press's record line before its lines.
-        kept = self.driver.execute_script("return localStorage.getItem('modcalc.log')")
+        # Each press under its heading, the summary its history row shows, drawn and not text.
+        headings = ("return [...document.querySelectorAll('#output [data-heading]')]"
+                    ".map((block) => block.dataset.heading)")
+        self.assertEqual(self.driver.execute_script(headings),
+                         ["inverse 7, 40 → 23", "power 1, 3, -2, 7 → Error"])
+        # The storage holds the journal's own text: each press's record line before its lines.
+        self.wait_stored()
+        kept = self.stored_text()
         self.assertRegex(kept, "^\x1epress [0-9-]+ " + TIME + " inverse result 5 lines"
                          "[|]Number=7[|]Euler=40\n40,7,")
         self.assertEqual(kept.count("\n"), before["log"].count("\n") + 2)
         self.open_page(kept=True)
-        self.assertEqual(self.session_state(), before)
+        self.assertEqual(self.log(), before["log"])
         self.assertEqual(self.notice(), "")
-        # The presses are an earlier session's now, under their date; the restored page
-        # calculates on from there, and "c" empties what is kept.
+        # The presses are an earlier session's now, under their date, their lines dimmed; the
+        # fields and the algorithm start as at a first visit, as on every face.
         earlier = self.history_rows()
-        self.assertEqual(earlier[0], self.today())
-        self.click("calcButton")
+        self.assertEqual(earlier, [self.today(), "TT:TT:TT  inverse 7, 40 → 23",
+                                   "TT:TT:TT  power 1, 3, -2, 7 → Error"])
+        self.assertEqual(self.driver.execute_script(
+            "return [...document.querySelectorAll('#output .earlier')]"
+            ".map((block) => block.textContent).join('')"), before["log"])
+        self.assertEqual(self.element("calcButton").text, first)
+        self.assertEqual(self.driver.execute_script(headings),
+                         ["inverse 7, 40 → 23", "power 1, 3, -2, 7 → Error"])
+        self.press("gcd", ["1", "3"])
         self.assertTrue(self.log().endswith("Error: negative exponent\n1\n"))
         self.assertEqual(self.history_rows(),
                          earlier + ["This session", "TT:TT:TT  gcd 1, 3 → 1"])
+        # The new run's press is kept after a line that marks the restart.
+        self.wait_stored()
+        self.assertRegex(self.stored_text(), "\n\x1estarted [0-9-]+ " + TIME + "\n\x1epress ")
         self.click("clearButton")
         self.open_page(kept=True)
-        self.assertEqual(self.log(), "")
-        self.assertEqual(self.history(), [])
-        self.assertEqual(self.fields(), ["1", "3", "", "7"])
-        self.assertEqual(self.element("calcButton").text, "gcd")
+        self.assertEqual((self.log(), self.history()), ("", []))
 
-    def test_an_old_stored_session_is_ignored(self):
+    def test_the_previous_pages_store_is_carried_over(self):
         self.open_page()
+        # What the previous page kept: the log's newest lines with their records, and before it
+        # the oldest page's log in JSON.
         self.driver.execute_script(
-            "localStorage.setItem('modcalc.session', JSON.stringify({log: 'Inverse: 23\\n',"
-            " leading: 0, records: []}))")
+            "localStorage.setItem('modcalc.log', arguments[0]);"
+            "localStorage.setItem('modcalc.session', JSON.stringify({log: 'older line\\n',"
+            " leading: 0, records: []}));",
+            "\x1epress 2026-12-16 21:20:03 gcd result 1 line|a=12|b=18\n6\n")
         self.open_page(kept=True)
-        self.assertEqual((self.log(), self.history_rows(), self.notice()), ("", [], ""))
-        self.assertIsNone(
-            self.driver.execute_script("return localStorage.getItem('modcalc.session')"))
+        self.assertEqual(self.log(), "older line\n6\n")
+        self.assertEqual(self.history_rows(), ["2026-12-16", "TT:TT:TT  gcd 12, 18 → 6"])
+        self.wait_stored()
+        # Once in the page's storage, the old keys go; the session stays.
+        self.assertEqual(self.driver.execute_script(
+            "return [localStorage.getItem('modcalc.log'), localStorage.getItem('modcalc.session')]"),
+            [None, None])
+        self.open_page(kept=True)
+        self.assertEqual(self.log(), "older line\n6\n")
+        self.assertEqual(len(self.history()), 1)
 
-    def test_presses_whose_lines_the_log_dropped_leave_the_history(self):
+    def test_every_press_stays_in_the_history_and_the_saved_document(self):
         line, key, fields = next(error for error in guide_error_inputs()
                                  if error[0].startswith("Error: trace longer than"))
+        downloads = tempfile.TemporaryDirectory(prefix="modcalc-downloads-")
+        self.addCleanup(downloads.cleanup)
+        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {
+            "behavior": "allow", "downloadPath": downloads.name})
         self.open_page()
-        self.press("gcd", ["12", "18"])
-        self.assertEqual(self.history(), ["gcd 12, 18 → 6"])
-        # A press longer than the log's bound: every earlier line goes, and with its first line
-        # a press leaves the history; the log shows the newest lines under a line of its own.
+        presses = [f"gcd {i}, 18 → {math.gcd(i, 18)}" for i in range(1, 15)]
+        for i in range(1, 15):
+            self.press("gcd", [str(i), "18"])
+        # A press longer than the log's bound: every earlier line leaves the log, no press its
+        # history; the log shows the newest lines under a line of its own.
         self.press(key, fields)
         capped = f"{key} {', '.join(fields)} → Error"
-        self.assertEqual(self.history(), [capped])
+        self.assertEqual(self.history(), presses + [capped])
         log = self.log()
         self.assertEqual(log.count("\n"), KEPT_LOG_LINES)
         hidden = TRACE_LIMIT + 1 - (KEPT_LOG_LINES - 1)
-        said = (f"[{hidden} earlier lines of this calculation are not shown here: the saved "
-                "document keeps them]\n")
+        said = (f"[{hidden} earlier lines of this calculation are not shown here: the journal "
+                "and the saved document keep them]\n")
         self.assertTrue(log.startswith(said), log[:200])
         self.assertTrue(log.endswith("\n" + line + "\n"))
-        # Selecting the row marks the press's lines, those under the log's own line.
+        # An earlier row puts its fields back and says where its lines are.
         self.driver.execute_script("document.getElementById('historyPanel').open = true")
+        self.element("history").send_keys(Keys.HOME)
+        self.assertIn("have left the log: the journal and the saved document keep them",
+                      self.element("historyWhere").text)
+        self.element("history").send_keys(Keys.RETURN)
+        self.assertEqual((self.element("calcButton").text, self.fields()[:2]), ("gcd", ["1", "18"]))
         self.element("history").send_keys(Keys.END)
-        self.assertEqual(self.driver.execute_script(
-            "return getSelection().getRangeAt(0).toString().length"), len(log) - len(said))
-        self.click("calcButton")  # the first trace's lines go, and its press
-        self.assertEqual(self.history(), [capped])
-        self.assertEqual(self.log(), log)
-        # What is kept is the log's lines: the press cut at its start, and its record.
-        self.open_page(kept=True)
-        self.assertEqual(self.history_rows(), [self.today(), "TT:TT:TT  " + capped])
-        self.assertEqual(self.log().count("\n"), KEPT_LOG_LINES)
-        self.assertTrue(self.log().endswith("\n" + line + "\n"))
-        # A press that finds no room drops the oldest lines down to 10,000: the press's first
-        # line among them.
-        self.press("gcd", ["12", "18"])
-        self.assertEqual(self.history(), ["gcd 12, 18 → 6"])
-        self.assertEqual(self.log().count("\n"), 10001)
+        self.assertFalse(self.element("historyWhere").is_displayed())
 
-    def test_full_or_refused_storage_leaves_a_working_page_and_a_notice(self):
-        # Full: the origin's storage filled up to its quota before the page writes.
-        self.open_page()
-        self.driver.execute_script("""
-            let i = 0;
-            for (let size = 1 << 18; size >= 1; size >>= 2) {
-              try { for (;;) localStorage.setItem('filler' + i++, 'x'.repeat(size)); }
-              catch (error) {}
-            }""")
-        self.press("inverse", ["7", "40"])
-        self.assertTrue(self.log().endswith("Inverse: 23\n"))
-        self.assertIn("storage is full or turned off", self.notice())
-        self.press("gcd", ["12", "18"])
-        self.assertTrue(self.log().endswith("Inverse: 23\n6\n"))
-        # Refused: the storage throws whenever the page reaches for it.
-        script = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {
-            "source": "Object.defineProperty(window, 'localStorage', {get() {"
-                      " throw new DOMException('refused', 'SecurityError'); }});"})
-        try:
-            self.open_page()
-            self.assertEqual(self.notice(), "")
-            self.press("inverse", ["7", "40"])
-            self.assertTrue(self.log().endswith("Inverse: 23\n"))
-            self.assertIn("storage is full or turned off", self.notice())
-        finally:
-            self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
-                                        {"identifier": script["identifier"]})
+        def check_saved():
+            document = self.save(downloads.name).read_text(encoding="utf-8")
+            headers = re.findall(r"(?m)^── \d\d:\d\d:\d\d  (\w+)  ", document)
+            self.assertEqual(headers, ["gcd"] * 14 + [key])
+            self.assertEqual(document.count("\n"), 2 + 14 * 3 + 1 + TRACE_LIMIT + 1)
+            self.assertNotIn("not shown here", document)
+
+        check_saved()
+        # A reload: all 15 rows, the document all 15 presses.
+        self.open_page(kept=True)
+        self.assertEqual(self.history(), presses + [capped])
+        self.assertEqual(self.log().count("\n"), KEPT_LOG_LINES)
+        check_saved()
+        # The same after "c" and Ctrl+Z, and after a reload then.
+        self.click("clearButton")
+        self.assertEqual(self.history(), [])
+        self.chord(Keys.CONTROL, "z")
+        self.assertEqual(self.history(), presses + [capped])
+        check_saved()
+        self.open_page(kept=True)
+        self.assertEqual(self.history(), presses + [capped])
+        check_saved()
+
+    def test_a_storage_that_refuses_says_so_and_claims_nothing(self):
+        refusals = (
+            # Full: every write refused as over the quota.
+            "IDBObjectStore.prototype.put = function () {"
+            " throw new DOMException('The quota has been exceeded.', 'QuotaExceededError'); };",
+            # Turned off (a private window): the storage cannot even open.
+            "Object.defineProperty(window, 'indexedDB', {get() {"
+            " throw new DOMException('refused', 'SecurityError'); }});")
+        for refusal in refusals:
+            with self.subTest(refusal=refusal[:30]):
+                self.open_page()
+                script = self.driver.execute_cdp_cmd(
+                    "Page.addScriptToEvaluateOnNewDocument", {"source": refusal})
+                try:
+                    self.driver.get(self.driver.current_url)
+                    WebDriverWait(self.driver, 30).until(
+                        lambda d: d.find_element(By.ID, "calcButton").is_enabled())
+                    self.assertEqual(self.notice(), "")
+                    self.press("inverse", ["7", "40"])
+                    self.assertTrue(self.log().endswith("Inverse: 23\n"))
+                    self.assertRegex(self.notice(), "^1 press is held in memory only: this "
+                                     "browser's storage cannot keep it")
+                    self.press("gcd", ["12", "18"])
+                    self.assertTrue(self.log().endswith("Inverse: 23\n6\n"))
+                    self.assertRegex(self.notice(), "^2 presses are held in memory only")
+                finally:
+                    self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
+                                                {"identifier": script["identifier"]})
+                # Nothing was kept, as the notice said.
+                self.open_page(kept=True)
+                self.assertEqual((self.log(), self.history()), ("", []))
 
     def test_save_downloads_the_sessions_document(self):
         downloads = tempfile.TemporaryDirectory(prefix="modcalc-downloads-")
@@ -589,13 +676,16 @@ class PageTest(unittest.TestCase):
         self.assertEqual(again.read_text(encoding="utf-8"), document)
         self.assertEqual(saved.read_text(encoding="utf-8"), document)
 
-    def save(self, folder):
-        """Presses Save: the file it downloaded into folder, whose name says when, to the second,
-        by the page's clock."""
+    def save(self, folder, action=None):
+        """Presses Save (or does action): the file it downloaded into folder, whose name says
+        when, to the second, by the page's clock."""
         before = set(os.listdir(folder))
         clock = "return Math.floor(Date.now() / 1000) * 1000"
         started = self.driver.execute_script(clock)
-        self.click("saveButton")
+        if action:
+            action()
+        else:
+            self.click("saveButton")
         for _ in range(100):
             names = [name for name in set(os.listdir(folder)) - before
                      if not name.endswith(".crdownload")]
@@ -700,12 +790,20 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.session_state(), before)
         self.assertEqual(self.history_rows(), rows)
         self.assertFalse(self.element("undoButton").is_enabled())
-        self.open_page(kept=True)  # what undo brought back is kept
-        self.assertEqual(self.session_state(), before)
-        # Ctrl+Z does it too; after "c" and a calculation there is nothing to undo.
+        self.open_page(kept=True)  # what undo brought back is kept; the fields start anew
+        self.assertEqual((self.log(), self.history()), (before["log"], before["history"]))
+        # Ctrl+Z does it too, also after a reload; after "c" and a calculation there is nothing
+        # to undo.
+        self.select("inverse")
+        self.type_keys(Keys.ESCAPE + "7")
+        self.click("forwardButton")
+        self.type_keys("40")
+        self.click("forwardButton", "pushButton_9")  # field 3 holds 9
         self.click("clearButton")
+        self.assertEqual((self.log(), self.history()), ("", []))
         self.chord(Keys.CONTROL, "z")
-        self.assertEqual(self.log(), before["log"])
+        self.assertEqual((self.log(), self.history()), (before["log"], before["history"]))
+        self.assertEqual(self.fields()[:3], ["7", "40", "9"])
         self.click("clearButton", "calcButton")
         self.assertFalse(self.element("undoButton").is_enabled())
         self.chord(Keys.CONTROL, "z")
@@ -844,10 +942,11 @@ class PageTest(unittest.TestCase):
         self.type_keys("12" + Keys.TAB + "18")
         self.select("gcd")
         self.assertEqual(self.fields(), ["12", "18", "", ""])
-        # Reloaded, the active field the page kept has it.
-        self.open_page(kept=True)
-        self.assertEqual((self.enabled_fields(), self.focused()), ([2], "lineEdit_2"))
         self.type_keys(Keys.RETURN)
+        self.assertEqual(self.log(), "6\n")
+        # Reloaded, the fields start anew (as on every face), field 1 active with the focus.
+        self.open_page(kept=True)
+        self.assertEqual((self.enabled_fields(), self.focused()), ([1], "lineEdit_1"))
         self.assertEqual(self.log(), "6\n")
 
     def algorithm_list(self):
@@ -937,6 +1036,26 @@ class PageTest(unittest.TestCase):
         # The keypad and calculate within a thumb's reach: in the lower half.
         for element_id in ("pushButton_1", "forwardButton", "calcButton"):
             self.assertGreater(boxes[element_id][1], PHONE[1] / 2, element_id)
+        # The keypad as on the hand-held: 0 to 4 left to right over 5 to 9.
+        for digit in range(5):
+            upper, lower = boxes[f"pushButton_{digit}"], boxes[f"pushButton_{digit + 5}"]
+            self.assertEqual(upper[0], lower[0], digit)
+            self.assertLess(upper[1], lower[1], digit)
+            if digit > 0:
+                self.assertGreater(upper[0], boxes[f"pushButton_{digit - 1}"][0], digit)
+        # The history's toggle takes a finger too.
+        toggle = self.boxes("#historyPanel summary")[0]
+        self.assertGreaterEqual(toggle[4] - toggle[2], PHONE_TOUCH_TARGET)
+        # Tab goes through the page as it is read: never back up the screen, and along a row
+        # from left to right.
+        order = self.driver.execute_script("""
+            return [...document.querySelectorAll('button, input, select, summary, [tabindex]')]
+              .filter((e) => !e.disabled && e.tabIndex >= 0 && e.checkVisibility())
+              .map((e) => { const r = e.getBoundingClientRect();
+                            return [e.id || e.tagName, Math.round(r.left), Math.round(r.top)]; });""")
+        for before, after in zip(order, order[1:]):
+            self.assertTrue(after[2] > before[2] or (after[2] == before[2] and after[1] > before[1]),
+                            (before, after))
 
     def test_phone_sideways(self):
         self.check_phone_layout(LANDSCAPE_PHONE, "phone-sideways.png")
@@ -1057,6 +1176,11 @@ class PageTest(unittest.TestCase):
             self.assertTrue(controlled, "no service worker took the page over in three loads")
             errors = self.driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})
             self.assertEqual(errors.get("installabilityErrors"), [])
+            # The worker's cache is named by the build, and is the only one.
+            names = self.driver.execute_async_script(
+                "const done = arguments[0]; caches.keys().then(done, () => done(null));")
+            self.assertEqual(len(names), 1, names)
+            self.assertRegex(names[0], "^modcalc-[0-9a-f]{16}$")
             self.press("inverse", ["7", "40"])
             log = self.log()
         finally:
@@ -1085,24 +1209,67 @@ class PageTest(unittest.TestCase):
         return [(v["id"], v["impact"], [n["target"] for n in v["nodes"]]) for v in result
                 if v["impact"] in ("serious", "critical")]
 
+    def scheme(self, scheme):
+        """The browser's light or dark preference (prefers-color-scheme)."""
+        self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+            "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+        self.addCleanup(self.driver.execute_cdp_cmd, "Emulation.setEmulatedMedia",
+                        {"features": []})
+
     def test_accessibility(self):
-        for size in (PHONE, DESKTOP):
-            with self.subTest(size=size):
+        for scheme, size in (("light", PHONE), ("light", DESKTOP), ("dark", PHONE),
+                             ("dark", DESKTOP)):
+            with self.subTest(scheme=scheme, size=size):
+                self.scheme(scheme)
                 self.open_page(size)
+                # The page follows the browser's scheme: a dark ground in dark mode.
+                ground = self.driver.execute_script(
+                    "return getComputedStyle(document.getElementById('output')).backgroundColor")
+                dark = sum(int(c) for c in re.findall(r"\d+", ground)[:3]) < 3 * 128
+                self.assertEqual(dark, scheme == "dark", ground)
                 self.assertEqual(self.axe_violations(), [])
                 self.press("inverse", ["7", "40"])
                 self.press("power", ["1", "3", "-2", "7"])
                 self.driver.execute_script("document.getElementById('historyPanel').open = true")
                 self.element("history").click()
                 self.assertEqual(self.axe_violations(), [])
-        # Each field is named by the caption under it; the result line is announced.
-        names = self.driver.execute_script(
-            "return [1, 2, 3, 4].map(n => document.getElementById('lineEdit_' + n).labels[0]"
-            ".textContent)")
-        self.assertEqual(names, self.captions())
+                # Earlier lines too, after a reload.
+                self.open_page(size, kept=True)
+                self.assertEqual(self.axe_violations(), [])
+        # The names a screen reader says are the window's: one table, in the module.
+        table = self.driver.execute_async_script("""
+            const done = arguments[0];
+            createModcalc().then((m) => done(m.controlNames()), (e) => done(String(e)));""")
+        for control in table:
+            if control["id"] == "button_quit":  # the page has no quit
+                continue
+            with self.subTest(control=control["id"]):
+                self.assertEqual(self.element(control["id"]).get_attribute("aria-label"),
+                                 control["name"])
+        self.select("inverse")
+        self.assertEqual(self.element("calcButton").get_attribute("aria-label"),
+                         "Calculate inverse")
+        self.assertEqual([self.field(n).get_attribute("aria-label") for n in range(1, 5)],
+                         ["Number", "Euler", "Field 3, not used", "Field 4, not used"])
+        # A result is announced with what it is.
         announce = self.element("announce")
         self.assertEqual(announce.get_attribute("role"), "status")
-        self.assertEqual(announce.get_attribute("textContent"), "Error: negative exponent")
+        self.press("gcd", ["3", "101"])
+        self.assertEqual(announce.get_attribute("textContent"), "gcd of 3 and 101: 1")
+        self.press("power", ["1", "3", "-2", "7"])
+        self.assertEqual(announce.get_attribute("textContent"),
+                         "power of 1, 3, -2 and 7: Error: negative exponent")
+
+    def test_ctrl_s_saves_the_session(self):
+        downloads = tempfile.TemporaryDirectory(prefix="modcalc-downloads-")
+        self.addCleanup(downloads.cleanup)
+        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {
+            "behavior": "allow", "downloadPath": downloads.name})
+        self.open_page()
+        self.press("gcd", ["12", "18"])
+        saved = self.save(downloads.name, lambda: self.chord(Keys.CONTROL, "s"))
+        self.assertRegex(saved.read_text(encoding="utf-8"),
+                         r"\n── \d\d:\d\d:\d\d  gcd  a 12, b 18 ──\n6\n$")
 
 
 if __name__ == "__main__":

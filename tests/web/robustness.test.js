@@ -206,9 +206,11 @@ test('createModcalc() hands out the checked interface and nothing below it', asy
   const own = {};
   const modcalc = await createModcalc(own);
   assert.deepEqual(Object.keys(modcalc).sort(),
-    ['algorithms', 'calc', 'explain', 'maxFieldLength', 'memory', 'press', 'session']);
+    ['algorithms', 'calc', 'controlNames', 'explain', 'maxFieldLength', 'memory', 'press',
+      'session']);
   assert.deepEqual(Object.keys(modcalc.session).sort(), ['canUndoClear', 'clear', 'document',
-    'history', 'keptText', 'press', 'pressAt', 'restore', 'text', 'undoClear']);
+    'earlierLines', 'headings', 'history', 'keptDocument', 'keptText', 'press', 'pressAt', 'restore',
+    'takeStored', 'text', 'undoClear']);
   // Nothing can be added to it or changed in it.
   assert.ok(Object.isFrozen(modcalc) && Object.isFrozen(modcalc.session));
   // The object the runtime is built in (a caller's own, here) keeps none of the bound functions.
