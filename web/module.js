@@ -81,8 +81,8 @@
   // them, before createModcalc() resolves: only the functions below call them.
   const bound = {};
   const boundNames = ['Press', 'Explain', 'Algorithms', 'SessionPress', 'SessionHistory',
-    'SessionPressAt', 'SessionClear', 'SessionUndoClear', 'SessionCanUndoClear', 'SessionText', 'SessionDocument',
-    'SessionKeptText', 'SessionRestore', 'SessionTakeStored', 'KeptDocument', 'ControlNames',
+    'SessionPressAt', 'SessionClear', 'SessionUndoClear', 'SessionCanUndoClear', 'SessionText',
+    'SessionDocument', 'SessionKeptText', 'SessionRestore', 'SessionTakeStored', 'KeptDocument', 'ControlNames',
     'SessionEarlierLines', 'SessionHeadings', 'Memory'];
   // Registered by the module's constructors, which run before this (addOnInit puts each callback
   // before those already waiting, and the constructors come once the WebAssembly is compiled).
