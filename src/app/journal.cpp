@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "journalfiles.h"
+#include "journalgenerations.h"
 #include "journalsyncer.h"
 
 using namespace journalfiles;
@@ -111,7 +112,11 @@ bool Journal::open()
         makePrivate(m_folderFd, privateFolder);
     }
     m_created = false;
-    if (!takeLock() || !openFile())
+    if (!takeLock())
+        return false;
+    // Under the lock: no other window moves the files meanwhile.
+    repairGenerations();
+    if (!openFile())
         return false;
     m_state = State::Kept;
     m_problem.clear();
@@ -175,6 +180,10 @@ bool Journal::openFile()
     if (::fstat(m_fd, &info) != 0)
         return fail(QLatin1String("cannot read ") + filePath(), errnoText(errno));
     m_size = info.st_size;
+    m_head = m_size >= journalgenerations::continuesBytes
+            && journalgenerations::startsWithContinues(m_fd)
+        ? journalgenerations::continuesBytes
+        : 0;
     m_tail = false;
     return true;
 }
@@ -185,6 +194,7 @@ void Journal::closeFile()
         ::close(m_fd);
     m_fd = -1;
     m_size = 0;
+    m_head = 0;
 }
 
 void Journal::syncFolder() const
@@ -219,15 +229,19 @@ void Journal::append(const QByteArray &utf8, const modcalc::PressRecord &record,
         return;
     }
     // The record says how many lines follow it as utf8 has them; the session's record says so
-    // already, and is not copied to say it again.
+    // already, and is not copied to say it again. Its check covers the record and the lines.
     const int lines = lineBreaks(utf8);
+    // The lines it counts: a last line not ended goes on outside the press.
+    const std::string_view all(utf8.constData(), size_t(utf8.size()));
+    const size_t lastBreak = all.rfind('\n');
+    const std::string_view text = all.substr(0, lastBreak == all.npos ? 0 : lastBreak + 1);
     std::string line;
     if (record.lineCount == lines) {
-        line = modcalc::recordLine(record);
+        line = modcalc::checkedRecordLine(record, text);
     } else {
         modcalc::PressRecord counted = record;
         counted.lineCount = lines;
-        line = modcalc::recordLine(counted);
+        line = modcalc::checkedRecordLine(counted, text);
     }
     // The record and its lines in one write: one rotation, one take-back, one line kept in
     // memory or none.
@@ -263,7 +277,9 @@ void Journal::appendAfter(const QByteArray &record, const QByteArray &utf8)
     }
     if (m_syncer)
         m_syncer->markDirty();
-    if (m_size > m_sizeBound)
+    // The file that goes on starts with a line of its own, so a line this one has not ended
+    // waits for its end.
+    if (m_size - m_head > m_sizeBound && !m_lineOpen)
         rotate(true);
 }
 

@@ -11,11 +11,14 @@
 //    lines a full disk holds in memory) to log.1.txt, the older ones one number up (log.2.txt,
 //    log.3.txt, ...), and starts an empty log.txt; an empty journal is never moved, so no "c"
 //    replaces a kept generation. A file that passes the size bound moves the same way, and the
-//    marker log.K.txt.continues (log.txt.continues for the current file) says that the file
-//    goes on where the next older one stopped, so that saveDocumentTo() writes the whole
-//    session and restore() shows its end. The oldest generations go once all files together
-//    pass totalBound() (the newest generation always stays) or there are generationLimit of
-//    them.
+//    new log.txt starts with a line "␞continues" that says that it goes on where the next older
+//    file stopped (older journals have a marker file, log.K.txt.continues, instead), so that
+//    saveDocumentTo() writes the whole session and restore() shows its end. The oldest
+//    generations go once all files together pass totalBound() (the newest generation always
+//    stays) or there are generationLimit of them. A rotation or its undo cut short by a kill,
+//    a power cut or a rename that fails reads back whole: see rotate() and repairGenerations().
+//  - Checks: every press's record ends with the CRC-32C of the record and its lines
+//    (pressrecord.h); a press that does not match it reads back as text.
 //  - A lock the kernel releases: flock on log.lock, held through its descriptor, so that it
 //    dies with the process however the process ends (q, SIGKILL, a power cut, PID 1 of a
 //    container), and no process ID has to be believed.
@@ -160,6 +163,7 @@ private:
     void keepUnwritten(const QByteArray &utf8);
     void closeFile();
     bool rotate(bool continued);
+    void repairGenerations();
     void prune();
     void syncFolder() const;
     std::vector<int> sessionParts(QString *note) const;
@@ -179,6 +183,7 @@ private:
     int m_lockFd = -1;
     int m_fd = -1;
     qint64 m_size = 0; // the bytes of log.txt that hold whole calculations
+    qint64 m_head = 0; // those of them that are its continuesLine, which no bound counts
     // log.txt may hold bytes past m_size (a failed write that could not be taken back, or an
     // undone "c"): the next write asks for its size and cuts them off first.
     bool m_tail = false;

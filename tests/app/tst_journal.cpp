@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -69,6 +70,10 @@ private slots:
     void heldLinesGoWithTheirSession_data();
     void heldLinesGoWithTheirSession();
     void savedAcrossDaysAndRestarts();
+    void flippedBits_data();
+    void flippedBits();
+    void failedChecksAreTold_data();
+    void failedChecksAreTold();
 };
 
 namespace {
@@ -129,6 +134,17 @@ QByteArray recordBytes(const PressRecord &record)
 {
     return QByteArray::fromStdString(modcalc::recordLine(record));
 }
+
+// A press as the journal writes it: its record with the check of the record and lines, then them.
+QByteArray checkedBytes(const PressRecord &record, const QByteArray &lines)
+{
+    return QByteArray::fromStdString(modcalc::checkedRecordLine(record, lines.toStdString()))
+        + lines;
+}
+
+// The first line of a file that goes on with the session of the file before it.
+const QByteArray continues("\x1e"
+                           "continues\n");
 
 std::unique_ptr<Journal> openedJournal(const QString &folder)
 {
@@ -347,7 +363,7 @@ void JournalTest::restoreReadsOnlyTheEnd()
     // The first append finds the file past its bound and moves it aside.
     journal.append("z\n");
     QCOMPARE(QFileInfo(dir.path() + "/log.1.txt").size(), 2048LL * 1024 * 1024 + 7);
-    QCOMPARE(readAll(path), QByteArray());
+    QCOMPARE(readAll(path), continues);
 }
 
 void JournalTest::startOverKeepsGenerations()
@@ -392,7 +408,7 @@ void JournalTest::sizeBound_data()
         << QByteArrayList {"12345\n"} << QByteArray("<missing>") << QByteArray("12345\n");
     QTest::newRow("past the bound: moved whole, the calculation that passed it included")
         << QByteArrayList {"12345\n", "67890\n", "abc\n"} << QByteArray("12345\n67890\n")
-        << QByteArray("abc\n");
+        << continues + "abc\n";
 }
 
 void JournalTest::sizeBound()
@@ -425,7 +441,7 @@ void JournalTest::rotationKeepsTheSessionWithinTheTotalBound()
         journal.append(text);
     // Each calculation passed the bound and became a generation; the session before "c" is the
     // oldest one and stays apart from this session.
-    QCOMPARE(readAll(dir.path() + "/log.1.txt"), session[2]);
+    QCOMPARE(readAll(dir.path() + "/log.1.txt"), continues + session[2]);
     QCOMPARE(readAll(dir.path() + "/log.3.txt"), session[0]);
     QCOMPARE(readAll(dir.path() + "/log.4.txt"), QByteArray("0\n"));
     QString note;
@@ -436,11 +452,12 @@ void JournalTest::rotationKeepsTheSessionWithinTheTotalBound()
     // Past 40 bytes the oldest go, and the save says that the session's start is missing.
     journal.append("4444444444\n");
     QCOMPARE(readAll(dir.path() + "/log.4.txt"), QByteArray("<missing>"));
-    QCOMPARE(readAll(dir.path() + "/log.3.txt"), session[1]);
+    QCOMPARE(readAll(dir.path() + "/log.3.txt"), continues + session[1]);
     QCOMPARE(saveDocument(journal, dir.path() + "/saved.txt", &note),
         documentOfText(session[1] + session[2] + "4444444444\n"));
     QCOMPARE(note,
-        QStringLiteral("The start of this session is missing: the journal keeps at most 0 MiB."));
+        QStringLiteral(
+            "The start of this session is missing: the journal keeps at most 40 bytes."));
 }
 
 void JournalTest::secondJournalIsLockedOut()
@@ -598,7 +615,7 @@ void JournalTest::filesArePrivate()
     Journal journal(folder, 10);
     QVERIFY(journal.open());
     journal.append("123456789\n");
-    journal.append("x\n"); // past the bound: log.1.txt and the marker
+    journal.append("x\n"); // past the bound: log.1.txt and a new log.txt
     const QString saved = dir.path() + "/saved.txt";
     QVERIFY(!saveDocument(journal, saved).startsWith("<failed"));
 
@@ -612,7 +629,7 @@ void JournalTest::filesArePrivate()
     QCOMPARE(mode(folder), 0700);
     if (!oldFiles)
         QCOMPARE(mode(dir.path() + "/state"), 0700);
-    for (const char *file : {"log.txt", "log.1.txt", "log.txt.continues", "log.lock"})
+    for (const char *file : {"log.txt", "log.1.txt", "log.lock"})
         QCOMPARE(mode(folder + "/" + file), 0600);
     QCOMPARE(mode(saved), 0600);
 }
@@ -907,7 +924,7 @@ void JournalTest::restoreAcrossRotations()
     };
     QTemporaryDir dir;
     run(dir.path(), sizeBound);
-    QVERIFY(QFile::exists(dir.path() + "/log.txt.continues"));
+    QVERIFY(readAll(dir.path() + "/log.txt").startsWith(continues));
     QTemporaryDir unrotated;
     run(unrotated.path(), 1 << 20);
 
@@ -1022,7 +1039,7 @@ void JournalTest::fullDiskKeepsRecordsWithTheirLines()
         journal.append(text, record);
         record.lineCount = int(text.count('\n'));
         record.press.lines.clear();
-        all += recordBytes(record) + text;
+        all += checkedBytes(record, text);
         record.press.lines = text.toStdString();
         entries.push_back(record.press);
         ++presses;
@@ -1059,12 +1076,12 @@ void JournalTest::undoStartOver()
     journal->append(wide); // past the bound: log.1.txt, continued in log.txt
     journal->append("22\n", pressRecord("gcd"));
     const std::map<QString, QByteArray> before = folderFiles(dir.path());
-    QCOMPARE(before.size(), size_t(4)); // log.txt, its marker, log.1.txt, log.2.txt
+    QCOMPARE(before.size(), size_t(3)); // log.txt, log.1.txt, log.2.txt
     const SegmentedLog restored = journal->restore(100);
 
     journal->startOver();
     QCOMPARE(readAll(dir.path() + "/log.3.txt"), QByteArray("0\n"));
-    QVERIFY(QFile::exists(dir.path() + "/log.1.txt.continues"));
+    QVERIFY(readAll(dir.path() + "/log.1.txt").startsWith(continues));
     QVERIFY(journal->undoStartOver());
     QCOMPARE(folderFiles(dir.path()), before);
     const SegmentedLog undone = journal->restore(100);
@@ -1165,7 +1182,7 @@ void JournalTest::documentAcrossRotations()
         trace += QByteArray::number(i) + ",1,2\n";
     press("order", modcalc::PressEnd::Result, trace + "Order: 4\n");
     press("gcd", modcalc::PressEnd::Result, "\n1\n");
-    QVERIFY(QFile::exists(dir.path() + "/log.1.txt.continues"));
+    QVERIFY(readAll(dir.path() + "/log.1.txt").startsWith(continues));
     QVERIFY(QFile::exists(dir.path() + "/log.2.txt"));
 
     QString note;
@@ -1207,9 +1224,13 @@ void JournalTest::sessionJournalKeepsPresses()
         session.restore(journal.restore(modcalc::Session::keptLines), {"2026-12-16", "21:00:00"});
         QVERIFY(session.stretches().empty());
         pressInverse(session);
+        PressRecord counted = pressRecord("inverse");
+        counted.lineCount = 2;
         QCOMPARE(readAll(dir.path() + "/log.txt"),
-            QByteArray("typed\n\x1epress 2026-12-16 21:20:03 inverse result 2 lines|Number=7\n"
-                       "40,7\nInverse: 23\n"));
+            "typed\n" + checkedBytes(counted, "40,7\nInverse: 23\n"));
+        QVERIFY(readAll(dir.path() + "/log.txt")
+                    .startsWith("typed\n\x1epress 2026-12-16 21:20:03 inverse result 2 "
+                                "lines|Number=7|crc32c:"));
         const QTemporaryDir elsewhere; // not the journal's folder
         const QString saved = elsewhere.path() + "/saved.txt";
         QVERIFY(saveSessionDocument(session, &journal, saved, "2026-12-16", &error, &note));
@@ -1312,8 +1333,8 @@ void JournalTest::restartAfterRotationsShowsTheSession()
         }
         kept = session.keptText();
     }
-    QCOMPARE(readAll(dir.path() + "/log.txt"), QByteArray());
-    QVERIFY(QFile::exists(dir.path() + "/log.1.txt.continues"));
+    QCOMPARE(readAll(dir.path() + "/log.txt"), continues);
+    QVERIFY(readAll(dir.path() + "/log.1.txt").startsWith(continues));
 
     SessionJournal journal(opened());
     modcalc::Session session;
@@ -1469,10 +1490,12 @@ void JournalTest::savedAcrossDaysAndRestarts()
         session.restore(journal.restore(modcalc::Session::keptLines), {"2026-12-17", "09:12:05"});
         const QByteArray before = readAll(dir.path() + "/log.txt");
         pressGcd(session, "2026-12-17", "09:12:30", "10");
+        PressRecord record = pressRecord("gcd");
+        record.press.date = "2026-12-17";
+        record.press.time = "09:12:30";
+        record.lineCount = 1;
         QCOMPARE(readAll(dir.path() + "/log.txt"),
-            before
-                + "\x1estarted 2026-12-17 09:12:05\n"
-                  "\x1epress 2026-12-17 09:12:30 gcd result 1 line|Number=7\n10\n");
+            before + "\x1estarted 2026-12-17 09:12:05\n" + checkedBytes(record, "10\n"));
         QVERIFY2(saveSessionDocument(session, &journal, saved, "2026-12-17", &error, &note),
             qPrintable(error));
         QCOMPARE(QString::fromUtf8(readAll(saved)), expected);
@@ -1506,6 +1529,139 @@ void JournalTest::savedAcrossDaysAndRestarts()
         QCOMPARE(QString::fromUtf8(readAll(saved)), third);
         QCOMPARE(QString::fromStdString(session.document("2026-12-18")), third);
     }
+}
+
+namespace {
+
+// The presses of the kept log the bit-flip table flips: one that calculates, one that ends in an
+// error, one that prints nothing, a line of text between them.
+struct KeptPress
+{
+    PressRecord record;
+    QByteArray lines;
+};
+
+std::vector<KeptPress> keptPresses()
+{
+    std::vector<KeptPress> presses;
+    const auto add = [&](const std::string &key, modcalc::PressEnd end, const QByteArray &lines,
+                         std::vector<modcalc::SessionField> fields) {
+        PressRecord record = pressRecord(key, end);
+        record.press.fields = std::move(fields);
+        record.lineCount = int(lines.count('\n'));
+        presses.push_back({record, lines});
+    };
+    add("inverse", modcalc::PressEnd::Result,
+        "40,7,1,0,0,1,0,0\n7,5,0,1,1,-5,5,5\n5,2,1,-5,-1,6,1,2\n2,1,-1,6,3,-17,2,1\nInverse: 23\n",
+        {{"Number", "7"}, {"Euler", "40"}});
+    add("gcd", modcalc::PressEnd::Result, "6\n", {{"a", "12"}, {"b", "18"}});
+    add("euler", modcalc::PressEnd::NoCalculation, "", {});
+    add("power", modcalc::PressEnd::Error, "Error: negative exponent\n",
+        {{"Base", "2"}, {"Exponent", "-1"}, {"Modulus", "7"}});
+    return presses;
+}
+
+QByteArray keptLog()
+{
+    QByteArray log;
+    for (const KeptPress &press : keptPresses())
+        log += checkedBytes(press.record, press.lines) + "typed\n";
+    return log;
+}
+
+} // namespace
+
+void JournalTest::flippedBits_data()
+{
+    QTest::addColumn<int>("byte");
+    const QByteArray log = keptLog();
+    for (int byte = 0; byte < log.size(); ++byte)
+        QTest::addRow("byte %d (%s)", byte, log[byte] == '\n' ? "line break" : "") << byte;
+}
+
+// Every bit of one kept log flipped in turn: each press reads back either exactly as it was
+// written, or as text with no record; never as a press whose record or lines are not its own.
+void JournalTest::flippedBits()
+{
+    QFETCH(int, byte);
+    const std::vector<KeptPress> presses = keptPresses();
+    const QByteArray log = keptLog();
+    for (int bit = 0; bit < 8; ++bit) {
+        QByteArray flipped = log;
+        flipped[byte] = char(flipped[byte] ^ (1 << bit));
+        // As the journal reads its files back (restore() reads them with it).
+        const SegmentedLog restored
+            = modcalc::readLog(std::string_view(flipped.constData(), size_t(flipped.size())), 100);
+        const std::string_view text = restored.text;
+        size_t at = 0;
+        int pressesRead = 0;
+        for (const LogSegment &segment : restored.segments) {
+            const size_t length = modcalc::afterLines(text.substr(at), segment.lines);
+            const std::string_view lines = text.substr(at, length);
+            at += length;
+            if (!segment.record)
+                continue;
+            ++pressesRead;
+            const auto same = std::find_if(presses.begin(), presses.end(), [&](const KeptPress &p) {
+                return modcalc::recordLine(p.record) == modcalc::recordLine(*segment.record)
+                    && p.lines.toStdString() == lines;
+            });
+            QVERIFY2(same != presses.end(),
+                qPrintable(QStringLiteral("bit %1: %2 read as a press with %3")
+                               .arg(bit)
+                               .arg(QString::fromStdString(modcalc::recordLine(*segment.record)))
+                               .arg(QString::fromUtf8(lines.data(), int(lines.size())))));
+        }
+        // A press lost its record only for a failed check or a line that is no longer whole.
+        QVERIFY(pressesRead + restored.failedChecks <= int(presses.size()));
+        QVERIFY(pressesRead >= int(presses.size()) - 2);
+    }
+}
+
+void JournalTest::failedChecksAreTold_data()
+{
+    QTest::addColumn<int>("flipped"); // presses with a digit changed in their lines
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("none") << 0 << QString();
+    QTest::newRow("one")
+        << 1 << "[journal: 1 press of the kept log failed its check and shows as plain text]\n";
+    QTest::newRow("two")
+        << 2 << "[journal: 2 presses of the kept log failed their check and show as plain text]\n";
+}
+
+// A press whose lines do not match its record's check is shown as its text alone, no history
+// row, and a line of the window's own says how many; the saved document has the same text.
+void JournalTest::failedChecksAreTold()
+{
+    QFETCH(int, flipped);
+    QFETCH(QString, notice);
+    QTemporaryDir dir;
+    QByteArray log;
+    for (int press = 0; press < 3; ++press) {
+        PressRecord record = pressRecord("gcd");
+        record.lineCount = 1;
+        QByteArray bytes = checkedBytes(record, QByteArray::number(press) + "\n");
+        if (press < flipped)
+            bytes.replace(bytes.size() - 2, 1, "8"); // "8" read for what was written
+        log += bytes;
+    }
+    writeFile(dir.path() + "/log.txt", log);
+    SessionJournal journal(openedJournal(dir.path()));
+    const SegmentedLog restored = journal.restore(modcalc::Session::keptLines);
+    QCOMPARE(restored.failedChecks, flipped);
+    modcalc::Session session;
+    session.restore(restored, {"2026-12-17", "09:00:00"});
+    QCOMPARE(session.presses().size(), size_t(3 - flipped));
+    QCOMPARE(QString::fromStdString(restored.text).count(QLatin1Char('8')), flipped);
+    QCOMPARE(journal.takeNotice(), notice);
+    QCOMPARE(journal.takeNotice(), QString()); // told once
+    const QTemporaryDir elsewhere;
+    const QString saved = elsewhere.path() + "/saved.txt";
+    QString error;
+    QString note;
+    QVERIFY(saveSessionDocument(session, &journal, saved, "2026-12-16", &error, &note));
+    QCOMPARE(
+        QString::fromUtf8(readAll(saved)), QString::fromStdString(session.document("2026-12-16")));
 }
 
 QTEST_GUILESS_MAIN(JournalTest)
