@@ -294,7 +294,7 @@ bool Journal::write(const QByteArray &head, const QByteArray &utf8)
         {
         };
         if (::fstat(m_fd, &info) != 0
-            || (info.st_size != m_size && ::ftruncate(m_fd, m_size) != 0)) {
+            || (info.st_size != m_size && truncateFile(m_fd, m_size) != 0)) {
             stop(errno);
             return false;
         }
@@ -304,7 +304,7 @@ bool Journal::write(const QByteArray &head, const QByteArray &utf8)
     if (!writeAll(m_fd, head, utf8, &error)) {
         // Whatever part of them reached the file goes; should that fail too, the next write
         // takes it back first.
-        m_tail = ::ftruncate(m_fd, m_size) != 0;
+        m_tail = truncateFile(m_fd, m_size) != 0;
         stop(error);
         return false;
     }
@@ -327,18 +327,18 @@ bool Journal::writeSetApart()
         if (info.st_nlink > 0) {
             // As write() does: what an earlier failure could not take back goes first, and a
             // failure takes back what reached the file.
-            if (info.st_size != part.size && ::ftruncate(part.fd, part.size) != 0) {
+            if (info.st_size != part.size && truncateFile(part.fd, part.size) != 0) {
                 stop(errno);
                 return false;
             }
             int error = 0;
             if (!writeAll(part.fd, part.lines.constData(), part.lines.size(), &error)) {
-                [[maybe_unused]] const bool takenBack = ::ftruncate(part.fd, part.size) == 0;
+                [[maybe_unused]] const bool takenBack = truncateFile(part.fd, part.size) == 0;
                 stop(error);
                 return false;
             }
             // The syncer follows log.txt alone; this file is synced here, as rotate() syncs.
-            ::fdatasync(part.fd);
+            syncData(part.fd);
         }
         ::close(part.fd);
         m_setApart.erase(m_setApart.begin());
@@ -390,7 +390,7 @@ bool Journal::makeDurable()
         return false;
     if (holdsUnwritten())
         append({});
-    if (::fdatasync(m_fd) != 0) {
+    if (syncData(m_fd) != 0) {
         stop(errno);
         return false;
     }

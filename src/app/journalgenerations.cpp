@@ -41,19 +41,18 @@ int generationCount(int folder)
 
 bool moveGeneration(int folder, int from, int to)
 {
-    if (::renameat(folder, generationName(from).constData(), folder, generationName(to).constData())
-        != 0)
+    if (renameAt(folder, generationName(from).constData(), generationName(to).constData()) != 0)
         return false;
-    if (::renameat(folder, markerName(from).constData(), folder, markerName(to).constData()) != 0
+    if (renameAt(folder, markerName(from).constData(), markerName(to).constData()) != 0
         && errno == ENOENT)
-        ::unlinkat(folder, markerName(to).constData(), 0);
+        unlinkAt(folder, markerName(to).constData());
     return true;
 }
 
 void removeGeneration(int folder, int generation)
 {
-    ::unlinkat(folder, generationName(generation).constData(), 0);
-    ::unlinkat(folder, markerName(generation).constData(), 0);
+    unlinkAt(folder, generationName(generation).constData());
+    unlinkAt(folder, markerName(generation).constData());
 }
 
 bool startsWithContinues(int fd)
@@ -238,24 +237,24 @@ bool Journal::reopenFile()
 // moved, even when the new one cannot be opened (the journal is then off and says so).
 bool Journal::rotate(bool continued)
 {
-    ::fdatasync(m_fd);
+    syncData(m_fd);
     int count = generationCount(m_folderFd);
     while (count >= generationLimit) {
         removeGeneration(m_folderFd, count);
         --count;
     }
-    ::unlinkat(m_folderFd, markerName(count + 1).constData(), 0); // a stale one
+    unlinkAt(m_folderFd, markerName(count + 1).constData()); // a stale one
     const auto refuse = [this](const QByteArray &name, int error) {
         qWarning("modcalc: cannot rename %s (%s); the journal goes on in %s",
             qPrintable(pathOf(QString::fromLatin1(name))), qPrintable(errnoText(error)),
             qPrintable(filePath()));
-        ::unlinkat(m_folderFd, nextName, 0);
+        unlinkAt(m_folderFd, nextName);
         syncFolder();
         return false;
     };
 
     // The next log.txt, whole and on the disk before anything moves.
-    ::unlinkat(m_folderFd, nextName, 0);
+    unlinkAt(m_folderFd, nextName);
     QString why;
     const int next = openRegular(m_folderFd, nextName, O_WRONLY | O_CREAT, &why);
     if (next < 0) {
@@ -267,7 +266,7 @@ bool Journal::rotate(bool continued)
     int error = 0;
     const bool made = !continued
         || (writeAll(next, continuesLine, qint64(sizeof continuesLine - 1), &error)
-            && (::fdatasync(next) == 0 || (error = errno, false)));
+            && (syncData(next) == 0 || (error = errno, false)));
     ::close(next);
     if (!made)
         return refuse(nextName, error);
@@ -280,7 +279,7 @@ bool Journal::rotate(bool continued)
             return refuse(generationName(generation), error);
         }
     }
-    if (::renameat(m_folderFd, nextName, m_folderFd, "log.txt") != 0) {
+    if (renameAt(m_folderFd, nextName, "log.txt") != 0) {
         error = errno;
         if (moveGeneration(m_folderFd, 1, 0))
             closeGap(m_folderFd, 1);
@@ -303,9 +302,9 @@ void Journal::repairGenerations()
     bool changed = false;
     if (existsAt(m_folderFd, nextName)) {
         if (existsAt(m_folderFd, generationName(0)))
-            ::unlinkat(m_folderFd, nextName, 0);
+            unlinkAt(m_folderFd, nextName);
         else
-            ::renameat(m_folderFd, nextName, m_folderFd, "log.txt");
+            renameAt(m_folderFd, nextName, "log.txt");
         changed = true;
     }
     for (int round = 0; round < generationLimit; ++round) {

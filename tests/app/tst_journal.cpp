@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "journal.h"
+#include "journalfiles.h"
 #include "session.h"
 #include "sessionjournal.h"
 #include "smalldisk.h"
@@ -74,6 +75,8 @@ private slots:
     void flippedBits();
     void failedChecksAreTold_data();
     void failedChecksAreTold();
+    void interruptedRotations_data();
+    void interruptedRotations();
 };
 
 namespace {
@@ -1662,6 +1665,194 @@ void JournalTest::failedChecksAreTold()
     QVERIFY(saveSessionDocument(session, &journal, saved, "2026-12-16", &error, &note));
     QCOMPARE(
         QString::fromUtf8(readAll(saved)), QString::fromStdString(session.document("2026-12-16")));
+}
+
+namespace {
+
+// The fault the hook makes at its Nth call: none before, none after.
+int faultAt = 0;
+int faultCalls = 0;
+bool faultKills = false;
+const char *faultedCall = nullptr;
+
+int countedFault(const char *call)
+{
+    if (++faultCalls != faultAt)
+        return 0;
+    faultedCall = call;
+    if (faultKills)
+        ::_exit(3); // as SIGKILL would, nothing written out
+    return EIO;
+}
+
+// What a start shows and Ctrl+S saves of the journal in folder: the segments, the text, and
+// whether the document is the one of those segments with nothing missing.
+QString readBack(const QString &folder)
+{
+    Journal journal(folder, 300);
+    if (!journal.open())
+        return QStringLiteral("<no journal>");
+    const SegmentedLog log = journal.restore(1000);
+    QString note;
+    const QString saved = folder + "/../saved.txt";
+    const QString document = saveDocument(journal, saved, &note);
+    QFile::remove(saved);
+    const bool same = document
+        == QString::fromStdString(modcalc::sessionDocument("2026-12-16", sessionEntries(log)));
+    return describe(log) + " | " + QString::fromStdString(log.text)
+        + (same && note.isEmpty() ? QString() : " | saved: " + note + document);
+}
+
+} // namespace
+
+void JournalTest::interruptedRotations_data()
+{
+    QTest::addColumn<QString>("operation"); // "rotation", "c", "undo"
+    QTest::addColumn<bool>("kill"); // killed at the Nth call, else that call fails
+    for (const char *operation : {"rotation", "c", "undo"}) {
+        QTest::addRow("%s, killed", operation) << operation << true;
+        QTest::addRow("%s, a call failing", operation) << operation << false;
+    }
+}
+
+// A size rotation, "c" and its undo, each interrupted at every call that changes the files in
+// turn (a kill, or the call failing with EIO): a start then shows the whole session since the
+// last "c", each press once, and Ctrl+S saves the same; after a failure the window (what the
+// operation answered) shows what the start shows.
+void JournalTest::interruptedRotations()
+{
+    QFETCH(QString, operation);
+    QFETCH(bool, kill);
+    // Presses of 155 bytes with a bound of 300: two to a file; before the operation the session
+    // since "c" spans two files, after the one before "c".
+    const auto press = [](Journal &journal, int number) {
+        QByteArray lines;
+        for (int line = 0; line < 5; ++line)
+            lines += QByteArray::number(number) + ",7,1,0,0,1,0,0\n";
+        journal.append(lines, pressRecord(number % 2 ? "inverse" : "gcd"));
+    };
+    const auto prepare = [&](const QString &folder) {
+        Journal journal(folder, 300);
+        if (!journal.open())
+            qFatal("no journal in %s", qPrintable(folder));
+        press(journal, 0);
+        journal.startOver();
+        for (int number = 1; number <= 3; ++number)
+            press(journal, number);
+    };
+    // The "c" that the undo takes back, in the same run (a restart ends what can be undone).
+    const auto clearFirst = [&](Journal &journal) {
+        return operation != QLatin1String("undo") || journal.startOver();
+    };
+    const auto operate = [&](Journal &journal) {
+        if (operation == QLatin1String("rotation")) {
+            press(journal, 4); // past the bound
+            return true;
+        }
+        if (operation == QLatin1String("c"))
+            return journal.startOver();
+        return journal.undoStartOver();
+    };
+
+    // The states a start may find: the session before the operation and after it.
+    QTemporaryDir reference;
+    QString before;
+    QString after;
+    {
+        QVERIFY(QDir().mkpath(reference.path() + "/journal"));
+        const QString folder = reference.path() + "/journal";
+        prepare(folder);
+        const QString prepared = readBack(folder);
+        {
+            Journal journal(folder, 300);
+            QVERIFY(journal.open());
+            QVERIFY(clearFirst(journal));
+            if (operation != QLatin1String("undo"))
+                QVERIFY(operate(journal));
+        }
+        // Each operation moved the files: the new log.txt holds no press.
+        QVERIFY(!readAll(folder + "/log.txt").contains("press"));
+        // The undo's session before it is the cleared one; after it, the one prepared.
+        before = operation == QLatin1String("undo") ? readBack(folder) : prepared;
+        after = operation == QLatin1String("undo") ? prepared : readBack(folder);
+    }
+    QVERIFY(before != after);
+    // A rotation writes its press before it moves anything: the window shows it at once.
+    if (operation == QLatin1String("rotation"))
+        before = after;
+
+    int finished = 0;
+    // A rotation's first call is its press's write, which is no part of the rotation.
+    for (int at = operation == QLatin1String("rotation") ? 2 : 1; at < 100 && !finished; ++at) {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + "/journal";
+        QVERIFY(QDir().mkpath(folder));
+        prepare(folder);
+        faultCalls = 0;
+        faultAt = at;
+        faultKills = kill;
+        faultedCall = nullptr;
+        QString answered;
+        if (kill) {
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                Journal journal(folder, 300);
+                if (!journal.open())
+                    ::_exit(2);
+                if (!clearFirst(journal))
+                    ::_exit(2);
+                journalfiles::faultHook = countedFault;
+                operate(journal);
+                journalfiles::faultHook = nullptr;
+                ::_exit(0);
+            }
+            int status = 0;
+            QCOMPARE(::waitpid(child, &status, 0), child);
+            QVERIFY(WIFEXITED(status));
+            QVERIFY(WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3);
+            finished = WEXITSTATUS(status) == 0 ? at : 0;
+        } else {
+            Journal journal(folder, 300);
+            QVERIFY(journal.open());
+            QVERIFY(clearFirst(journal));
+            // The failure's line on stderr is the journal's to say; here it would only be noise.
+            const QtMessageHandler handler = qInstallMessageHandler(
+                [](QtMsgType, const QMessageLogContext &, const QString &) {});
+            journalfiles::faultHook = countedFault;
+            const bool done = operate(journal);
+            journalfiles::faultHook = nullptr;
+            qInstallMessageHandler(handler);
+            finished = faultedCall ? 0 : at;
+            // What the window shows: the session as the answer leaves it.
+            const SegmentedLog shown = journal.restore(1000);
+            answered = describe(shown) + " | " + QString::fromStdString(shown.text);
+            const QString expected = done ? after : before;
+            QVERIFY2(expected.startsWith(answered),
+                qPrintable(QStringLiteral("%1 failing: the journal answered %2 and holds %3")
+                               .arg(QString::fromLatin1(faultedCall ? faultedCall : "nothing"))
+                               .arg(done)
+                               .arg(answered)));
+            answered = done ? after : before;
+        }
+        if (finished)
+            break;
+        const QString found = readBack(folder);
+        const QString call = QString::fromLatin1(kill ? "a kill" : faultedCall);
+        if (kill)
+            QVERIFY2(found == before || found == after,
+                qPrintable(
+                    QStringLiteral("killed at call %1: a start shows %2").arg(at).arg(found)));
+        else
+            QVERIFY2(found == answered,
+                qPrintable(QStringLiteral("call %1 (%2) failing: a start shows %3 where the window "
+                                          "shows %4")
+                               .arg(at)
+                               .arg(call)
+                               .arg(found)
+                               .arg(answered)));
+    }
+    QVERIFY2(finished > 1, "the operation never reached its calls");
 }
 
 QTEST_GUILESS_MAIN(JournalTest)
