@@ -77,6 +77,8 @@ private slots:
     void failedChecksAreTold();
     void interruptedRotations_data();
     void interruptedRotations();
+    void clearAfterARotation_data();
+    void clearAfterARotation();
 };
 
 namespace {
@@ -1853,6 +1855,75 @@ void JournalTest::interruptedRotations()
                                .arg(answered)));
     }
     QVERIFY2(finished > 1, "the operation never reached its calls");
+}
+
+void JournalTest::clearAfterARotation_data()
+{
+    QTest::addColumn<bool>("restarted"); // a restart between the rotation and "c"
+    QTest::addColumn<bool>("marker"); // an older journal: an empty log.txt and its marker file
+    QTest::newRow("right after the rotation") << false << false;
+    QTest::newRow("after a restart") << true << false;
+    QTest::newRow("an older journal's marker, after a restart") << true << true;
+}
+
+// "c" when log.txt holds nothing of the session but its chain to the files before: the undo
+// brings back exactly what the window shows back, Ctrl+S saves it, and a restart shows it.
+void JournalTest::clearAfterARotation()
+{
+    QFETCH(bool, restarted);
+    QFETCH(bool, marker);
+    QTemporaryDir dir;
+    const auto opened = [&dir] {
+        auto journal = std::make_unique<Journal>(dir.path(), 300);
+        if (!journal->open())
+            qFatal("no journal in %s", qPrintable(dir.path()));
+        return journal;
+    };
+    const auto pressInverse = [](modcalc::Session &session) {
+        session.beginPress();
+        session.print("40,7,1,0,0,1,0,0\n7,5,0,1,1,-5,5,5\n5,2,1,-5,-1,6,1,2\n"
+                      "2,1,-1,6,3,-17,2,1\nInverse: 23\n");
+        session.endPress(pressRecord("inverse"));
+    };
+    auto journal = std::make_unique<SessionJournal>(opened());
+    auto session = std::make_unique<modcalc::Session>();
+    session->setStore(journal.get());
+    pressInverse(*session);
+    pressInverse(*session); // past the bound: log.1.txt and a log.txt that goes on from it
+    QCOMPARE(readAll(dir.path() + "/log.txt"), continues);
+    if (marker) {
+        journal.reset();
+        writeFile(dir.path() + "/log.txt", QByteArray());
+        writeFile(dir.path() + "/log.txt.continues", QByteArray());
+    }
+    if (restarted) {
+        session = std::make_unique<modcalc::Session>();
+        journal.reset();
+        journal = std::make_unique<SessionJournal>(opened());
+        session->setStore(journal.get());
+        session->restore(journal->restore(modcalc::Session::keptLines), {"2026-12-17", "09:00:00"});
+    }
+    QCOMPARE(session->presses().size(), size_t(2));
+    const std::string shown = session->keptText();
+
+    QVERIFY(session->clear());
+    QCOMPARE(journal->restore(100).text, std::string());
+    QCOMPARE(session->undoClear(), modcalc::Session::Undo::Done);
+    QCOMPARE(session->keptText(), shown);
+    const QTemporaryDir elsewhere;
+    const QString saved = elsewhere.path() + "/saved.txt";
+    QString error;
+    QString note;
+    QVERIFY(saveSessionDocument(*session, journal.get(), saved, "2026-12-16", &error, &note));
+    QCOMPARE(
+        QString::fromUtf8(readAll(saved)), QString::fromStdString(session->document("2026-12-16")));
+    QCOMPARE(note, QString());
+
+    journal.reset();
+    SessionJournal again(opened());
+    modcalc::Session restart;
+    restart.restore(again.restore(modcalc::Session::keptLines), {"2026-12-18", "09:00:00"});
+    QCOMPARE(restart.keptText(), shown);
 }
 
 QTEST_GUILESS_MAIN(JournalTest)
