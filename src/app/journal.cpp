@@ -254,16 +254,18 @@ void Journal::appendAfter(const QByteArray &record, const QByteArray &utf8)
 {
     if (!isOpen() || (record.isEmpty() && utf8.isEmpty() && !holdsUnwritten()))
         return;
-    if (m_syncer) {
-        if (const int error = m_syncer->takeError())
-            qWarning("modcalc: cannot sync %s (%s)", qPrintable(filePath()),
-                qPrintable(errnoText(error)));
-    }
     m_undo.reset();
     if (!utf8.isEmpty())
         m_lineOpen = !utf8.endsWith('\n');
     // Only what a failed write held back is copied, to go first.
     const QByteArray head = m_unwritten.isEmpty() ? record : m_unwritten + record;
+    // A sync that failed in the background may have lost what the file seemed to hold: the
+    // journal stops as for a failed write, and this calculation waits in memory for the next.
+    if (const int error = m_syncer ? m_syncer->takeError() : 0) {
+        stop(error, "sync");
+        keepUnwritten(head + utf8);
+        return;
+    }
     // The sessions a "c" set apart get their lines first: nothing of this one goes before them.
     if (!writeSetApart() || !write(head, utf8)) {
         keepUnwritten(head + utf8);
@@ -346,13 +348,13 @@ bool Journal::writeSetApart()
     return true;
 }
 
-void Journal::stop(int error)
+void Journal::stop(int error, const char *what)
 {
     if (m_state == State::Stopped)
         return;
     m_state = State::Stopped;
     m_problem = errnoText(error);
-    qWarning("modcalc: cannot write %s (%s); the journal tries again at the next calculation",
+    qWarning("modcalc: cannot %s %s (%s); the journal tries again at the next calculation", what,
         qPrintable(filePath()), qPrintable(m_problem));
 }
 
@@ -391,7 +393,7 @@ bool Journal::makeDurable()
     if (holdsUnwritten())
         append({});
     if (syncData(m_fd) != 0) {
-        stop(errno);
+        stop(errno, "sync");
         return false;
     }
     return m_state == State::Kept;

@@ -159,7 +159,8 @@ private:
     // The lines held for the sessions a "c" set apart, each to its own file; false when one
     // could not be written (the journal is stopped).
     bool writeSetApart();
-    void stop(int error);
+    // The journal stops: one line on stderr, "cannot <what> log.txt (why)".
+    void stop(int error, const char *what = "write");
     void keepUnwritten(const QByteArray &utf8);
     void closeFile();
     bool rotate(bool continued);

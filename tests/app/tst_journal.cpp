@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -79,6 +80,7 @@ private slots:
     void interruptedRotations();
     void clearAfterARotation_data();
     void clearAfterARotation();
+    void failedSyncStopsTheJournal();
 };
 
 namespace {
@@ -1924,6 +1926,47 @@ void JournalTest::clearAfterARotation()
     modcalc::Session restart;
     restart.restore(again.restore(modcalc::Session::keptLines), {"2026-12-18", "09:00:00"});
     QCOMPARE(restart.keptText(), shown);
+}
+
+// A sync that fails in the background (EIO from fdatasync) stops the journal as a failed write
+// does: the next calculation waits in memory, the window is told, and the journal goes on
+// once a sync works again.
+void JournalTest::failedSyncStopsTheJournal()
+{
+    QTemporaryDir dir;
+    SessionJournal journal(openedJournal(dir.path()));
+    QCOMPARE(journal.takeNotice(), QString());
+    struct Hook
+    {
+        Hook()
+        {
+            journalfiles::faultHook
+                = [](const char *call) { return std::strcmp(call, "fdatasync") == 0 ? EIO : 0; };
+        }
+        ~Hook() { journalfiles::faultHook = nullptr; }
+    };
+    QTest::ignoreMessage(QtWarningMsg,
+        QRegularExpression("^modcalc: cannot sync .*/log.txt \\(Input/output error\\); the journal "
+                           "tries again at the next calculation$"));
+    int presses = 0;
+    {
+        const Hook hook;
+        // The worker syncs about half a second after a write; each press hands on its error.
+        for (; presses < 50 && journal.journal().state() == Journal::State::Kept; ++presses) {
+            journal.storePress(pressRecord("gcd"), std::to_string(presses) + "\n");
+            QTest::qWait(100);
+        }
+    }
+    QCOMPARE(journal.journal().state(), Journal::State::Stopped);
+    QCOMPARE(journal.journal().problem(), QStringLiteral("Input/output error"));
+    QCOMPARE(journal.held().presses, 1);
+    QCOMPARE(journal.takeNotice(), QStringLiteral("[journal off: Input/output error]\n"));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("is written again$"));
+    journal.storePress(pressRecord("gcd"), "last\n");
+    QCOMPARE(journal.journal().state(), Journal::State::Kept);
+    QCOMPARE(journal.takeNotice(), QStringLiteral("[journal on again]\n"));
+    QCOMPARE(describe(journal.restore(1000)).count(QStringLiteral("press gcd")), presses + 1);
 }
 
 QTEST_GUILESS_MAIN(JournalTest)
