@@ -40,6 +40,14 @@ int lineBreaks(const QByteArray &text)
 
 } // namespace
 
+Journal::FileId Journal::idOf(int fd)
+{
+    struct stat info
+    {
+    };
+    return ::fstat(fd, &info) == 0 ? FileId {info.st_dev, info.st_ino} : FileId {};
+}
+
 QString Journal::defaultFolder()
 {
     // Relative paths are invalid in XDG variables and are ignored.
@@ -106,10 +114,12 @@ bool Journal::open()
     if (const int error = makeFolder(m_folder))
         return fail(QLatin1String("cannot create the folder ") + m_folder, errnoText(error));
     if (m_folderFd < 0) {
-        m_folderFd = ::open(native(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        m_folderPath = native(m_folder);
+        m_folderFd = ::open(m_folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (m_folderFd < 0)
             return fail(QLatin1String("cannot open the folder ") + m_folder, errnoText(errno));
         makePrivate(m_folderFd, privateFolder);
+        m_folderId = idOf(m_folderFd);
     }
     m_created = false;
     if (!takeLock())
@@ -180,11 +190,107 @@ bool Journal::openFile()
     if (::fstat(m_fd, &info) != 0)
         return fail(QLatin1String("cannot read ") + filePath(), errnoText(errno));
     m_size = info.st_size;
+    m_fileId = {info.st_dev, info.st_ino};
     m_head = m_size >= journalgenerations::continuesBytes
             && journalgenerations::startsWithContinues(m_fd)
         ? journalgenerations::continuesBytes
         : 0;
     m_tail = false;
+    return true;
+}
+
+bool Journal::atItsPath() const
+{
+    struct stat folder
+    {
+    };
+    struct stat file
+    {
+    };
+    return ::stat(m_folderPath.constData(), &folder) == 0 && folder.st_dev == m_folderId.device
+        && folder.st_ino == m_folderId.inode
+        && ::fstatat(m_folderFd, "log.txt", &file, AT_SYMLINK_NOFOLLOW) == 0
+        && file.st_dev == m_fileId.device && file.st_ino == m_fileId.inode;
+}
+
+bool Journal::reopenAtPath()
+{
+    if (m_state == State::Kept)
+        qWarning("modcalc: %s was removed or replaced; the journal opens it again",
+            qPrintable(filePath()));
+    struct stat folder
+    {
+    };
+    if (::stat(m_folderPath.constData(), &folder) != 0 || folder.st_dev != m_folderId.device
+        || folder.st_ino != m_folderId.inode) {
+        // A new folder, and the lock in it: another window may have taken it meanwhile.
+        if (const int error = makeFolder(m_folder)) {
+            stop(error);
+            return false;
+        }
+        const int folderFd = ::open(m_folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folderFd < 0) {
+            stop(errno);
+            return false;
+        }
+        makePrivate(folderFd, privateFolder);
+        QString why;
+        const int lockFd = openRegular(folderFd, "log.lock", O_RDWR | O_CREAT, &why);
+        if (lockFd < 0 || ::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = lockFd < 0 ? EACCES : errno;
+            if (lockFd >= 0)
+                ::close(lockFd);
+            ::close(folderFd);
+            stop(error);
+            return false;
+        }
+        const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+        [[maybe_unused]] const bool named
+            = ::pwrite(lockFd, pid.constData(), size_t(pid.size()), 0) >= 0;
+        ::close(m_lockFd);
+        ::close(m_folderFd);
+        m_lockFd = lockFd;
+        m_folderFd = folderFd;
+        m_folderId = idOf(folderFd);
+    }
+    QString why;
+    bool created = false;
+    const int fd = openRegular(m_folderFd, "log.txt", O_RDWR | O_APPEND | O_CREAT, &why, &created);
+    struct stat info
+    {
+    };
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
+        if (fd >= 0) {
+            why = errnoText(errno);
+            ::close(fd);
+        }
+        stop(why);
+        return false;
+    }
+    ::close(m_fd);
+    m_fd = fd;
+    m_size = info.st_size;
+    m_fileId = {info.st_dev, info.st_ino};
+    m_head = m_size >= journalgenerations::continuesBytes
+            && journalgenerations::startsWithContinues(m_fd)
+        ? journalgenerations::continuesBytes
+        : 0;
+    m_tail = false;
+    if (m_syncer)
+        m_syncer->setFile(m_fd);
+    if (created)
+        syncFolder();
+    m_reopened = true;
+    // A file put there that does not end its last line gets the break first, as open() gives.
+    char last = '\n';
+    if (m_size > 0 && ::pread(m_fd, &last, 1, m_size - 1) == 1 && last != '\n') {
+        int error = 0;
+        if (!writeAll(m_fd, "\n", 1, &error)) {
+            stop(error);
+            return false;
+        }
+        ++m_size;
+    }
     return true;
 }
 
@@ -263,6 +369,11 @@ void Journal::appendAfter(const QByteArray &record, const QByteArray &utf8)
     // journal stops as for a failed write, and this calculation waits in memory for the next.
     if (const int error = m_syncer ? m_syncer->takeError() : 0) {
         stop(error, "sync");
+        keepUnwritten(head + utf8);
+        return;
+    }
+    // Lines written to a file no path names any more would be lost at the next start.
+    if (!atItsPath() && !reopenAtPath()) {
         keepUnwritten(head + utf8);
         return;
     }
@@ -350,10 +461,15 @@ bool Journal::writeSetApart()
 
 void Journal::stop(int error, const char *what)
 {
+    stop(errnoText(error), what);
+}
+
+void Journal::stop(const QString &problem, const char *what)
+{
     if (m_state == State::Stopped)
         return;
     m_state = State::Stopped;
-    m_problem = errnoText(error);
+    m_problem = problem;
     qWarning("modcalc: cannot %s %s (%s); the journal tries again at the next calculation", what,
         qPrintable(filePath()), qPrintable(m_problem));
 }

@@ -37,10 +37,13 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/types.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "logreader.h"
@@ -129,6 +132,10 @@ public:
     // kept nothing, or a press came since). The oldest generations that startOver() removed to
     // stay within totalBound() do not come back.
     bool undoStartOver();
+    // Whether log.txt was found removed or replaced under the journal (its path, or its
+    // folder's, no longer names the file it wrote) and opened again at its path since the last
+    // call.
+    bool takeReopened() { return std::exchange(m_reopened, false); }
     // Writes everything out to the disk now (quit, close, SIGTERM).
     bool makeDurable();
     // Writes the journal since the last startOver() to path (0600) as the session document
@@ -150,6 +157,18 @@ private:
     QByteArray endOfCutLine() const;
     bool openFile();
     bool reopenFile();
+    // Whether the folder's path and log.txt in it still name the folder and file the journal
+    // has open: a stat(2) of each, at each write.
+    bool atItsPath() const;
+    // The folder (made again if need be, with its lock) and log.txt opened again at their paths;
+    // false, the journal stopped, when that fails.
+    bool reopenAtPath();
+    struct FileId
+    {
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+    static FileId idOf(int fd);
     // Writes head, then utf8, as one write of whole lines.
     bool write(const QByteArray &head, const QByteArray &utf8);
     // The record (or nothing), then the lines, after what a failed write held back.
@@ -161,6 +180,7 @@ private:
     bool writeSetApart();
     // The journal stops: one line on stderr, "cannot <what> log.txt (why)".
     void stop(int error, const char *what = "write");
+    void stop(const QString &problem, const char *what = "write");
     void keepUnwritten(const QByteArray &utf8);
     void closeFile();
     bool rotate(bool continued);
@@ -183,6 +203,11 @@ private:
     int m_folderFd = -1;
     int m_lockFd = -1;
     int m_fd = -1;
+    // What atItsPath() compares: the device and inode of the folder and of log.txt.
+    FileId m_folderId;
+    FileId m_fileId;
+    QByteArray m_folderPath; // m_folder, encoded for the system's calls
+    bool m_reopened = false;
     qint64 m_size = 0; // the bytes of log.txt that hold whole calculations
     qint64 m_head = 0; // those of them that are its continuesLine, which no bound counts
     // log.txt may hold bytes past m_size (a failed write that could not be taken back, or an

@@ -124,6 +124,10 @@ QString SessionJournal::takeNotice()
                              "as plain text]\n")
                   .arg(failed);
     }
+    if (m_journal->takeReopened())
+        notice += QStringLiteral("[journal: %1 was removed or replaced; the journal goes on in "
+                                 "the file at that path]\n")
+                      .arg(m_journal->filePath());
     const bool isKept = m_journal->state() == Journal::State::Kept;
     // A journal that never opened says so once, at the start.
     if (m_shownKept == isKept)

@@ -81,6 +81,8 @@ private slots:
     void clearAfterARotation_data();
     void clearAfterARotation();
     void failedSyncStopsTheJournal();
+    void removedUnderTheJournal_data();
+    void removedUnderTheJournal();
 };
 
 namespace {
@@ -1967,6 +1969,81 @@ void JournalTest::failedSyncStopsTheJournal()
     QCOMPARE(journal.journal().state(), Journal::State::Kept);
     QCOMPARE(journal.takeNotice(), QStringLiteral("[journal on again]\n"));
     QCOMPARE(describe(journal.restore(1000)).count(QStringLiteral("press gcd")), presses + 1);
+}
+
+void JournalTest::removedUnderTheJournal_data()
+{
+    QTest::addColumn<QString>("change"); // what is done to the files
+    QTest::addColumn<QByteArray>("file"); // log.txt at the end, the record lines left out
+    QTest::addColumn<bool>("kept"); // the journal goes on (else it holds the press)
+    QTest::newRow("log.txt removed") << "remove log.txt" << QByteArray("B\n") << true;
+    QTest::newRow("log.txt replaced") << "replace log.txt" << QByteArray("other\nB\n") << true;
+    QTest::newRow("log.txt replaced, its last line not ended")
+        << "replace log.txt, cut" << QByteArray("other\nB\n") << true;
+    QTest::newRow("the folder removed") << "remove the folder" << QByteArray("B\n") << true;
+    QTest::newRow("the folder renamed") << "rename the folder" << QByteArray("B\n") << true;
+    QTest::newRow("the folder replaced by a file")
+        << "file for the folder" << QByteArray("<missing>") << false;
+}
+
+// log.txt or its folder removed or replaced while the journal runs: the next press notices it,
+// goes into the file at the path (or is held, and the window is told so), and says so once.
+void JournalTest::removedUnderTheJournal()
+{
+    QFETCH(QString, change);
+    QFETCH(QByteArray, file);
+    QFETCH(bool, kept);
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/modcalc";
+    SessionJournal journal(openedJournal(folder));
+    journal.storePress(pressRecord("gcd"), "A\n");
+    if (change == "remove log.txt") {
+        QVERIFY(QFile::remove(folder + "/log.txt"));
+    } else if (change.startsWith("replace log.txt")) {
+        writeFile(folder + "/other.txt", change.endsWith("cut") ? "other" : "other\n");
+        QVERIFY(::rename(QFile::encodeName(folder + "/other.txt").constData(),
+                    QFile::encodeName(folder + "/log.txt").constData())
+            == 0);
+    } else if (change == "remove the folder") {
+        QVERIFY(QDir(folder).removeRecursively());
+    } else if (change == "rename the folder") {
+        QVERIFY(QDir().rename(folder, dir.path() + "/away"));
+    } else {
+        QVERIFY(QDir(folder).removeRecursively());
+        writeFile(folder, "not a folder\n");
+    }
+    QTest::ignoreMessage(QtWarningMsg,
+        QRegularExpression("^modcalc: .*/log.txt was removed or replaced; the journal opens it "
+                           "again$"));
+    if (!kept)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^modcalc: cannot write "));
+    journal.storePress(pressRecord("gcd"), "B\n");
+    QCOMPARE(journal.journal().state(), kept ? Journal::State::Kept : Journal::State::Stopped);
+    QByteArray lines;
+    for (const QByteArray &line : readAll(folder + "/log.txt").split('\n')) {
+        if (!line.startsWith('\x1e') && !line.isEmpty())
+            lines += line + '\n';
+    }
+    QCOMPARE(file == "<missing>" ? readAll(folder + "/log.txt") : lines, file);
+    if (kept) {
+        QCOMPARE(journal.takeNotice(),
+            "[journal: " + folder
+                + "/log.txt was removed or replaced; the journal goes on in the file at that "
+                  "path]\n");
+        QCOMPARE(journal.held().presses, 0);
+        // The lock came with the new folder: a second window stays out.
+        Journal second(folder);
+        QTest::ignoreMessage(QtWarningMsg, noJournal);
+        QVERIFY(!second.open());
+    } else {
+        QVERIFY(journal.takeNotice().startsWith("[journal off: "));
+        QCOMPARE(journal.held().presses, 1);
+    }
+    // Nothing more is said at the next press.
+    if (kept) {
+        journal.storePress(pressRecord("gcd"), "C\n");
+        QCOMPARE(journal.takeNotice(), QString());
+    }
 }
 
 QTEST_GUILESS_MAIN(JournalTest)
