@@ -5,6 +5,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -140,9 +141,10 @@ bool Journal::open()
     char last = '\n';
     if (m_size > 0 && ::pread(m_fd, &last, 1, m_size - 1) == 1 && last != '\n') {
         const QByteArray end = endOfCutLine();
-        // On a full disk it waits in memory like any line.
+        // On a full disk it goes before the next write; it is no press nor line of the
+        // session's that memory holds.
         if (!write(QByteArray(), end))
-            keepUnwritten(end);
+            m_endOfCut = end;
     }
     m_lineOpen = false;
     m_syncer = std::make_unique<Syncer>();
@@ -358,7 +360,8 @@ void Journal::append(const QByteArray &utf8, const modcalc::PressRecord &record,
 
 void Journal::appendAfter(const QByteArray &record, const QByteArray &utf8)
 {
-    if (!isOpen() || (record.isEmpty() && utf8.isEmpty() && !holdsUnwritten()))
+    if (!isOpen()
+        || (record.isEmpty() && utf8.isEmpty() && !holdsUnwritten() && m_endOfCut.isEmpty()))
         return;
     m_undo.reset();
     if (!utf8.isEmpty())
@@ -378,10 +381,11 @@ void Journal::appendAfter(const QByteArray &record, const QByteArray &utf8)
         return;
     }
     // The sessions a "c" set apart get their lines first: nothing of this one goes before them.
-    if (!writeSetApart() || !write(head, utf8)) {
+    if (!writeSetApart() || !write(m_endOfCut.isEmpty() ? head : m_endOfCut + head, utf8)) {
         keepUnwritten(head + utf8);
         return;
     }
+    m_endOfCut.clear();
     m_unwritten.clear();
     if (m_state == State::Stopped) {
         m_state = State::Kept;
@@ -416,13 +420,40 @@ bool Journal::write(const QByteArray &head, const QByteArray &utf8)
     int error = 0;
     if (!writeAll(m_fd, head, utf8, &error)) {
         // Whatever part of them reached the file goes; should that fail too, the next write
-        // takes it back first.
+        // takes it back first, and meanwhile it is zeros, which no reader shows.
         m_tail = truncateFile(m_fd, m_size) != 0;
+        if (m_tail)
+            blankTail();
         stop(error);
         return false;
     }
     m_size += head.size() + utf8.size();
     return true;
+}
+
+void Journal::blankTail() const
+{
+    struct stat info
+    {
+    };
+    if (::fstat(m_fd, &info) != 0 || info.st_size <= m_size)
+        return;
+    // The bytes are in place already: overwriting them takes no room on the disk. log.txt is
+    // open for appending, where pwrite(2) would append; a second descriptor writes in place.
+    QString why;
+    const int fd = openRegular(m_folderFd, "log.txt", O_WRONLY, &why);
+    if (fd < 0)
+        return;
+    if (idOf(fd).inode == m_fileId.inode && idOf(fd).device == m_fileId.device) {
+        const QByteArray zeros(int(std::min<qint64>(info.st_size - m_size, 64 * 1024)), '\0');
+        for (qint64 at = m_size; at < info.st_size;) {
+            const qint64 size = std::min<qint64>(zeros.size(), info.st_size - at);
+            if (::pwrite(fd, zeros.constData(), size_t(size), off_t(at)) != ssize_t(size))
+                break;
+            at += size;
+        }
+    }
+    ::close(fd);
 }
 
 bool Journal::writeSetApart()

@@ -171,6 +171,9 @@ private:
     static FileId idOf(int fd);
     // Writes head, then utf8, as one write of whole lines.
     bool write(const QByteArray &head, const QByteArray &utf8);
+    // The bytes past m_size that a failed write left and could not take back, overwritten with
+    // zeros, so that no start reads them as the session's lines.
+    void blankTail() const;
     // The record (or nothing), then the lines, after what a failed write held back.
     void appendAfter(const QByteArray &record, const QByteArray &utf8);
     // The restart's line to write before the next text: none inside a line.
@@ -215,6 +218,8 @@ private:
     bool m_tail = false;
     bool m_created = false; // open() made a file in the folder
     QByteArray m_unwritten; // whole lines a failed write left, written first next time
+    QByteArray m_endOfCut; // what open() could not write after a cut-off last line
+
     qint64 m_dropped = 0; // bytes of lines m_unwritten had no room for, since the last "c"
     bool m_lineOpen = false; // the last text appended did not end with a line break
     // Lines a "c" set apart while they were held: they belong at the end of the file that was

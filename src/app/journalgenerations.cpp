@@ -124,7 +124,7 @@ bool Journal::startOver()
     if (!isOpen())
         return true;
     // The lines of the session that ends are written first, or they would open the next.
-    if (!m_unwritten.isEmpty())
+    if (!m_unwritten.isEmpty() || !m_endOfCut.isEmpty())
         append({});
     Undo undo {m_size, m_dropped, m_lineOpen, !m_unwritten.isEmpty()};
     m_undo.reset();
@@ -157,6 +157,8 @@ bool Journal::startOver()
         m_setApart.push_back({held, undo.size, m_unwritten});
         m_unwritten.clear();
     }
+    // A cut-off line the full disk left unended stays with its file: the new one starts clean.
+    m_endOfCut.clear();
     m_dropped = 0;
     m_lineOpen = false;
     m_undo = undo;

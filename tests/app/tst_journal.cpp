@@ -83,6 +83,8 @@ private slots:
     void failedSyncStopsTheJournal();
     void removedUnderTheJournal_data();
     void removedUnderTheJournal();
+    void fullDiskAtTheStartHoldsNoPress();
+    void failedTakeBackLeavesNoLine();
 };
 
 namespace {
@@ -2044,6 +2046,87 @@ void JournalTest::removedUnderTheJournal()
         journal.storePress(pressRecord("gcd"), "C\n");
         QCOMPARE(journal.takeNotice(), QString());
     }
+}
+
+// A start on a full disk that cannot end the file's cut-off last line holds nothing of the
+// user's for it: no press is counted as held, and the line is ended before the next write.
+void JournalTest::fullDiskAtTheStartHoldsNoPress()
+{
+    SmallDisk disk("64k");
+    if (!disk.isMounted())
+        QSKIP("mounting a tmpfs needs root");
+    PressRecord record = pressRecord("inverse");
+    record.lineCount = 2;
+    // A file of whole pages: the line break finds no room in its last one.
+    const QByteArray press = checkedBytes(record, "40,7\nInverse: 23\n") + "7,-10,0,1,";
+    QByteArray padding;
+    while (padding.size() + 64 < 4096 - press.size())
+        padding += QByteArray(63, 'x') + '\n';
+    padding += QByteArray(4096 - press.size() - padding.size() - 1, 'y') + '\n';
+    const QString before = QStringLiteral("text %1/").arg(padding.count('\n'));
+    writeFile(disk.path() + "/log.txt", padding + press);
+    {
+        QFile filler(disk.path() + "/filler");
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) { }
+    }
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^modcalc: cannot write "));
+    SessionJournal journal(openedJournal(disk.path()));
+    QVERIFY(!journal.journal().holdsUnwritten());
+    QCOMPARE(journal.held().presses, 0);
+    // The cut line shows as it is until the journal can end it.
+    QCOMPARE(describe(journal.restore(100)), before + "press inverse 2/text 1");
+
+    QVERIFY(QFile::remove(disk.path() + "/filler"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("is written again$"));
+    journal.storePress(pressRecord("gcd"), "6\n");
+    QCOMPARE(describe(journal.restore(100)), before + "press inverse 2/text 1/press gcd 1");
+    QCOMPARE(
+        journal.restore(100).text, padding.toStdString() + "40,7\nInverse: 23\n7,-10,0,1,\n6\n");
+}
+
+// A write the full disk cut short, whose take-back (ftruncate) fails too, and then a kill: the
+// start shows no part of that press, not even its first lines as text.
+void JournalTest::failedTakeBackLeavesNoLine()
+{
+    SmallDisk disk("64k");
+    if (!disk.isMounted())
+        QSKIP("mounting a tmpfs needs root");
+    QByteArray lines;
+    for (int line = 0; line < 1000; ++line)
+        lines += "7,-10,0,1," + QByteArray::number(line) + "\n";
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+        Journal journal(disk.path());
+        if (!journal.open())
+            ::_exit(2);
+        journal.append("6\n", pressRecord("gcd"));
+        journalfiles::faultHook
+            = [](const char *call) { return std::strcmp(call, "ftruncate") == 0 ? EIO : 0; };
+        for (int press = 0; press < 100 && journal.state() == Journal::State::Kept; ++press)
+            journal.append(lines, pressRecord("order"));
+        ::_exit(journal.state() == Journal::State::Stopped ? 0 : 3);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    // The file holds the bytes that reached it, blanked.
+    QVERIFY(readAll(disk.path() + "/log.txt").endsWith(QByteArray(16, '\0')));
+
+    // The disk is still full: the start may not be able to end the blanked line.
+    const QtMessageHandler handler
+        = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    Journal journal(disk.path());
+    const bool opened = journal.open();
+    qInstallMessageHandler(handler);
+    QVERIFY(opened);
+    const SegmentedLog log = journal.restore(1000000);
+    QVERIFY(!describe(log).contains(QStringLiteral("text")));
+    QVERIFY(describe(log).startsWith(QStringLiteral("press gcd 1/press order 1000")));
 }
 
 QTEST_GUILESS_MAIN(JournalTest)
