@@ -147,9 +147,9 @@ bool writeAll(int fd, const QByteArray &head, const QByteArray &body, int *error
 int openRegular(int folder, const char *name, int flags, QString *why, bool *created)
 {
     const int always = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-    int fd = ::openat(folder, name, (flags & ~O_CREAT) | always);
+    int fd = fault("openat") ? -1 : ::openat(folder, name, (flags & ~O_CREAT) | always);
     if (fd < 0 && errno == ENOENT && (flags & O_CREAT)) {
-        fd = fault("openat") ? -1 : ::openat(folder, name, flags | O_EXCL | always, privateFile);
+        fd = ::openat(folder, name, flags | O_EXCL | always, privateFile);
         if (fd >= 0 && created)
             *created = true;
         else if (fd < 0 && errno == EEXIST) // made meanwhile, or a symbolic link

@@ -45,10 +45,10 @@ int renameAt(int folder, const char *from, const char *to);
 int unlinkAt(int folder, const char *name);
 int truncateFile(int fd, qint64 size);
 int syncData(int fd);
-// A seam for the tests: called with the call's name ("renameat", "unlinkat", "openat" for a file
-// made, "write", "ftruncate", "fdatasync") before each of the calls above, before each write
-// and before a file is created; an errno it returns makes the call fail with it, not made. A
-// test may also end the process there, as a kill would. Null in the program.
+// A seam for the tests: called with the call's name ("renameat", "unlinkat", "openat",
+// "write", "ftruncate", "fdatasync") before each of the calls above, before each write and
+// before openRegular() opens; an errno it returns makes the call fail with it, not made. A test
+// may also end the process there, as a kill would. Null in the program.
 using FaultHook = int (*)(const char *call);
 extern FaultHook faultHook;
 // 0, or the errno the hook makes the call fail with (errno is then set to it).
