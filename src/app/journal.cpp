@@ -515,9 +515,17 @@ void Journal::keepUnwritten(const QByteArray &utf8)
     for (const SetApart &part : m_setApart)
         excess += part.lines.size();
     // Cuts the oldest whole lines that hold at least excess bytes off lines; returns the bytes cut.
-    const auto cutOldest = [&excess](QByteArray &lines) {
+    const auto cutOldest = [&excess](QByteArray &lines, int *presses = nullptr) {
         qsizetype cut = excess >= lines.size() ? -1 : lines.indexOf('\n', qsizetype(excess - 1));
         cut = cut < 0 ? lines.size() : cut + 1;
+        if (presses) {
+            // The presses whose record goes: a record starts the text or a line.
+            const std::string_view gone(lines.constData(), size_t(cut));
+            *presses += int(gone.starts_with("\x1epress "));
+            for (size_t at = gone.find("\n\x1epress "); at != gone.npos;
+                 at = gone.find("\n\x1epress ", at + 1))
+                ++*presses;
+        }
         lines.remove(0, cut);
         excess -= cut;
         return cut;
@@ -530,7 +538,7 @@ void Journal::keepUnwritten(const QByteArray &utf8)
         m_setApart.erase(m_setApart.begin());
     }
     if (excess > 0)
-        m_dropped += cutOldest(m_unwritten);
+        m_dropped += cutOldest(m_unwritten, &m_droppedPresses);
 }
 
 bool Journal::makeDurable()

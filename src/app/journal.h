@@ -124,6 +124,9 @@ public:
     // The lines held in memory, records included: those of sessions a "c" set apart, oldest
     // first, then this session's.
     QByteArray unwritten() const;
+    // The presses whose record the bound of what memory holds (unwrittenLimit) had to let go
+    // since the last startOver(): in no file and not held either.
+    int droppedPresses() const { return m_droppedPresses; }
     // Whether undoStartOver() has a startOver() to take back.
     bool canUndoStartOver() const { return m_undo.has_value(); }
     // Takes back the last startOver() while nothing has been appended since: the generation it
@@ -221,6 +224,7 @@ private:
     QByteArray m_endOfCut; // what open() could not write after a cut-off last line
 
     qint64 m_dropped = 0; // bytes of lines m_unwritten had no room for, since the last "c"
+    int m_droppedPresses = 0; // the records among them
     bool m_lineOpen = false; // the last text appended did not end with a line break
     // Lines a "c" set apart while they were held: they belong at the end of the file that was
     // log.txt then. The descriptor follows that file through every rename.
@@ -236,6 +240,7 @@ private:
     {
         qint64 size;
         qint64 dropped;
+        int droppedPresses;
         bool lineOpen;
         bool setApart; // the newest of m_setApart is what log.txt held in memory
     };

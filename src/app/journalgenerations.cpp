@@ -126,13 +126,14 @@ bool Journal::startOver()
     // The lines of the session that ends are written first, or they would open the next.
     if (!m_unwritten.isEmpty() || !m_endOfCut.isEmpty())
         append({});
-    Undo undo {m_size, m_dropped, m_lineOpen, !m_unwritten.isEmpty()};
+    Undo undo {m_size, m_dropped, m_droppedPresses, m_lineOpen, !m_unwritten.isEmpty()};
     m_undo.reset();
     // An empty log.txt that goes on from an older file (an older journal's marker) holds the
     // chain of the session: it moves like any other, and the undo brings it back.
     if (m_size == 0 && !undo.setApart && !existsAt(m_folderFd, markerName(0))) {
         // Nothing to keep: the new session starts in the same empty file.
         m_dropped = 0;
+        m_droppedPresses = 0;
         m_lineOpen = false;
         return true;
     }
@@ -160,6 +161,7 @@ bool Journal::startOver()
     // A cut-off line the full disk left unended stays with its file: the new one starts clean.
     m_endOfCut.clear();
     m_dropped = 0;
+    m_droppedPresses = 0;
     m_lineOpen = false;
     m_undo = undo;
     return true;
@@ -198,12 +200,14 @@ bool Journal::undoStartOver()
     // cannot go on writing it (it is off and says why).
     if (!reopened) {
         m_dropped = undo->dropped;
+        m_droppedPresses = undo->droppedPresses;
         return true;
     }
     // What an earlier failure left past m_size is cut off by the next write, as before.
     m_size = undo->size;
     m_tail = true;
     m_dropped = undo->dropped;
+    m_droppedPresses = undo->droppedPresses;
     m_lineOpen = undo->lineOpen;
     // Nothing was written since the "c", so the lines it set apart are still the newest held:
     // they wait for log.txt again.

@@ -90,6 +90,7 @@ void SessionJournal::makeDurable()
 SessionJournal::Held SessionJournal::held() const
 {
     Held held;
+    held.lost = m_journal->droppedPresses();
     const QByteArray &bytes = m_journal->unwritten();
     modcalc::SessionDocumentWriter writer({});
     modcalc::LogSegmenter segmenter(

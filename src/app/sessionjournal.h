@@ -60,6 +60,8 @@ public:
     {
         int presses = 0;
         std::string text;
+        // Presses that could not even be held (the bound of what memory holds): in no file.
+        int lost = 0;
     };
     Held held() const;
     // Why nothing more is written: the file and the cause ("…/log.txt: No space left on device").

@@ -84,6 +84,7 @@ private slots:
     void removedUnderTheJournal_data();
     void removedUnderTheJournal();
     void fullDiskAtTheStartHoldsNoPress();
+    void pressesMemoryLetGoAreCounted();
     void failedTakeBackLeavesNoLine();
 };
 
@@ -2129,6 +2130,32 @@ void JournalTest::failedTakeBackLeavesNoLine()
     const SegmentedLog log = journal.restore(1000000);
     QVERIFY(!describe(log).contains(QStringLiteral("text")));
     QVERIFY(describe(log).startsWith(QStringLiteral("press gcd 1/press order 1000")));
+}
+
+// Presses past what memory holds on a full disk are counted as let go, not held: the window
+// says how many could not be held at all.
+void JournalTest::pressesMemoryLetGoAreCounted()
+{
+    SmallDisk disk("16k");
+    if (!disk.isMounted())
+        QSKIP("mounting a tmpfs needs root");
+    SessionJournal journal(openedJournal(disk.path()));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^modcalc: cannot write "));
+    // Four presses of 5 MiB: the oldest one's record and first lines go.
+    std::string lines;
+    while (lines.size() < 5 * 1024 * 1024)
+        lines += std::string(63, 'y') + '\n';
+    for (int press = 0; press < 4; ++press)
+        journal.storePress(pressRecord("order"), lines);
+    const SessionJournal::Held held = journal.held();
+    QCOMPARE(held.presses, 3);
+    QCOMPARE(held.lost, 1);
+    QCOMPARE(journal.journal().droppedPresses(), 1);
+    // A "c" starts the count again; its undo brings it back.
+    QVERIFY(journal.startOver());
+    QCOMPARE(journal.journal().droppedPresses(), 0);
+    QVERIFY(journal.undoStartOver());
+    QCOMPARE(journal.journal().droppedPresses(), 1);
 }
 
 QTEST_GUILESS_MAIN(JournalTest)
