@@ -274,8 +274,13 @@ bool Journal::rotate(bool continued)
         || (writeAll(next, continuesLine, qint64(sizeof continuesLine - 1), &error)
             && (syncData(next) == 0 || (error = errno, false)));
     ::close(next);
-    if (!made)
-        return refuse(nextName, error);
+    if (!made) {
+        qWarning("modcalc: cannot write %s (%s); the journal goes on in %s",
+            qPrintable(pathOf(QString::fromLatin1(nextName))), qPrintable(errnoText(error)),
+            qPrintable(filePath()));
+        unlinkAt(m_folderFd, nextName);
+        return false;
+    }
 
     for (int generation = count; generation >= 0; --generation) {
         if (!moveGeneration(m_folderFd, generation, generation + 1)) {

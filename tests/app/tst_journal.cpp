@@ -1228,6 +1228,8 @@ void JournalTest::sessionJournalKeepsPresses()
         PressRecord record = pressRecord("inverse");
         record.lineCount = 7; // counted again from what was printed
         session.endPress(record);
+        // A line of the window's own: in neither saved document.
+        session.note("[not saved: /x/doc.txt: Permission denied]\n");
     };
     {
         SessionJournal journal(openedJournal(dir.path()));
