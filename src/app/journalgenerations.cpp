@@ -254,7 +254,9 @@ bool Journal::rotate(bool continued)
         qWarning("modcalc: cannot rename %s (%s); the journal goes on in %s",
             qPrintable(pathOf(QString::fromLatin1(name))), qPrintable(errnoText(error)),
             qPrintable(filePath()));
-        unlinkAt(m_folderFd, nextName);
+        // Without log.txt (its way back failed too) the next file is what a start makes it.
+        if (existsAt(m_folderFd, generationName(0)))
+            unlinkAt(m_folderFd, nextName);
         syncFolder();
         return false;
     };
