@@ -5,6 +5,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include "journalfiles.h"
+#include "journalgenerations.h"
 #include "journalsyncer.h"
 
 using namespace journalfiles;
@@ -38,6 +40,14 @@ int lineBreaks(const QByteArray &text)
 }
 
 } // namespace
+
+Journal::FileId Journal::idOf(int fd)
+{
+    struct stat info
+    {
+    };
+    return ::fstat(fd, &info) == 0 ? FileId {info.st_dev, info.st_ino} : FileId {};
+}
 
 QString Journal::defaultFolder()
 {
@@ -105,13 +115,19 @@ bool Journal::open()
     if (const int error = makeFolder(m_folder))
         return fail(QLatin1String("cannot create the folder ") + m_folder, errnoText(error));
     if (m_folderFd < 0) {
-        m_folderFd = ::open(native(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        m_folderPath = native(m_folder);
+        m_folderFd = ::open(m_folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (m_folderFd < 0)
             return fail(QLatin1String("cannot open the folder ") + m_folder, errnoText(errno));
         makePrivate(m_folderFd, privateFolder);
+        m_folderId = idOf(m_folderFd);
     }
     m_created = false;
-    if (!takeLock() || !openFile())
+    if (!takeLock())
+        return false;
+    // Under the lock: no other window moves the files meanwhile.
+    repairGenerations();
+    if (!openFile())
         return false;
     m_state = State::Kept;
     m_problem.clear();
@@ -125,9 +141,10 @@ bool Journal::open()
     char last = '\n';
     if (m_size > 0 && ::pread(m_fd, &last, 1, m_size - 1) == 1 && last != '\n') {
         const QByteArray end = endOfCutLine();
-        // On a full disk it waits in memory like any line.
+        // On a full disk it goes before the next write; it is no press nor line of the
+        // session's that memory holds.
         if (!write(QByteArray(), end))
-            keepUnwritten(end);
+            m_endOfCut = end;
     }
     m_lineOpen = false;
     m_syncer = std::make_unique<Syncer>();
@@ -175,7 +192,107 @@ bool Journal::openFile()
     if (::fstat(m_fd, &info) != 0)
         return fail(QLatin1String("cannot read ") + filePath(), errnoText(errno));
     m_size = info.st_size;
+    m_fileId = {info.st_dev, info.st_ino};
+    m_head = m_size >= journalgenerations::continuesBytes
+            && journalgenerations::startsWithContinues(m_fd)
+        ? journalgenerations::continuesBytes
+        : 0;
     m_tail = false;
+    return true;
+}
+
+bool Journal::atItsPath() const
+{
+    struct stat folder
+    {
+    };
+    struct stat file
+    {
+    };
+    return ::stat(m_folderPath.constData(), &folder) == 0 && folder.st_dev == m_folderId.device
+        && folder.st_ino == m_folderId.inode
+        && ::fstatat(m_folderFd, "log.txt", &file, AT_SYMLINK_NOFOLLOW) == 0
+        && file.st_dev == m_fileId.device && file.st_ino == m_fileId.inode;
+}
+
+bool Journal::reopenAtPath()
+{
+    if (m_state == State::Kept)
+        qWarning("modcalc: %s was removed or replaced; the journal opens it again",
+            qPrintable(filePath()));
+    struct stat folder
+    {
+    };
+    if (::stat(m_folderPath.constData(), &folder) != 0 || folder.st_dev != m_folderId.device
+        || folder.st_ino != m_folderId.inode) {
+        // A new folder, and the lock in it: another window may have taken it meanwhile.
+        if (const int error = makeFolder(m_folder)) {
+            stop(error);
+            return false;
+        }
+        const int folderFd = ::open(m_folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folderFd < 0) {
+            stop(errno);
+            return false;
+        }
+        makePrivate(folderFd, privateFolder);
+        QString why;
+        const int lockFd = openRegular(folderFd, "log.lock", O_RDWR | O_CREAT, &why);
+        if (lockFd < 0 || ::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = lockFd < 0 ? EACCES : errno;
+            if (lockFd >= 0)
+                ::close(lockFd);
+            ::close(folderFd);
+            stop(error);
+            return false;
+        }
+        const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+        [[maybe_unused]] const bool named
+            = ::pwrite(lockFd, pid.constData(), size_t(pid.size()), 0) >= 0;
+        ::close(m_lockFd);
+        ::close(m_folderFd);
+        m_lockFd = lockFd;
+        m_folderFd = folderFd;
+        m_folderId = idOf(folderFd);
+    }
+    QString why;
+    bool created = false;
+    const int fd = openRegular(m_folderFd, "log.txt", O_RDWR | O_APPEND | O_CREAT, &why, &created);
+    struct stat info
+    {
+    };
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
+        if (fd >= 0) {
+            why = errnoText(errno);
+            ::close(fd);
+        }
+        stop(why);
+        return false;
+    }
+    ::close(m_fd);
+    m_fd = fd;
+    m_size = info.st_size;
+    m_fileId = {info.st_dev, info.st_ino};
+    m_head = m_size >= journalgenerations::continuesBytes
+            && journalgenerations::startsWithContinues(m_fd)
+        ? journalgenerations::continuesBytes
+        : 0;
+    m_tail = false;
+    if (m_syncer)
+        m_syncer->setFile(m_fd);
+    if (created)
+        syncFolder();
+    m_reopened = true;
+    // A file put there that does not end its last line gets the break first, as open() gives.
+    char last = '\n';
+    if (m_size > 0 && ::pread(m_fd, &last, 1, m_size - 1) == 1 && last != '\n') {
+        int error = 0;
+        if (!writeAll(m_fd, "\n", 1, &error)) {
+            stop(error);
+            return false;
+        }
+        ++m_size;
+    }
     return true;
 }
 
@@ -185,6 +302,7 @@ void Journal::closeFile()
         ::close(m_fd);
     m_fd = -1;
     m_size = 0;
+    m_head = 0;
 }
 
 void Journal::syncFolder() const
@@ -219,15 +337,19 @@ void Journal::append(const QByteArray &utf8, const modcalc::PressRecord &record,
         return;
     }
     // The record says how many lines follow it as utf8 has them; the session's record says so
-    // already, and is not copied to say it again.
+    // already, and is not copied to say it again. Its check covers the record and the lines.
     const int lines = lineBreaks(utf8);
+    // The lines it counts: a last line not ended goes on outside the press.
+    const std::string_view all(utf8.constData(), size_t(utf8.size()));
+    const size_t lastBreak = all.rfind('\n');
+    const std::string_view text = all.substr(0, lastBreak == all.npos ? 0 : lastBreak + 1);
     std::string line;
     if (record.lineCount == lines) {
-        line = modcalc::recordLine(record);
+        line = modcalc::checkedRecordLine(record, text);
     } else {
         modcalc::PressRecord counted = record;
         counted.lineCount = lines;
-        line = modcalc::recordLine(counted);
+        line = modcalc::checkedRecordLine(counted, text);
     }
     // The record and its lines in one write: one rotation, one take-back, one line kept in
     // memory or none.
@@ -238,23 +360,32 @@ void Journal::append(const QByteArray &utf8, const modcalc::PressRecord &record,
 
 void Journal::appendAfter(const QByteArray &record, const QByteArray &utf8)
 {
-    if (!isOpen() || (record.isEmpty() && utf8.isEmpty() && !holdsUnwritten()))
+    if (!isOpen()
+        || (record.isEmpty() && utf8.isEmpty() && !holdsUnwritten() && m_endOfCut.isEmpty()))
         return;
-    if (m_syncer) {
-        if (const int error = m_syncer->takeError())
-            qWarning("modcalc: cannot sync %s (%s)", qPrintable(filePath()),
-                qPrintable(errnoText(error)));
-    }
     m_undo.reset();
     if (!utf8.isEmpty())
         m_lineOpen = !utf8.endsWith('\n');
     // Only what a failed write held back is copied, to go first.
     const QByteArray head = m_unwritten.isEmpty() ? record : m_unwritten + record;
-    // The sessions a "c" set apart get their lines first: nothing of this one goes before them.
-    if (!writeSetApart() || !write(head, utf8)) {
+    // A sync that failed in the background may have lost what the file seemed to hold: the
+    // journal stops as for a failed write, and this calculation waits in memory for the next.
+    if (const int error = m_syncer ? m_syncer->takeError() : 0) {
+        stop(error, "sync");
         keepUnwritten(head + utf8);
         return;
     }
+    // Lines written to a file no path names any more would be lost at the next start.
+    if (!atItsPath() && !reopenAtPath()) {
+        keepUnwritten(head + utf8);
+        return;
+    }
+    // The sessions a "c" set apart get their lines first: nothing of this one goes before them.
+    if (!writeSetApart() || !write(m_endOfCut.isEmpty() ? head : m_endOfCut + head, utf8)) {
+        keepUnwritten(head + utf8);
+        return;
+    }
+    m_endOfCut.clear();
     m_unwritten.clear();
     if (m_state == State::Stopped) {
         m_state = State::Kept;
@@ -263,7 +394,9 @@ void Journal::appendAfter(const QByteArray &record, const QByteArray &utf8)
     }
     if (m_syncer)
         m_syncer->markDirty();
-    if (m_size > m_sizeBound)
+    // The file that goes on starts with a line of its own, so a line this one has not ended
+    // waits for its end.
+    if (m_size - m_head > m_sizeBound && !m_lineOpen)
         rotate(true);
 }
 
@@ -278,7 +411,7 @@ bool Journal::write(const QByteArray &head, const QByteArray &utf8)
         {
         };
         if (::fstat(m_fd, &info) != 0
-            || (info.st_size != m_size && ::ftruncate(m_fd, m_size) != 0)) {
+            || (info.st_size != m_size && truncateFile(m_fd, m_size) != 0)) {
             stop(errno);
             return false;
         }
@@ -287,13 +420,40 @@ bool Journal::write(const QByteArray &head, const QByteArray &utf8)
     int error = 0;
     if (!writeAll(m_fd, head, utf8, &error)) {
         // Whatever part of them reached the file goes; should that fail too, the next write
-        // takes it back first.
-        m_tail = ::ftruncate(m_fd, m_size) != 0;
+        // takes it back first, and meanwhile it is zeros, which no reader shows.
+        m_tail = truncateFile(m_fd, m_size) != 0;
+        if (m_tail)
+            blankTail();
         stop(error);
         return false;
     }
     m_size += head.size() + utf8.size();
     return true;
+}
+
+void Journal::blankTail() const
+{
+    struct stat info
+    {
+    };
+    if (::fstat(m_fd, &info) != 0 || info.st_size <= m_size)
+        return;
+    // The bytes are in place already: overwriting them takes no room on the disk. log.txt is
+    // open for appending, where pwrite(2) would append; a second descriptor writes in place.
+    QString why;
+    const int fd = openRegular(m_folderFd, "log.txt", O_WRONLY, &why);
+    if (fd < 0)
+        return;
+    if (idOf(fd).inode == m_fileId.inode && idOf(fd).device == m_fileId.device) {
+        const QByteArray zeros(int(std::min<qint64>(info.st_size - m_size, 64 * 1024)), '\0');
+        for (qint64 at = m_size; at < info.st_size;) {
+            const qint64 size = std::min<qint64>(zeros.size(), info.st_size - at);
+            if (::pwrite(fd, zeros.constData(), size_t(size), off_t(at)) != ssize_t(size))
+                break;
+            at += size;
+        }
+    }
+    ::close(fd);
 }
 
 bool Journal::writeSetApart()
@@ -311,18 +471,18 @@ bool Journal::writeSetApart()
         if (info.st_nlink > 0) {
             // As write() does: what an earlier failure could not take back goes first, and a
             // failure takes back what reached the file.
-            if (info.st_size != part.size && ::ftruncate(part.fd, part.size) != 0) {
+            if (info.st_size != part.size && truncateFile(part.fd, part.size) != 0) {
                 stop(errno);
                 return false;
             }
             int error = 0;
             if (!writeAll(part.fd, part.lines.constData(), part.lines.size(), &error)) {
-                [[maybe_unused]] const bool takenBack = ::ftruncate(part.fd, part.size) == 0;
+                [[maybe_unused]] const bool takenBack = truncateFile(part.fd, part.size) == 0;
                 stop(error);
                 return false;
             }
             // The syncer follows log.txt alone; this file is synced here, as rotate() syncs.
-            ::fdatasync(part.fd);
+            syncData(part.fd);
         }
         ::close(part.fd);
         m_setApart.erase(m_setApart.begin());
@@ -330,13 +490,18 @@ bool Journal::writeSetApart()
     return true;
 }
 
-void Journal::stop(int error)
+void Journal::stop(int error, const char *what)
+{
+    stop(errnoText(error), what);
+}
+
+void Journal::stop(const QString &problem, const char *what)
 {
     if (m_state == State::Stopped)
         return;
     m_state = State::Stopped;
-    m_problem = errnoText(error);
-    qWarning("modcalc: cannot write %s (%s); the journal tries again at the next calculation",
+    m_problem = problem;
+    qWarning("modcalc: cannot %s %s (%s); the journal tries again at the next calculation", what,
         qPrintable(filePath()), qPrintable(m_problem));
 }
 
@@ -350,9 +515,17 @@ void Journal::keepUnwritten(const QByteArray &utf8)
     for (const SetApart &part : m_setApart)
         excess += part.lines.size();
     // Cuts the oldest whole lines that hold at least excess bytes off lines; returns the bytes cut.
-    const auto cutOldest = [&excess](QByteArray &lines) {
+    const auto cutOldest = [&excess](QByteArray &lines, int *presses = nullptr) {
         qsizetype cut = excess >= lines.size() ? -1 : lines.indexOf('\n', qsizetype(excess - 1));
         cut = cut < 0 ? lines.size() : cut + 1;
+        if (presses) {
+            // The presses whose record goes: a record starts the text or a line.
+            const std::string_view gone(lines.constData(), size_t(cut));
+            *presses += int(gone.starts_with("\x1epress "));
+            for (size_t at = gone.find("\n\x1epress "); at != gone.npos;
+                 at = gone.find("\n\x1epress ", at + 1))
+                ++*presses;
+        }
         lines.remove(0, cut);
         excess -= cut;
         return cut;
@@ -365,7 +538,7 @@ void Journal::keepUnwritten(const QByteArray &utf8)
         m_setApart.erase(m_setApart.begin());
     }
     if (excess > 0)
-        m_dropped += cutOldest(m_unwritten);
+        m_dropped += cutOldest(m_unwritten, &m_droppedPresses);
 }
 
 bool Journal::makeDurable()
@@ -374,8 +547,8 @@ bool Journal::makeDurable()
         return false;
     if (holdsUnwritten())
         append({});
-    if (::fdatasync(m_fd) != 0) {
-        stop(errno);
+    if (syncData(m_fd) != 0) {
+        stop(errno, "sync");
         return false;
     }
     return m_state == State::Kept;

@@ -11,11 +11,14 @@
 //    lines a full disk holds in memory) to log.1.txt, the older ones one number up (log.2.txt,
 //    log.3.txt, ...), and starts an empty log.txt; an empty journal is never moved, so no "c"
 //    replaces a kept generation. A file that passes the size bound moves the same way, and the
-//    marker log.K.txt.continues (log.txt.continues for the current file) says that the file
-//    goes on where the next older one stopped, so that saveDocumentTo() writes the whole
-//    session and restore() shows its end. The oldest generations go once all files together
-//    pass totalBound() (the newest generation always stays) or there are generationLimit of
-//    them.
+//    new log.txt starts with a line "␞continues" that says that it goes on where the next older
+//    file stopped (older journals have a marker file, log.K.txt.continues, instead), so that
+//    saveDocumentTo() writes the whole session and restore() shows its end. The oldest
+//    generations go once all files together pass totalBound() (the newest generation always
+//    stays) or there are generationLimit of them. A rotation or its undo cut short by a kill,
+//    a power cut or a rename that fails reads back whole: see rotate() and repairGenerations().
+//  - Checks: every press's record ends with the CRC-32C of the record and its lines
+//    (pressrecord.h); a press that does not match it reads back as text.
 //  - A lock the kernel releases: flock on log.lock, held through its descriptor, so that it
 //    dies with the process however the process ends (q, SIGKILL, a power cut, PID 1 of a
 //    container), and no process ID has to be believed.
@@ -34,10 +37,13 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/types.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "logreader.h"
@@ -118,6 +124,9 @@ public:
     // The lines held in memory, records included: those of sessions a "c" set apart, oldest
     // first, then this session's.
     QByteArray unwritten() const;
+    // The presses whose record the bound of what memory holds (unwrittenLimit) had to let go
+    // since the last startOver(): in no file and not held either.
+    int droppedPresses() const { return m_droppedPresses; }
     // Whether undoStartOver() has a startOver() to take back.
     bool canUndoStartOver() const { return m_undo.has_value(); }
     // Takes back the last startOver() while nothing has been appended since: the generation it
@@ -126,6 +135,10 @@ public:
     // kept nothing, or a press came since). The oldest generations that startOver() removed to
     // stay within totalBound() do not come back.
     bool undoStartOver();
+    // Whether log.txt was found removed or replaced under the journal (its path, or its
+    // folder's, no longer names the file it wrote) and opened again at its path since the last
+    // call.
+    bool takeReopened() { return std::exchange(m_reopened, false); }
     // Writes everything out to the disk now (quit, close, SIGTERM).
     bool makeDurable();
     // Writes the journal since the last startOver() to path (0600) as the session document
@@ -147,8 +160,23 @@ private:
     QByteArray endOfCutLine() const;
     bool openFile();
     bool reopenFile();
+    // Whether the folder's path and log.txt in it still name the folder and file the journal
+    // has open: a stat(2) of each, at each write.
+    bool atItsPath() const;
+    // The folder (made again if need be, with its lock) and log.txt opened again at their paths;
+    // false, the journal stopped, when that fails.
+    bool reopenAtPath();
+    struct FileId
+    {
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+    static FileId idOf(int fd);
     // Writes head, then utf8, as one write of whole lines.
     bool write(const QByteArray &head, const QByteArray &utf8);
+    // The bytes past m_size that a failed write left and could not take back, overwritten with
+    // zeros, so that no start reads them as the session's lines.
+    void blankTail() const;
     // The record (or nothing), then the lines, after what a failed write held back.
     void appendAfter(const QByteArray &record, const QByteArray &utf8);
     // The restart's line to write before the next text: none inside a line.
@@ -156,10 +184,13 @@ private:
     // The lines held for the sessions a "c" set apart, each to its own file; false when one
     // could not be written (the journal is stopped).
     bool writeSetApart();
-    void stop(int error);
+    // The journal stops: one line on stderr, "cannot <what> log.txt (why)".
+    void stop(int error, const char *what = "write");
+    void stop(const QString &problem, const char *what = "write");
     void keepUnwritten(const QByteArray &utf8);
     void closeFile();
     bool rotate(bool continued);
+    void repairGenerations();
     void prune();
     void syncFolder() const;
     std::vector<int> sessionParts(QString *note) const;
@@ -178,13 +209,22 @@ private:
     int m_folderFd = -1;
     int m_lockFd = -1;
     int m_fd = -1;
+    // What atItsPath() compares: the device and inode of the folder and of log.txt.
+    FileId m_folderId;
+    FileId m_fileId;
+    QByteArray m_folderPath; // m_folder, encoded for the system's calls
+    bool m_reopened = false;
     qint64 m_size = 0; // the bytes of log.txt that hold whole calculations
+    qint64 m_head = 0; // those of them that are its continuesLine, which no bound counts
     // log.txt may hold bytes past m_size (a failed write that could not be taken back, or an
     // undone "c"): the next write asks for its size and cuts them off first.
     bool m_tail = false;
     bool m_created = false; // open() made a file in the folder
     QByteArray m_unwritten; // whole lines a failed write left, written first next time
+    QByteArray m_endOfCut; // what open() could not write after a cut-off last line
+
     qint64 m_dropped = 0; // bytes of lines m_unwritten had no room for, since the last "c"
+    int m_droppedPresses = 0; // the records among them
     bool m_lineOpen = false; // the last text appended did not end with a line break
     // Lines a "c" set apart while they were held: they belong at the end of the file that was
     // log.txt then. The descriptor follows that file through every rename.
@@ -200,6 +240,7 @@ private:
     {
         qint64 size;
         qint64 dropped;
+        int droppedPresses;
         bool lineOpen;
         bool setApart; // the newest of m_setApart is what log.txt held in memory
     };

@@ -18,6 +18,36 @@
 
 namespace journalfiles {
 
+FaultHook faultHook = nullptr;
+
+int fault(const char *call)
+{
+    const int error = faultHook ? faultHook(call) : 0;
+    if (error != 0)
+        errno = error;
+    return error;
+}
+
+int renameAt(int folder, const char *from, const char *to)
+{
+    return fault("renameat") ? -1 : ::renameat(folder, from, folder, to);
+}
+
+int unlinkAt(int folder, const char *name)
+{
+    return fault("unlinkat") ? -1 : ::unlinkat(folder, name, 0);
+}
+
+int truncateFile(int fd, qint64 size)
+{
+    return fault("ftruncate") ? -1 : ::ftruncate(fd, off_t(size));
+}
+
+int syncData(int fd)
+{
+    return fault("fdatasync") ? -1 : ::fdatasync(fd);
+}
+
 QString errnoText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -59,6 +89,10 @@ int makeFolder(const QString &path)
 
 bool writeAll(int fd, const char *data, qint64 size, int *error)
 {
+    if (size > 0 && fault("write")) {
+        *error = errno;
+        return false;
+    }
     while (size > 0) {
         const ssize_t written = ::write(fd, data, size_t(size));
         if (written < 0) {
@@ -79,6 +113,10 @@ bool writeAll(int fd, const QByteArray &head, const QByteArray &body, int *error
         {const_cast<char *>(body.constData()), size_t(body.size())}};
     iovec *next = pieces;
     int count = 2;
+    if (fault("write")) {
+        *error = errno;
+        return false;
+    }
     while (count > 0) {
         if (next->iov_len == 0) {
             ++next;
@@ -109,7 +147,7 @@ bool writeAll(int fd, const QByteArray &head, const QByteArray &body, int *error
 int openRegular(int folder, const char *name, int flags, QString *why, bool *created)
 {
     const int always = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-    int fd = ::openat(folder, name, (flags & ~O_CREAT) | always);
+    int fd = fault("openat") ? -1 : ::openat(folder, name, (flags & ~O_CREAT) | always);
     if (fd < 0 && errno == ENOENT && (flags & O_CREAT)) {
         fd = ::openat(folder, name, flags | O_EXCL | always, privateFile);
         if (fd >= 0 && created)

@@ -38,6 +38,22 @@ bool writeAll(int fd, const QByteArray &head, const QByteArray &body, int *error
 // *why set; *created says whether it made the file (which the folder's sync then has to keep).
 int openRegular(int folder, const char *name, int flags, QString *why, bool *created = nullptr);
 
+// The calls that change the journal's files, each through fault() first: renameat(2) and
+// unlinkat(2) in the folder, ftruncate(2), fdatasync(2). They return what the call returns, errno
+// set.
+int renameAt(int folder, const char *from, const char *to);
+int unlinkAt(int folder, const char *name);
+int truncateFile(int fd, qint64 size);
+int syncData(int fd);
+// A seam for the tests: called with the call's name ("renameat", "unlinkat", "openat",
+// "write", "ftruncate", "fdatasync") before each of the calls above, before each write and
+// before openRegular() opens; an errno it returns makes the call fail with it, not made. A test
+// may also end the process there, as a kill would. Null in the program.
+using FaultHook = int (*)(const char *call);
+extern FaultHook faultHook;
+// 0, or the errno the hook makes the call fail with (errno is then set to it).
+int fault(const char *call);
+
 // The size of name in the folder, the link itself for a symbolic link; -1 when there is none.
 qint64 sizeAt(int folder, const QByteArray &name);
 bool existsAt(int folder, const QByteArray &name);

@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include "journalfiles.h"
+
 Journal::Syncer::Syncer()
     : m_thread([this] { run(); })
 {
@@ -53,7 +55,7 @@ void Journal::Syncer::run()
         const int fd = m_fd >= 0 ? ::dup(m_fd) : -1;
         lock.unlock();
         if (fd >= 0) {
-            if (::fdatasync(fd) != 0)
+            if (journalfiles::syncData(fd) != 0)
                 m_error = errno;
             ::close(fd);
         }

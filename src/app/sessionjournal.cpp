@@ -39,9 +39,11 @@ bool SessionJournal::isOpen() const
     return m_journal->isOpen();
 }
 
-modcalc::SegmentedLog SessionJournal::restore(int maxLines) const
+modcalc::SegmentedLog SessionJournal::restore(int maxLines)
 {
-    return m_journal->restore(maxLines);
+    modcalc::SegmentedLog log = m_journal->restore(maxLines);
+    m_failedChecks = log.failedChecks;
+    return log;
 }
 
 void SessionJournal::storeText(std::string_view text)
@@ -88,6 +90,7 @@ void SessionJournal::makeDurable()
 SessionJournal::Held SessionJournal::held() const
 {
     Held held;
+    held.lost = m_journal->droppedPresses();
     const QByteArray &bytes = m_journal->unwritten();
     modcalc::SessionDocumentWriter writer({});
     modcalc::LogSegmenter segmenter(
@@ -112,13 +115,28 @@ QString SessionJournal::heldCause() const
 
 QString SessionJournal::takeNotice()
 {
+    QString notice;
+    // What the window shows as plain text that the journal had as presses.
+    if (const int failed = std::exchange(m_failedChecks, 0)) {
+        notice = failed == 1
+            ? QStringLiteral("[journal: 1 press of the kept log failed its check and shows as "
+                             "plain text]\n")
+            : QStringLiteral("[journal: %1 presses of the kept log failed their check and show "
+                             "as plain text]\n")
+                  .arg(failed);
+    }
+    if (m_journal->takeReopened())
+        notice += QStringLiteral("[journal: %1 was removed or replaced; the journal goes on in "
+                                 "the file at that path]\n")
+                      .arg(m_journal->filePath());
     const bool isKept = m_journal->state() == Journal::State::Kept;
     // A journal that never opened says so once, at the start.
     if (m_shownKept == isKept)
-        return {};
+        return notice;
     m_shownKept = isKept;
-    return isKept ? QStringLiteral("[journal on again]\n")
-                  : QStringLiteral("[journal off: %1]\n").arg(m_journal->problem());
+    return notice
+        + (isKept ? QStringLiteral("[journal on again]\n")
+                  : QStringLiteral("[journal off: %1]\n").arg(m_journal->problem()));
 }
 
 namespace {

@@ -38,7 +38,7 @@ public:
 
     // The newest maxLines lines of the session the journal holds (since its last "c", across
     // its size rotations), with their presses.
-    modcalc::SegmentedLog restore(int maxLines) const;
+    modcalc::SegmentedLog restore(int maxLines);
 
     void storeText(std::string_view text) override;
     void storePress(const modcalc::PressRecord &record, std::string_view lines) override;
@@ -60,18 +60,22 @@ public:
     {
         int presses = 0;
         std::string text;
+        // Presses that could not even be held (the bound of what memory holds): in no file.
+        int lost = 0;
     };
     Held held() const;
     // Why nothing more is written: the file and the cause ("…/log.txt: No space left on device").
     QString heldCause() const;
 
     // The line to show when the journal has gone off or on again since the last call (with its
-    // line break), else empty.
+    // line break), and after restore() the line that says how many presses failed their check;
+    // else empty.
     QString takeNotice();
 
 private:
     std::unique_ptr<Journal> m_journal;
     bool m_shownKept = true; // what the last notice said
+    int m_failedChecks = 0; // presses restored as text for a failed check, not yet told
     std::optional<modcalc::LocalTime> m_restarted; // written with the next text or press
 };
 

@@ -299,12 +299,21 @@ void MainWindow::showHeldPresses()
 
 QString MainWindow::heldPressesText(int presses) const
 {
-    return presses == 1
+    const QString problem = m_journal->journal().problem();
+    QString text = presses == 0
+        ? QStringLiteral("Lines are held in memory only: the journal cannot write them (%1)")
+              .arg(problem)
+        : presses == 1
         ? QStringLiteral("1 press is held in memory only: the journal cannot write it (%1)")
-              .arg(m_journal->journal().problem())
+              .arg(problem)
         : QStringLiteral("%1 presses are held in memory only: the journal cannot write them (%2)")
               .arg(presses)
-              .arg(m_journal->journal().problem());
+              .arg(problem);
+    // Those that memory's bound let go are in no file at all.
+    if (const int lost = m_journal->journal().droppedPresses())
+        text += lost == 1 ? QStringLiteral("; 1 more press could not be held at all")
+                          : QStringLiteral("; %1 more presses could not be held at all").arg(lost);
+    return text;
 }
 
 bool MainWindow::isUndoClear(const QEvent *event) const

@@ -53,9 +53,12 @@ void LogSegmenter::line(std::string_view line)
     if (isRecordLine(line)) {
         flush();
         std::optional<PressRecord> record = readRecordLine(line);
-        if (record && record->lineCount == 0)
-            m_sink(&*record, {}, 0);
-        else if (record)
+        if (record && record->lineCount == 0) {
+            if (matchesCheck(*record, {}))
+                m_sink(&*record, {}, 0);
+            else
+                ++m_failedChecks;
+        } else if (record)
             m_pending = std::move(record);
         else if (m_restarted) {
             if (const std::optional<LocalTime> started = readRestartLine(line))
@@ -87,7 +90,12 @@ void LogSegmenter::endPress()
 
 void LogSegmenter::handOnPress()
 {
-    m_sink(&*m_pending, m_lines, m_count);
+    if (!matchesCheck(*m_pending, m_lines)) {
+        ++m_failedChecks;
+        m_sink(nullptr, m_lines, m_count);
+    } else {
+        m_sink(&*m_pending, m_lines, m_count);
+    }
     m_pending.reset();
     m_lines.clear();
     m_count = 0;
@@ -135,6 +143,7 @@ SegmentedLog readLog(std::string_view text, int maxLines, std::vector<PressRecor
 
     // The last maxLines lines: a stretch cut at its start keeps the lines that remain.
     SegmentedLog log;
+    log.failedChecks = segmenter.failedChecks();
     long long skip = std::max<long long>(0, total - std::max(0, maxLines));
     for (Segment &segment : segments) {
         std::string_view lines = segment.lines;

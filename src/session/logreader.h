@@ -35,6 +35,7 @@ bool isShownLine(std::string_view line);
 // next record, an unreadable line, the end, or cutShortLine right after its last line) is
 // dropped and its lines are handed on as text. Lines that are not shown (unreadable ones) are
 // left out. A restart's line (restartLine()) is handed on where it is, between the stretches.
+// A press whose record carries a check its lines do not match is handed on as text, and counted.
 class LogSegmenter
 {
 public:
@@ -49,6 +50,8 @@ public:
     // A line too long to be read: nothing to show, and no press goes on across it.
     void unreadable() { endPress(); }
     void finish() { endPress(); }
+    // The presses handed on as text because they failed their record's check.
+    int failedChecks() const { return m_failedChecks; }
 
 private:
     void endPress();
@@ -62,6 +65,7 @@ private:
     std::string m_lines;
     int m_count = 0;
     std::string m_text;
+    int m_failedChecks = 0;
 };
 
 // Every line of text, the last one also when it has no line break.

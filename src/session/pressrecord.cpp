@@ -5,6 +5,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "crc32c.h"
 #include "logline.h"
 #include "logreader.h"
 
@@ -16,6 +17,10 @@ constexpr char recordSeparator = '\x1e';
 constexpr std::string_view recordWord = "press ";
 constexpr std::string_view restartWord = "started ";
 constexpr int maxFields = 4;
+// What a journal's record ends with: the tag, then eight lowercase hex digits. A '|' in a field
+// is always encoded and a field always has its '=', so no record without a check ends so.
+constexpr std::string_view checkTag = "|crc32c:";
+constexpr size_t checkDigits = 8;
 
 // The text as it is where it is readable, "%XX" for '%', '|', '=' and every byte that is no
 // text character (control characters, invalid UTF-8).
@@ -221,8 +226,50 @@ std::string recordLine(const PressRecord &record)
     return line;
 }
 
+std::string checkedRecordLine(const PressRecord &record, std::string_view lines)
+{
+    std::string line = recordLine(record);
+    const std::uint32_t check = crc32c(crc32c(0, line), lines);
+    line.pop_back();
+    line += checkTag;
+    static const char hex[] = "0123456789abcdef";
+    for (int shift = 28; shift >= 0; shift -= 4)
+        line += hex[(check >> shift) & 0xFu];
+    line += '\n';
+    return line;
+}
+
+bool matchesCheck(const PressRecord &record, std::string_view lines)
+{
+    if (!record.checksum)
+        return true;
+    return crc32c(crc32c(0, recordLine(record)), lines) == *record.checksum;
+}
+
 std::optional<PressRecord> readRecordLine(std::string_view line)
 {
+    // The check, when the line ends with one, is read off before the rest.
+    std::optional<std::uint32_t> checksum;
+    if (line.size() > checkTag.size() + checkDigits
+        && line.substr(line.size() - checkDigits - checkTag.size(), checkTag.size()) == checkTag) {
+        std::uint32_t value = 0;
+        for (const char c : line.substr(line.size() - checkDigits)) {
+            const int digit = c >= '0' && c <= '9' ? c - '0'
+                : c >= 'a' && c <= 'f'             ? c - 'a' + 10
+                                                   : -1;
+            if (digit < 0)
+                return std::nullopt;
+            value = value << 4 | std::uint32_t(digit);
+        }
+        checksum = value;
+        line.remove_suffix(checkTag.size() + checkDigits);
+    } else if (line.size() > checkTag.size() + checkDigits
+        && line.substr(line.size() - checkDigits - checkTag.size() + 1, checkTag.size() - 1)
+            == checkTag.substr(1)) {
+        // A check whose '|' a flipped bit turned into a character a field may hold: without it
+        // the line would read as a record of no check, the tag in its last field.
+        return std::nullopt;
+    }
     std::string_view text = line;
     if (text.substr(0, 1 + recordWord.size()) != std::string(1, recordSeparator) + "press ")
         return std::nullopt;
@@ -269,6 +316,7 @@ std::optional<PressRecord> readRecordLine(std::string_view line)
     canonical.pop_back();
     if (canonical != line)
         return std::nullopt;
+    record.checksum = checksum;
     return record;
 }
 

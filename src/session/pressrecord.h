@@ -9,13 +9,18 @@
 //
 //   ␞press 2026-12-16 21:20:03 inverse result 12 lines|Number=7|Euler=40
 //
-// Field texts are percent-encoded where they hold '%', '|', '=' or a control character.
+// Field texts are percent-encoded where they hold '%', '|', '=' or a control character. The
+// journal's records end with a check of the record and the press's lines, which a flipped bit or
+// a stray write would not match (a page's records have none):
+//
+//   ␞press 2026-12-16 21:20:03 inverse result 12 lines|Number=7|Euler=40|crc32c:1a2b3c4d
 //
 // Where the program was started again and went on with the session, the first record or text
 // the new run keeps comes after a line that says when it started, written with them:
 //
 //   ␞started 2026-12-17 09:12:05
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +39,8 @@ struct PressRecord
 {
     SessionPress press; // date, time, key, fields and end; press.lines (the text) stays empty
     int lineCount = 0; // the line breaks in what the press printed
+    // The check its line carried, as read (readRecordLine()); recordLine() never writes it.
+    std::optional<std::uint32_t> checksum;
 };
 
 // The record of a press of algorithm on these field texts at when: the fields the algorithm
@@ -47,9 +54,15 @@ std::optional<PressEnd> pressEndNamed(std::string_view name);
 
 // The record's line, with its line break.
 std::string recordLine(const PressRecord &record);
+// The record's line as the journal writes it before lines (the press's lines, with their
+// breaks): recordLine() with the CRC-32C of that line (its break included) and the lines.
+std::string checkedRecordLine(const PressRecord &record, std::string_view lines);
 // The record a line (without its line break) holds, or nothing when it is no record line or
-// not a whole, well-formed one.
+// not a whole, well-formed one. A check at its end is read into the record's checksum.
 std::optional<PressRecord> readRecordLine(std::string_view line);
+// Whether lines (with their breaks) are the ones the record's check was made with: always for a
+// record that carries no check.
+bool matchesCheck(const PressRecord &record, std::string_view lines);
 
 // The line that marks a restart at started, with its line break; and the time a line (without
 // its line break) marks, or nothing when it is no such line.
@@ -71,6 +84,9 @@ struct SegmentedLog
 {
     std::string text;
     std::vector<LogSegment> segments;
+    // Presses among the lines read whose lines did not match their record's check: they are
+    // text here.
+    int failedChecks = 0;
 };
 
 // The saved document's entries for a segmented log: each press under its header, the other

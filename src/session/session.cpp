@@ -167,7 +167,9 @@ void Session::note(std::string_view text)
         return;
     std::string line = atLineStart() ? std::string() : std::string("\n");
     line += text;
-    add(textStretch(line, false), std::nullopt);
+    Stretch stretch = textStretch(line, false);
+    stretch.note = true;
+    add(std::move(stretch), std::nullopt);
 }
 
 bool Session::atLineStart() const
@@ -356,7 +358,7 @@ std::string Session::document(std::string_view date) const
     SessionDocumentWriter writer(date);
     std::string text = writer.title();
     for (const Stretch &stretch : m_stretches) {
-        if (stretch.cutNote)
+        if (stretch.cutNote || stretch.note)
             continue;
         if (stretch.restarted)
             text += writer.part(SessionRestart {*stretch.restarted});

@@ -93,6 +93,7 @@ public:
         // holds the rest); the saved document has them.
         std::string hidden;
         bool cutNote = false; // the line that says so, not part of the saved document
+        bool note = false; // a line of the view's own (note()), not part of the saved document
         std::optional<LocalTime> restarted; // the first of a new run, started then
     };
 
@@ -143,7 +144,7 @@ public:
     // Text as it is: during a press it is gathered, outside one it is stored and added at once.
     void print(std::string_view text);
     // A line of the view's own (the journal going off, say): added on a line of its own,
-    // never stored.
+    // never stored, and not in the saved document (which the store's holds the same lines).
     void note(std::string_view text);
     // What the running press printed so far.
     const std::string &gathered() const { return m_gathered; }

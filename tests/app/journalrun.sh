@@ -203,8 +203,9 @@ ends "$pid" 0 "q with a small size bound"
 file_is "$journal/log.2.txt" "$table"$'\n'"$table" "the older rotated journal"
 file_is "$journal/log.1.txt" "$table"$'\n'"$table" "the newer rotated journal"
 file_is "$journal/log.txt" "$table" "the journal after rotating"
-for marker in log.txt.continues log.1.txt.continues; do
-  [ -e "$journal/$marker" ] || fail "no $marker: the session's generations are not chained"
+for generation in log.txt log.1.txt; do
+  [ "$(head -n 1 "$journal/$generation")" = $'\x1e'continues ] \
+    || fail "$generation does not start with its continues line: the session's generations are not chained"
 done
 # log.txt holds the last calculation alone: a restart shows the session's five, as the window
 # did before q (the same lines in view, the same scroll bar), not one as after the first restart.

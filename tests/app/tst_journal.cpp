@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,6 +21,7 @@
 #include <unistd.h>
 
 #include "journal.h"
+#include "journalfiles.h"
 #include "session.h"
 #include "sessionjournal.h"
 #include "smalldisk.h"
@@ -69,6 +72,20 @@ private slots:
     void heldLinesGoWithTheirSession_data();
     void heldLinesGoWithTheirSession();
     void savedAcrossDaysAndRestarts();
+    void flippedBits_data();
+    void flippedBits();
+    void failedChecksAreTold_data();
+    void failedChecksAreTold();
+    void interruptedRotations_data();
+    void interruptedRotations();
+    void clearAfterARotation_data();
+    void clearAfterARotation();
+    void failedSyncStopsTheJournal();
+    void removedUnderTheJournal_data();
+    void removedUnderTheJournal();
+    void fullDiskAtTheStartHoldsNoPress();
+    void pressesMemoryLetGoAreCounted();
+    void failedTakeBackLeavesNoLine();
 };
 
 namespace {
@@ -129,6 +146,17 @@ QByteArray recordBytes(const PressRecord &record)
 {
     return QByteArray::fromStdString(modcalc::recordLine(record));
 }
+
+// A press as the journal writes it: its record with the check of the record and lines, then them.
+QByteArray checkedBytes(const PressRecord &record, const QByteArray &lines)
+{
+    return QByteArray::fromStdString(modcalc::checkedRecordLine(record, lines.toStdString()))
+        + lines;
+}
+
+// The first line of a file that goes on with the session of the file before it.
+const QByteArray continues("\x1e"
+                           "continues\n");
 
 std::unique_ptr<Journal> openedJournal(const QString &folder)
 {
@@ -347,7 +375,7 @@ void JournalTest::restoreReadsOnlyTheEnd()
     // The first append finds the file past its bound and moves it aside.
     journal.append("z\n");
     QCOMPARE(QFileInfo(dir.path() + "/log.1.txt").size(), 2048LL * 1024 * 1024 + 7);
-    QCOMPARE(readAll(path), QByteArray());
+    QCOMPARE(readAll(path), continues);
 }
 
 void JournalTest::startOverKeepsGenerations()
@@ -392,7 +420,7 @@ void JournalTest::sizeBound_data()
         << QByteArrayList {"12345\n"} << QByteArray("<missing>") << QByteArray("12345\n");
     QTest::newRow("past the bound: moved whole, the calculation that passed it included")
         << QByteArrayList {"12345\n", "67890\n", "abc\n"} << QByteArray("12345\n67890\n")
-        << QByteArray("abc\n");
+        << continues + "abc\n";
 }
 
 void JournalTest::sizeBound()
@@ -425,7 +453,7 @@ void JournalTest::rotationKeepsTheSessionWithinTheTotalBound()
         journal.append(text);
     // Each calculation passed the bound and became a generation; the session before "c" is the
     // oldest one and stays apart from this session.
-    QCOMPARE(readAll(dir.path() + "/log.1.txt"), session[2]);
+    QCOMPARE(readAll(dir.path() + "/log.1.txt"), continues + session[2]);
     QCOMPARE(readAll(dir.path() + "/log.3.txt"), session[0]);
     QCOMPARE(readAll(dir.path() + "/log.4.txt"), QByteArray("0\n"));
     QString note;
@@ -436,11 +464,12 @@ void JournalTest::rotationKeepsTheSessionWithinTheTotalBound()
     // Past 40 bytes the oldest go, and the save says that the session's start is missing.
     journal.append("4444444444\n");
     QCOMPARE(readAll(dir.path() + "/log.4.txt"), QByteArray("<missing>"));
-    QCOMPARE(readAll(dir.path() + "/log.3.txt"), session[1]);
+    QCOMPARE(readAll(dir.path() + "/log.3.txt"), continues + session[1]);
     QCOMPARE(saveDocument(journal, dir.path() + "/saved.txt", &note),
         documentOfText(session[1] + session[2] + "4444444444\n"));
     QCOMPARE(note,
-        QStringLiteral("The start of this session is missing: the journal keeps at most 0 MiB."));
+        QStringLiteral(
+            "The start of this session is missing: the journal keeps at most 40 bytes."));
 }
 
 void JournalTest::secondJournalIsLockedOut()
@@ -598,7 +627,7 @@ void JournalTest::filesArePrivate()
     Journal journal(folder, 10);
     QVERIFY(journal.open());
     journal.append("123456789\n");
-    journal.append("x\n"); // past the bound: log.1.txt and the marker
+    journal.append("x\n"); // past the bound: log.1.txt and a new log.txt
     const QString saved = dir.path() + "/saved.txt";
     QVERIFY(!saveDocument(journal, saved).startsWith("<failed"));
 
@@ -612,7 +641,7 @@ void JournalTest::filesArePrivate()
     QCOMPARE(mode(folder), 0700);
     if (!oldFiles)
         QCOMPARE(mode(dir.path() + "/state"), 0700);
-    for (const char *file : {"log.txt", "log.1.txt", "log.txt.continues", "log.lock"})
+    for (const char *file : {"log.txt", "log.1.txt", "log.lock"})
         QCOMPARE(mode(folder + "/" + file), 0600);
     QCOMPARE(mode(saved), 0600);
 }
@@ -907,7 +936,7 @@ void JournalTest::restoreAcrossRotations()
     };
     QTemporaryDir dir;
     run(dir.path(), sizeBound);
-    QVERIFY(QFile::exists(dir.path() + "/log.txt.continues"));
+    QVERIFY(readAll(dir.path() + "/log.txt").startsWith(continues));
     QTemporaryDir unrotated;
     run(unrotated.path(), 1 << 20);
 
@@ -1022,7 +1051,7 @@ void JournalTest::fullDiskKeepsRecordsWithTheirLines()
         journal.append(text, record);
         record.lineCount = int(text.count('\n'));
         record.press.lines.clear();
-        all += recordBytes(record) + text;
+        all += checkedBytes(record, text);
         record.press.lines = text.toStdString();
         entries.push_back(record.press);
         ++presses;
@@ -1059,12 +1088,12 @@ void JournalTest::undoStartOver()
     journal->append(wide); // past the bound: log.1.txt, continued in log.txt
     journal->append("22\n", pressRecord("gcd"));
     const std::map<QString, QByteArray> before = folderFiles(dir.path());
-    QCOMPARE(before.size(), size_t(4)); // log.txt, its marker, log.1.txt, log.2.txt
+    QCOMPARE(before.size(), size_t(3)); // log.txt, log.1.txt, log.2.txt
     const SegmentedLog restored = journal->restore(100);
 
     journal->startOver();
     QCOMPARE(readAll(dir.path() + "/log.3.txt"), QByteArray("0\n"));
-    QVERIFY(QFile::exists(dir.path() + "/log.1.txt.continues"));
+    QVERIFY(readAll(dir.path() + "/log.1.txt").startsWith(continues));
     QVERIFY(journal->undoStartOver());
     QCOMPARE(folderFiles(dir.path()), before);
     const SegmentedLog undone = journal->restore(100);
@@ -1165,7 +1194,7 @@ void JournalTest::documentAcrossRotations()
         trace += QByteArray::number(i) + ",1,2\n";
     press("order", modcalc::PressEnd::Result, trace + "Order: 4\n");
     press("gcd", modcalc::PressEnd::Result, "\n1\n");
-    QVERIFY(QFile::exists(dir.path() + "/log.1.txt.continues"));
+    QVERIFY(readAll(dir.path() + "/log.1.txt").startsWith(continues));
     QVERIFY(QFile::exists(dir.path() + "/log.2.txt"));
 
     QString note;
@@ -1199,6 +1228,8 @@ void JournalTest::sessionJournalKeepsPresses()
         PressRecord record = pressRecord("inverse");
         record.lineCount = 7; // counted again from what was printed
         session.endPress(record);
+        // A line of the window's own: in neither saved document.
+        session.note("[not saved: /x/doc.txt: Permission denied]\n");
     };
     {
         SessionJournal journal(openedJournal(dir.path()));
@@ -1207,9 +1238,13 @@ void JournalTest::sessionJournalKeepsPresses()
         session.restore(journal.restore(modcalc::Session::keptLines), {"2026-12-16", "21:00:00"});
         QVERIFY(session.stretches().empty());
         pressInverse(session);
+        PressRecord counted = pressRecord("inverse");
+        counted.lineCount = 2;
         QCOMPARE(readAll(dir.path() + "/log.txt"),
-            QByteArray("typed\n\x1epress 2026-12-16 21:20:03 inverse result 2 lines|Number=7\n"
-                       "40,7\nInverse: 23\n"));
+            "typed\n" + checkedBytes(counted, "40,7\nInverse: 23\n"));
+        QVERIFY(readAll(dir.path() + "/log.txt")
+                    .startsWith("typed\n\x1epress 2026-12-16 21:20:03 inverse result 2 "
+                                "lines|Number=7|crc32c:"));
         const QTemporaryDir elsewhere; // not the journal's folder
         const QString saved = elsewhere.path() + "/saved.txt";
         QVERIFY(saveSessionDocument(session, &journal, saved, "2026-12-16", &error, &note));
@@ -1312,8 +1347,8 @@ void JournalTest::restartAfterRotationsShowsTheSession()
         }
         kept = session.keptText();
     }
-    QCOMPARE(readAll(dir.path() + "/log.txt"), QByteArray());
-    QVERIFY(QFile::exists(dir.path() + "/log.1.txt.continues"));
+    QCOMPARE(readAll(dir.path() + "/log.txt"), continues);
+    QVERIFY(readAll(dir.path() + "/log.1.txt").startsWith(continues));
 
     SessionJournal journal(opened());
     modcalc::Session session;
@@ -1469,10 +1504,12 @@ void JournalTest::savedAcrossDaysAndRestarts()
         session.restore(journal.restore(modcalc::Session::keptLines), {"2026-12-17", "09:12:05"});
         const QByteArray before = readAll(dir.path() + "/log.txt");
         pressGcd(session, "2026-12-17", "09:12:30", "10");
+        PressRecord record = pressRecord("gcd");
+        record.press.date = "2026-12-17";
+        record.press.time = "09:12:30";
+        record.lineCount = 1;
         QCOMPARE(readAll(dir.path() + "/log.txt"),
-            before
-                + "\x1estarted 2026-12-17 09:12:05\n"
-                  "\x1epress 2026-12-17 09:12:30 gcd result 1 line|Number=7\n10\n");
+            before + "\x1estarted 2026-12-17 09:12:05\n" + checkedBytes(record, "10\n"));
         QVERIFY2(saveSessionDocument(session, &journal, saved, "2026-12-17", &error, &note),
             qPrintable(error));
         QCOMPARE(QString::fromUtf8(readAll(saved)), expected);
@@ -1506,6 +1543,621 @@ void JournalTest::savedAcrossDaysAndRestarts()
         QCOMPARE(QString::fromUtf8(readAll(saved)), third);
         QCOMPARE(QString::fromStdString(session.document("2026-12-18")), third);
     }
+}
+
+namespace {
+
+// The presses of the kept log the bit-flip table flips: one that calculates, one that ends in an
+// error, one that prints nothing, a line of text between them.
+struct KeptPress
+{
+    PressRecord record;
+    QByteArray lines;
+};
+
+std::vector<KeptPress> keptPresses()
+{
+    std::vector<KeptPress> presses;
+    const auto add = [&](const std::string &key, modcalc::PressEnd end, const QByteArray &lines,
+                         std::vector<modcalc::SessionField> fields) {
+        PressRecord record = pressRecord(key, end);
+        record.press.fields = std::move(fields);
+        record.lineCount = int(lines.count('\n'));
+        presses.push_back({record, lines});
+    };
+    add("inverse", modcalc::PressEnd::Result,
+        "40,7,1,0,0,1,0,0\n7,5,0,1,1,-5,5,5\n5,2,1,-5,-1,6,1,2\n2,1,-1,6,3,-17,2,1\nInverse: 23\n",
+        {{"Number", "7"}, {"Euler", "40"}});
+    add("gcd", modcalc::PressEnd::Result, "6\n", {{"a", "12"}, {"b", "18"}});
+    add("euler", modcalc::PressEnd::NoCalculation, "", {});
+    add("power", modcalc::PressEnd::Error, "Error: negative exponent\n",
+        {{"Base", "2"}, {"Exponent", "-1"}, {"Modulus", "7"}});
+    return presses;
+}
+
+QByteArray keptLog()
+{
+    QByteArray log;
+    for (const KeptPress &press : keptPresses())
+        log += checkedBytes(press.record, press.lines) + "typed\n";
+    return log;
+}
+
+} // namespace
+
+void JournalTest::flippedBits_data()
+{
+    QTest::addColumn<int>("byte");
+    const QByteArray log = keptLog();
+    for (int byte = 0; byte < log.size(); ++byte)
+        QTest::addRow("byte %d (%s)", byte, log[byte] == '\n' ? "line break" : "") << byte;
+}
+
+// Every bit of one kept log flipped in turn: each press reads back either exactly as it was
+// written, or as text with no record; never as a press whose record or lines are not its own.
+void JournalTest::flippedBits()
+{
+    QFETCH(int, byte);
+    const std::vector<KeptPress> presses = keptPresses();
+    const QByteArray log = keptLog();
+    for (int bit = 0; bit < 8; ++bit) {
+        QByteArray flipped = log;
+        flipped[byte] = char(flipped[byte] ^ (1 << bit));
+        // As the journal reads its files back (restore() reads them with it).
+        const SegmentedLog restored
+            = modcalc::readLog(std::string_view(flipped.constData(), size_t(flipped.size())), 100);
+        const std::string_view text = restored.text;
+        size_t at = 0;
+        int pressesRead = 0;
+        for (const LogSegment &segment : restored.segments) {
+            const size_t length = modcalc::afterLines(text.substr(at), segment.lines);
+            const std::string_view lines = text.substr(at, length);
+            at += length;
+            if (!segment.record)
+                continue;
+            ++pressesRead;
+            const auto same = std::find_if(presses.begin(), presses.end(), [&](const KeptPress &p) {
+                return modcalc::recordLine(p.record) == modcalc::recordLine(*segment.record)
+                    && p.lines.toStdString() == lines;
+            });
+            QVERIFY2(same != presses.end(),
+                qPrintable(QStringLiteral("bit %1: %2 read as a press with %3")
+                               .arg(bit)
+                               .arg(QString::fromStdString(modcalc::recordLine(*segment.record)))
+                               .arg(QString::fromUtf8(lines.data(), int(lines.size())))));
+        }
+        // A press lost its record only for a failed check or a line that is no longer whole.
+        QVERIFY(pressesRead + restored.failedChecks <= int(presses.size()));
+        QVERIFY(pressesRead >= int(presses.size()) - 2);
+    }
+}
+
+void JournalTest::failedChecksAreTold_data()
+{
+    QTest::addColumn<int>("flipped"); // presses with a digit changed in their lines
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("none") << 0 << QString();
+    QTest::newRow("one")
+        << 1 << "[journal: 1 press of the kept log failed its check and shows as plain text]\n";
+    QTest::newRow("two")
+        << 2 << "[journal: 2 presses of the kept log failed their check and show as plain text]\n";
+}
+
+// A press whose lines do not match its record's check is shown as its text alone, no history
+// row, and a line of the window's own says how many; the saved document has the same text.
+void JournalTest::failedChecksAreTold()
+{
+    QFETCH(int, flipped);
+    QFETCH(QString, notice);
+    QTemporaryDir dir;
+    QByteArray log;
+    for (int press = 0; press < 3; ++press) {
+        PressRecord record = pressRecord("gcd");
+        record.lineCount = 1;
+        QByteArray bytes = checkedBytes(record, QByteArray::number(press) + "\n");
+        if (press < flipped)
+            bytes.replace(bytes.size() - 2, 1, "8"); // "8" read for what was written
+        log += bytes;
+    }
+    writeFile(dir.path() + "/log.txt", log);
+    SessionJournal journal(openedJournal(dir.path()));
+    const SegmentedLog restored = journal.restore(modcalc::Session::keptLines);
+    QCOMPARE(restored.failedChecks, flipped);
+    modcalc::Session session;
+    session.restore(restored, {"2026-12-17", "09:00:00"});
+    QCOMPARE(session.presses().size(), size_t(3 - flipped));
+    QCOMPARE(QString::fromStdString(restored.text).count(QLatin1Char('8')), flipped);
+    QCOMPARE(journal.takeNotice(), notice);
+    QCOMPARE(journal.takeNotice(), QString()); // told once
+    const QTemporaryDir elsewhere;
+    const QString saved = elsewhere.path() + "/saved.txt";
+    QString error;
+    QString note;
+    QVERIFY(saveSessionDocument(session, &journal, saved, "2026-12-16", &error, &note));
+    QCOMPARE(
+        QString::fromUtf8(readAll(saved)), QString::fromStdString(session.document("2026-12-16")));
+}
+
+namespace {
+
+// The fault the hook makes at its Nth call: none before, none after.
+int faultAt = 0;
+int faultCalls = 0;
+bool faultKills = false;
+const char *faultedCall = nullptr;
+
+int countedFault(const char *call)
+{
+    if (++faultCalls != faultAt)
+        return 0;
+    faultedCall = call;
+    if (faultKills)
+        ::_exit(3); // as SIGKILL would, nothing written out
+    return EIO;
+}
+
+// What a start shows and Ctrl+S saves of the journal in folder: the segments, the text, and
+// whether the document is the one of those segments with nothing missing.
+QString readBack(const QString &folder)
+{
+    Journal journal(folder, 300);
+    if (!journal.open())
+        return QStringLiteral("<no journal>");
+    const SegmentedLog log = journal.restore(1000);
+    QString note;
+    const QString saved = folder + "/../saved.txt";
+    const QString document = saveDocument(journal, saved, &note);
+    QFile::remove(saved);
+    const bool same = document
+        == QString::fromStdString(modcalc::sessionDocument("2026-12-16", sessionEntries(log)));
+    return describe(log) + " | " + QString::fromStdString(log.text)
+        + (same && note.isEmpty() ? QString() : " | saved: " + note + document);
+}
+
+} // namespace
+
+void JournalTest::interruptedRotations_data()
+{
+    QTest::addColumn<QString>("operation"); // "rotation", "c", "undo"
+    QTest::addColumn<bool>("kill"); // killed at the Nth call, else that call fails
+    for (const char *operation : {"rotation", "c", "undo"}) {
+        QTest::addRow("%s, killed", operation) << operation << true;
+        QTest::addRow("%s, a call failing", operation) << operation << false;
+    }
+}
+
+// A size rotation, "c" and its undo, each interrupted at every call that changes the files in
+// turn (a kill, or the call failing with EIO): a start then shows the whole session since the
+// last "c", each press once, and Ctrl+S saves the same; after a failure the window (what the
+// operation answered) shows what the start shows.
+void JournalTest::interruptedRotations()
+{
+    QFETCH(QString, operation);
+    QFETCH(bool, kill);
+    // Presses of 155 bytes with a bound of 300: two to a file; before the operation the session
+    // since "c" spans two files, after the one before "c".
+    const auto press = [](Journal &journal, int number) {
+        QByteArray lines;
+        for (int line = 0; line < 5; ++line)
+            lines += QByteArray::number(number) + ",7,1,0,0,1,0,0\n";
+        journal.append(lines, pressRecord(number % 2 ? "inverse" : "gcd"));
+    };
+    const auto prepare = [&](const QString &folder) {
+        Journal journal(folder, 300);
+        if (!journal.open())
+            qFatal("no journal in %s", qPrintable(folder));
+        press(journal, 0);
+        journal.startOver();
+        for (int number = 1; number <= 3; ++number)
+            press(journal, number);
+    };
+    // The "c" that the undo takes back, in the same run (a restart ends what can be undone).
+    const auto clearFirst = [&](Journal &journal) {
+        return operation != QLatin1String("undo") || journal.startOver();
+    };
+    const auto operate = [&](Journal &journal) {
+        if (operation == QLatin1String("rotation")) {
+            press(journal, 4); // past the bound
+            return true;
+        }
+        if (operation == QLatin1String("c"))
+            return journal.startOver();
+        return journal.undoStartOver();
+    };
+
+    // The states a start may find: the session before the operation and after it.
+    QTemporaryDir reference;
+    QString before;
+    QString after;
+    {
+        QVERIFY(QDir().mkpath(reference.path() + "/journal"));
+        const QString folder = reference.path() + "/journal";
+        prepare(folder);
+        const QString prepared = readBack(folder);
+        {
+            Journal journal(folder, 300);
+            QVERIFY(journal.open());
+            QVERIFY(clearFirst(journal));
+            if (operation != QLatin1String("undo"))
+                QVERIFY(operate(journal));
+        }
+        // Each operation moved the files: the new log.txt holds no press.
+        QVERIFY(!readAll(folder + "/log.txt").contains("press"));
+        // The undo's session before it is the cleared one; after it, the one prepared.
+        before = operation == QLatin1String("undo") ? readBack(folder) : prepared;
+        after = operation == QLatin1String("undo") ? prepared : readBack(folder);
+    }
+    QVERIFY(before != after);
+    // A rotation writes its press before it moves anything: the window shows it at once.
+    if (operation == QLatin1String("rotation"))
+        before = after;
+
+    int finished = 0;
+    // A rotation's first call is its press's write, which is no part of the rotation.
+    for (int at = operation == QLatin1String("rotation") ? 2 : 1; at < 100 && !finished; ++at) {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + "/journal";
+        QVERIFY(QDir().mkpath(folder));
+        prepare(folder);
+        faultCalls = 0;
+        faultAt = at;
+        faultKills = kill;
+        faultedCall = nullptr;
+        QString answered;
+        if (kill) {
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                Journal journal(folder, 300);
+                if (!journal.open())
+                    ::_exit(2);
+                if (!clearFirst(journal))
+                    ::_exit(2);
+                journalfiles::faultHook = countedFault;
+                operate(journal);
+                journalfiles::faultHook = nullptr;
+                ::_exit(0);
+            }
+            int status = 0;
+            QCOMPARE(::waitpid(child, &status, 0), child);
+            QVERIFY(WIFEXITED(status));
+            QVERIFY(WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3);
+            finished = WEXITSTATUS(status) == 0 ? at : 0;
+        } else {
+            Journal journal(folder, 300);
+            QVERIFY(journal.open());
+            QVERIFY(clearFirst(journal));
+            // The failure's line on stderr is the journal's to say; here it would only be noise.
+            const QtMessageHandler handler = qInstallMessageHandler(
+                [](QtMsgType, const QMessageLogContext &, const QString &) {});
+            journalfiles::faultHook = countedFault;
+            const bool done = operate(journal);
+            journalfiles::faultHook = nullptr;
+            qInstallMessageHandler(handler);
+            finished = faultedCall ? 0 : at;
+            // What the window shows: the session as the answer leaves it.
+            const SegmentedLog shown = journal.restore(1000);
+            answered = describe(shown) + " | " + QString::fromStdString(shown.text);
+            const QString expected = done ? after : before;
+            // A journal that could not open log.txt again is off: the window shows the session
+            // as the answer says, the journal nothing.
+            QVERIFY2(!journal.isOpen() || expected.startsWith(answered),
+                qPrintable(QStringLiteral("%1 failing: the journal answered %2 and holds %3")
+                               .arg(QString::fromLatin1(faultedCall ? faultedCall : "nothing"))
+                               .arg(done)
+                               .arg(answered)));
+            answered = done ? after : before;
+        }
+        if (finished)
+            break;
+        const QString found = readBack(folder);
+        const QString call = QString::fromLatin1(kill ? "a kill" : faultedCall);
+        if (kill)
+            QVERIFY2(found == before || found == after,
+                qPrintable(
+                    QStringLiteral("killed at call %1: a start shows %2").arg(at).arg(found)));
+        else
+            QVERIFY2(found == answered,
+                qPrintable(QStringLiteral("call %1 (%2) failing: a start shows %3 where the window "
+                                          "shows %4")
+                               .arg(at)
+                               .arg(call)
+                               .arg(found)
+                               .arg(answered)));
+    }
+    QVERIFY2(finished > 1, "the operation never reached its calls");
+}
+
+void JournalTest::clearAfterARotation_data()
+{
+    QTest::addColumn<bool>("restarted"); // a restart between the rotation and "c"
+    QTest::addColumn<bool>("marker"); // an older journal: an empty log.txt and its marker file
+    QTest::newRow("right after the rotation") << false << false;
+    QTest::newRow("after a restart") << true << false;
+    QTest::newRow("an older journal's marker, after a restart") << true << true;
+}
+
+// "c" when log.txt holds nothing of the session but its chain to the files before: the undo
+// brings back exactly what the window shows back, Ctrl+S saves it, and a restart shows it.
+void JournalTest::clearAfterARotation()
+{
+    QFETCH(bool, restarted);
+    QFETCH(bool, marker);
+    QTemporaryDir dir;
+    const auto opened = [&dir] {
+        auto journal = std::make_unique<Journal>(dir.path(), 300);
+        if (!journal->open())
+            qFatal("no journal in %s", qPrintable(dir.path()));
+        return journal;
+    };
+    const auto pressInverse = [](modcalc::Session &session) {
+        session.beginPress();
+        session.print("40,7,1,0,0,1,0,0\n7,5,0,1,1,-5,5,5\n5,2,1,-5,-1,6,1,2\n"
+                      "2,1,-1,6,3,-17,2,1\nInverse: 23\n");
+        session.endPress(pressRecord("inverse"));
+    };
+    auto journal = std::make_unique<SessionJournal>(opened());
+    auto session = std::make_unique<modcalc::Session>();
+    session->setStore(journal.get());
+    pressInverse(*session);
+    pressInverse(*session); // past the bound: log.1.txt and a log.txt that goes on from it
+    QCOMPARE(readAll(dir.path() + "/log.txt"), continues);
+    if (marker) {
+        journal.reset();
+        writeFile(dir.path() + "/log.txt", QByteArray());
+        writeFile(dir.path() + "/log.txt.continues", QByteArray());
+    }
+    if (restarted) {
+        session = std::make_unique<modcalc::Session>();
+        journal.reset();
+        journal = std::make_unique<SessionJournal>(opened());
+        session->setStore(journal.get());
+        session->restore(journal->restore(modcalc::Session::keptLines), {"2026-12-17", "09:00:00"});
+    }
+    QCOMPARE(session->presses().size(), size_t(2));
+    const std::string shown = session->keptText();
+
+    QVERIFY(session->clear());
+    QCOMPARE(journal->restore(100).text, std::string());
+    QCOMPARE(session->undoClear(), modcalc::Session::Undo::Done);
+    QCOMPARE(session->keptText(), shown);
+    const QTemporaryDir elsewhere;
+    const QString saved = elsewhere.path() + "/saved.txt";
+    QString error;
+    QString note;
+    QVERIFY(saveSessionDocument(*session, journal.get(), saved, "2026-12-16", &error, &note));
+    QCOMPARE(
+        QString::fromUtf8(readAll(saved)), QString::fromStdString(session->document("2026-12-16")));
+    QCOMPARE(note, QString());
+
+    journal.reset();
+    SessionJournal again(opened());
+    modcalc::Session restart;
+    restart.restore(again.restore(modcalc::Session::keptLines), {"2026-12-18", "09:00:00"});
+    QCOMPARE(restart.keptText(), shown);
+}
+
+// A sync that fails in the background (EIO from fdatasync) stops the journal as a failed write
+// does: the next calculation waits in memory, the window is told, and the journal goes on
+// once a sync works again.
+void JournalTest::failedSyncStopsTheJournal()
+{
+    QTemporaryDir dir;
+    SessionJournal journal(openedJournal(dir.path()));
+    QCOMPARE(journal.takeNotice(), QString());
+    struct Hook
+    {
+        Hook()
+        {
+            journalfiles::faultHook
+                = [](const char *call) { return std::strcmp(call, "fdatasync") == 0 ? EIO : 0; };
+        }
+        ~Hook() { journalfiles::faultHook = nullptr; }
+    };
+    QTest::ignoreMessage(QtWarningMsg,
+        QRegularExpression("^modcalc: cannot sync .*/log.txt \\(Input/output error\\); the journal "
+                           "tries again at the next calculation$"));
+    int presses = 0;
+    {
+        const Hook hook;
+        // The worker syncs about half a second after a write; each press hands on its error.
+        for (; presses < 50 && journal.journal().state() == Journal::State::Kept; ++presses) {
+            journal.storePress(pressRecord("gcd"), std::to_string(presses) + "\n");
+            QTest::qWait(100);
+        }
+    }
+    QCOMPARE(journal.journal().state(), Journal::State::Stopped);
+    QCOMPARE(journal.journal().problem(), QStringLiteral("Input/output error"));
+    QCOMPARE(journal.held().presses, 1);
+    QCOMPARE(journal.takeNotice(), QStringLiteral("[journal off: Input/output error]\n"));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("is written again$"));
+    journal.storePress(pressRecord("gcd"), "last\n");
+    QCOMPARE(journal.journal().state(), Journal::State::Kept);
+    QCOMPARE(journal.takeNotice(), QStringLiteral("[journal on again]\n"));
+    QCOMPARE(describe(journal.restore(1000)).count(QStringLiteral("press gcd")), presses + 1);
+}
+
+void JournalTest::removedUnderTheJournal_data()
+{
+    QTest::addColumn<QString>("change"); // what is done to the files
+    QTest::addColumn<QByteArray>("file"); // log.txt at the end, the record lines left out
+    QTest::addColumn<bool>("kept"); // the journal goes on (else it holds the press)
+    QTest::newRow("log.txt removed") << "remove log.txt" << QByteArray("B\n") << true;
+    QTest::newRow("log.txt replaced") << "replace log.txt" << QByteArray("other\nB\n") << true;
+    QTest::newRow("log.txt replaced, its last line not ended")
+        << "replace log.txt, cut" << QByteArray("other\nB\n") << true;
+    QTest::newRow("the folder removed") << "remove the folder" << QByteArray("B\n") << true;
+    QTest::newRow("the folder renamed") << "rename the folder" << QByteArray("B\n") << true;
+    QTest::newRow("the folder replaced by a file")
+        << "file for the folder" << QByteArray("<missing>") << false;
+}
+
+// log.txt or its folder removed or replaced while the journal runs: the next press notices it,
+// goes into the file at the path (or is held, and the window is told so), and says so once.
+void JournalTest::removedUnderTheJournal()
+{
+    QFETCH(QString, change);
+    QFETCH(QByteArray, file);
+    QFETCH(bool, kept);
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/modcalc";
+    SessionJournal journal(openedJournal(folder));
+    journal.storePress(pressRecord("gcd"), "A\n");
+    if (change == "remove log.txt") {
+        QVERIFY(QFile::remove(folder + "/log.txt"));
+    } else if (change.startsWith("replace log.txt")) {
+        writeFile(folder + "/other.txt", change.endsWith("cut") ? "other" : "other\n");
+        QVERIFY(::rename(QFile::encodeName(folder + "/other.txt").constData(),
+                    QFile::encodeName(folder + "/log.txt").constData())
+            == 0);
+    } else if (change == "remove the folder") {
+        QVERIFY(QDir(folder).removeRecursively());
+    } else if (change == "rename the folder") {
+        QVERIFY(QDir().rename(folder, dir.path() + "/away"));
+    } else {
+        QVERIFY(QDir(folder).removeRecursively());
+        writeFile(folder, "not a folder\n");
+    }
+    QTest::ignoreMessage(QtWarningMsg,
+        QRegularExpression("^modcalc: .*/log.txt was removed or replaced; the journal opens it "
+                           "again$"));
+    if (!kept)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^modcalc: cannot write "));
+    journal.storePress(pressRecord("gcd"), "B\n");
+    QCOMPARE(journal.journal().state(), kept ? Journal::State::Kept : Journal::State::Stopped);
+    QByteArray lines;
+    for (const QByteArray &line : readAll(folder + "/log.txt").split('\n')) {
+        if (!line.startsWith('\x1e') && !line.isEmpty())
+            lines += line + '\n';
+    }
+    QCOMPARE(file == "<missing>" ? readAll(folder + "/log.txt") : lines, file);
+    if (kept) {
+        QCOMPARE(journal.takeNotice(),
+            "[journal: " + folder
+                + "/log.txt was removed or replaced; the journal goes on in the file at that "
+                  "path]\n");
+        QCOMPARE(journal.held().presses, 0);
+        // The lock came with the new folder: a second window stays out.
+        Journal second(folder);
+        QTest::ignoreMessage(QtWarningMsg, noJournal);
+        QVERIFY(!second.open());
+    } else {
+        QVERIFY(journal.takeNotice().startsWith("[journal off: "));
+        QCOMPARE(journal.held().presses, 1);
+    }
+    // Nothing more is said at the next press.
+    if (kept) {
+        journal.storePress(pressRecord("gcd"), "C\n");
+        QCOMPARE(journal.takeNotice(), QString());
+    }
+}
+
+// A start on a full disk that cannot end the file's cut-off last line holds nothing of the
+// user's for it: no press is counted as held, and the line is ended before the next write.
+void JournalTest::fullDiskAtTheStartHoldsNoPress()
+{
+    SmallDisk disk("64k");
+    if (!disk.isMounted())
+        QSKIP("mounting a tmpfs needs root");
+    PressRecord record = pressRecord("inverse");
+    record.lineCount = 2;
+    // A file of whole pages: the line break finds no room in its last one.
+    const QByteArray press = checkedBytes(record, "40,7\nInverse: 23\n") + "7,-10,0,1,";
+    QByteArray padding;
+    while (padding.size() + 64 < 4096 - press.size())
+        padding += QByteArray(63, 'x') + '\n';
+    padding += QByteArray(4096 - press.size() - padding.size() - 1, 'y') + '\n';
+    const QString before = QStringLiteral("text %1/").arg(padding.count('\n'));
+    writeFile(disk.path() + "/log.txt", padding + press);
+    {
+        QFile filler(disk.path() + "/filler");
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) { }
+    }
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^modcalc: cannot write "));
+    SessionJournal journal(openedJournal(disk.path()));
+    QVERIFY(!journal.journal().holdsUnwritten());
+    QCOMPARE(journal.held().presses, 0);
+    // The cut line shows as it is until the journal can end it.
+    QCOMPARE(describe(journal.restore(100)), before + "press inverse 2/text 1");
+
+    QVERIFY(QFile::remove(disk.path() + "/filler"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("is written again$"));
+    journal.storePress(pressRecord("gcd"), "6\n");
+    QCOMPARE(describe(journal.restore(100)), before + "press inverse 2/text 1/press gcd 1");
+    QCOMPARE(
+        journal.restore(100).text, padding.toStdString() + "40,7\nInverse: 23\n7,-10,0,1,\n6\n");
+}
+
+// A write the full disk cut short, whose take-back (ftruncate) fails too, and then a kill: the
+// start shows no part of that press, not even its first lines as text.
+void JournalTest::failedTakeBackLeavesNoLine()
+{
+    SmallDisk disk("64k");
+    if (!disk.isMounted())
+        QSKIP("mounting a tmpfs needs root");
+    QByteArray lines;
+    for (int line = 0; line < 1000; ++line)
+        lines += "7,-10,0,1," + QByteArray::number(line) + "\n";
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+        Journal journal(disk.path());
+        if (!journal.open())
+            ::_exit(2);
+        journal.append("6\n", pressRecord("gcd"));
+        journalfiles::faultHook
+            = [](const char *call) { return std::strcmp(call, "ftruncate") == 0 ? EIO : 0; };
+        for (int press = 0; press < 100 && journal.state() == Journal::State::Kept; ++press)
+            journal.append(lines, pressRecord("order"));
+        ::_exit(journal.state() == Journal::State::Stopped ? 0 : 3);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    // The file holds the bytes that reached it, blanked.
+    QVERIFY(readAll(disk.path() + "/log.txt").endsWith(QByteArray(16, '\0')));
+
+    // The disk is still full: the start may not be able to end the blanked line.
+    const QtMessageHandler handler
+        = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    Journal journal(disk.path());
+    const bool opened = journal.open();
+    qInstallMessageHandler(handler);
+    QVERIFY(opened);
+    const SegmentedLog log = journal.restore(1000000);
+    QVERIFY(!describe(log).contains(QStringLiteral("text")));
+    QVERIFY(describe(log).startsWith(QStringLiteral("press gcd 1/press order 1000")));
+}
+
+// Presses past what memory holds on a full disk are counted as let go, not held: the window
+// says how many could not be held at all.
+void JournalTest::pressesMemoryLetGoAreCounted()
+{
+    SmallDisk disk("16k");
+    if (!disk.isMounted())
+        QSKIP("mounting a tmpfs needs root");
+    SessionJournal journal(openedJournal(disk.path()));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^modcalc: cannot write "));
+    // Four presses of 5 MiB: the oldest one's record and first lines go.
+    std::string lines;
+    while (lines.size() < 5 * 1024 * 1024)
+        lines += std::string(63, 'y') + '\n';
+    for (int press = 0; press < 4; ++press)
+        journal.storePress(pressRecord("order"), lines);
+    const SessionJournal::Held held = journal.held();
+    QCOMPARE(held.presses, 3);
+    QCOMPARE(held.lost, 1);
+    QCOMPARE(journal.journal().droppedPresses(), 1);
+    // A "c" starts the count again; its undo brings it back.
+    QVERIFY(journal.startOver());
+    QCOMPARE(journal.journal().droppedPresses(), 0);
+    QVERIFY(journal.undoStartOver());
+    QCOMPARE(journal.journal().droppedPresses(), 1);
 }
 
 QTEST_GUILESS_MAIN(JournalTest)
