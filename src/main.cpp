@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -82,6 +83,9 @@ int main(int argc, char **argv)
     // also answers arguments that do not parse, with a message.
     if (!request.window) {
         QCoreApplication app(argc, argv);
+        // A reader that has gone (modcalc --calc - | head) is a failed write: a message and
+        // status 3, not a silent death.
+        std::signal(SIGPIPE, SIG_IGN);
         commandline::InputBuffer standardInput(0);
         std::istream in(&standardInput);
         return commandline::run(QCoreApplication::arguments(), in, std::cout, std::cerr,
