@@ -99,11 +99,11 @@ int main(int argc, char **argv)
     MainWindow window(nullptr,
         request.noJournal ? MainWindow::Journaling::Off : MainWindow::Journaling::Kept,
         request.device ? MainWindow::Face::Device : MainWindow::platformFace());
-    // SIGTERM (the device's unit stopping), SIGHUP and SIGINT end the event loop as closing the
-    // window would: the journal is made durable on the way out and the status is 0 (1 when
-    // presses no file has were left, and went to standard error).
+    // SIGTERM (the device's unit stopping), SIGHUP and SIGINT end the program on every face,
+    // whatever dialog is open, without a question: the journal is made durable on the way out
+    // and the status is 0 (1 when presses no file has were left, and went to standard error).
     QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &QuitSignals::received, &app, &QCoreApplication::quit);
+    QObject::connect(&quitSignals, &QuitSignals::received, &window, &MainWindow::endBySignal);
     window.show();
     const int status = app.exec();
     // Presses no file has went to standard error on the way out.

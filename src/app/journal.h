@@ -118,6 +118,9 @@ public:
     // The lines held in memory, records included: those of sessions a "c" set apart, oldest
     // first, then this session's.
     QByteArray unwritten() const;
+    // The start of unwritten(): the lines held for the sessions a "c" set apart, which a document
+    // saved now (it starts at the last "c") does not have.
+    QByteArray unwrittenSetApart() const;
     // Whether undoStartOver() has a startOver() to take back.
     bool canUndoStartOver() const { return m_undo.has_value(); }
     // Takes back the last startOver() while nothing has been appended since: the generation it

@@ -85,10 +85,11 @@ void SessionJournal::makeDurable()
     m_journal->makeDurable();
 }
 
-SessionJournal::Held SessionJournal::held() const
+namespace {
+
+SessionJournal::Held heldIn(const QByteArray &bytes)
 {
-    Held held;
-    const QByteArray &bytes = m_journal->unwritten();
+    SessionJournal::Held held;
     modcalc::SessionDocumentWriter writer({});
     modcalc::LogSegmenter segmenter(
         [&](const modcalc::PressRecord *record, std::string_view lines, int) {
@@ -103,6 +104,18 @@ SessionJournal::Held SessionJournal::held() const
         [&segmenter](std::string_view line) { segmenter.line(line); });
     segmenter.finish();
     return held;
+}
+
+} // namespace
+
+SessionJournal::Held SessionJournal::held() const
+{
+    return heldIn(m_journal->unwritten());
+}
+
+SessionJournal::Held SessionJournal::heldSetApart() const
+{
+    return heldIn(m_journal->unwrittenSetApart());
 }
 
 QString SessionJournal::heldCause() const

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window itself: its widgets, the keypad, the field rotation, clearing, the algorithm
 // catalogue, parsing of the fields, and the log that every calculation writes to.
+#include <QAccessible>
 #include <QFile>
 #include <QHash>
 #include <QLabel>
@@ -150,7 +151,11 @@ void WindowTest::frameAndTitle()
     MainWindow &w = driver.window();
     QVERIFY(w.windowFlags().testFlag(Qt::FramelessWindowHint));
     QVERIFY(w.isWindow());
-    QCOMPARE(w.windowTitle(), QStringLiteral("MainWindow"));
+    // The program's name, as the desktop face has it: the task list and screen readers read it.
+    QCOMPARE(w.windowTitle(), QStringLiteral("modcalc"));
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&w);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("modcalc"));
     QCOMPARE(w.objectName(), QStringLiteral("MainWindow"));
     QCOMPARE(w.size(), QSize(320, 240));
     QVERIFY(!w.menuWidget());
