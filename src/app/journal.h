@@ -209,11 +209,12 @@ private:
     std::optional<Undo> m_undo;
 };
 
-// Writes a file of the user's choice privately and whole: a temporary file (0600) beside it that
-// write() fills, synced, then renamed over path, and the folder synced. True only once all of it
-// is on the disk. When the file cannot be written or synced, the temporary file goes, path keeps
-// what it held, and *error says why; when only the folder's sync fails, the file is in place but
-// the save fails, *error saying that it may not survive a power cut.
+// Writes a file of the user's choice privately and whole: a temporary file (0600, the name, then
+// ".modcalc-" and six characters) beside it that write() fills, synced, then renamed over path,
+// and the folder synced. True only once all of it is on the disk. When the file cannot be written
+// or synced, the temporary file goes, path keeps what it held, and *error says why; when only the
+// folder's sync fails, the file is in place but the save fails, *error saying that it may not
+// survive a power cut. The temporary files a killed save to the same path left are removed first.
 bool writePrivateFile(
     const QString &path, const std::function<bool(int fd, QString *error)> &write, QString *error);
 bool writePrivateFile(const QString &path, const QByteArray &contents, QString *error);
