@@ -735,9 +735,9 @@ void WindowTest::noticeShowsAllOfItsText_data()
 
     const QString onePress = QStringLiteral("1 press is held in memory only: the journal cannot "
                                             "write it (No space left on device)");
-    const QString manyPresses
-        = QStringLiteral("12345 presses are held in memory only: the journal cannot write them "
-                         "(/home/someone/.local/state/modcalc/log.txt: Input/output error)");
+    const QString manyPresses = QStringLiteral(
+        "12345 presses are held in memory only: the journal cannot write them (Disk quota "
+        "exceeded)");
     const int device = int(MainWindow::Face::Device);
     const int desktop = int(MainWindow::Face::Desktop);
     QTest::newRow("device, one press held") << device << onePress << "" << false;
