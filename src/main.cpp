@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -82,6 +83,9 @@ int main(int argc, char **argv)
     // also answers arguments that do not parse, with a message.
     if (!request.window) {
         QCoreApplication app(argc, argv);
+        // A reader that has gone (modcalc --calc - | head) is a failed write: a message and
+        // status 3, not a silent death.
+        std::signal(SIGPIPE, SIG_IGN);
         commandline::InputBuffer standardInput(0);
         std::istream in(&standardInput);
         return commandline::run(QCoreApplication::arguments(), in, std::cout, std::cerr,
@@ -95,11 +99,11 @@ int main(int argc, char **argv)
     MainWindow window(nullptr,
         request.noJournal ? MainWindow::Journaling::Off : MainWindow::Journaling::Kept,
         request.device ? MainWindow::Face::Device : MainWindow::platformFace());
-    // SIGTERM (the device's unit stopping), SIGHUP and SIGINT end the event loop as closing the
-    // window would: the journal is made durable on the way out and the status is 0 (1 when
-    // presses no file has were left, and went to standard error).
+    // SIGTERM (the device's unit stopping), SIGHUP and SIGINT end the program on every face,
+    // whatever dialog is open, without a question: the journal is made durable on the way out
+    // and the status is 0 (1 when presses no file has were left, and went to standard error).
     QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &QuitSignals::received, &app, &QCoreApplication::quit);
+    QObject::connect(&quitSignals, &QuitSignals::received, &window, &MainWindow::endBySignal);
     window.show();
     const int status = app.exec();
     // Presses no file has went to standard error on the way out.

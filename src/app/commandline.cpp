@@ -5,7 +5,10 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <array>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <istream>
 #include <limits>
@@ -15,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include "explain.h"
@@ -291,19 +296,133 @@ void printHeader(
     out << modcalc::sessionPressHeader(record.press) << '\n';
 }
 
+// The signals that end a batch, and the one of them that came (0: none yet).
+constexpr std::array<int, 3> stopSignals = {SIGTERM, SIGINT, SIGHUP};
+volatile std::sig_atomic_t stopSignal = 0;
+// While a batch waits for input: the signal mask under which it waits (the stop signals
+// unblocked). Null outside a batch.
+const sigset_t *waitMask = nullptr;
+
+extern "C" void onStopSignal(int signal)
+{
+    stopSignal = signal;
+}
+
+// While a batch runs, SIGTERM, SIGINT and SIGHUP are blocked: they take effect where the batch
+// waits for its input (InputBuffer) and between presses, so that standard output ends after the
+// press being printed, with whole lines. A signal the process ignores (nohup) stays ignored.
+class StopSignals
+{
+public:
+    StopSignals()
+    {
+        stopSignal = 0;
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        struct sigaction action
+        {
+        };
+        action.sa_handler = onStopSignal;
+        sigemptyset(&action.sa_mask);
+        for (size_t i = 0; i < stopSignals.size(); ++i) {
+            ::sigaction(stopSignals[i], nullptr, &m_old[i]);
+            if (m_old[i].sa_handler == SIG_IGN)
+                continue;
+            sigaddset(&blocked, stopSignals[i]);
+            ::sigaction(stopSignals[i], &action, nullptr);
+        }
+        ::sigprocmask(SIG_BLOCK, &blocked, &m_mask);
+        m_waitMask = m_mask;
+        for (const int signal : stopSignals)
+            sigdelset(&m_waitMask, signal);
+        waitMask = &m_waitMask;
+    }
+    ~StopSignals()
+    {
+        waitMask = nullptr;
+        for (size_t i = 0; i < stopSignals.size(); ++i)
+            ::sigaction(stopSignals[i], &m_old[i], nullptr);
+        ::sigprocmask(SIG_SETMASK, &m_mask, nullptr);
+    }
+    StopSignals(const StopSignals &) = delete;
+    StopSignals &operator=(const StopSignals &) = delete;
+
+    // The stop signal that came, whether it was handled while the batch waited or is pending
+    // (blocked) now; 0 when none did.
+    static int arrived()
+    {
+        if (stopSignal != 0)
+            return int(stopSignal);
+        sigset_t pending;
+        if (::sigpending(&pending) != 0)
+            return 0;
+        for (const int signal : stopSignals) {
+            if (sigismember(&pending, signal) == 1)
+                return signal;
+        }
+        return 0;
+    }
+
+    // Ends the process by the signal, as it would have ended without the batch (a shell sees
+    // 128 plus its number).
+    [[noreturn]] static void endBy(int signal)
+    {
+        std::signal(signal, SIG_DFL);
+        ::raise(signal); // pending while blocked, if it is not already
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, signal);
+        ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+        std::_Exit(128 + signal); // not reached
+    }
+
+private:
+    std::array<struct sigaction, stopSignals.size()> m_old {};
+    sigset_t m_mask; // before the batch
+    sigset_t m_waitMask;
+};
+
+const char *signalName(int signal)
+{
+    switch (signal) {
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGINT:
+        return "SIGINT";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "a signal";
+    }
+}
+
 // One press per line: the algorithm and up to four fields, separated by blanks. A field can hold
 // no blank here; missing fields are empty. Blank lines are skipped. Each press's lines are
 // followed by an empty line. A bad line (one longer than batchLineLimit included) is reported
 // on the error stream and skipped, and the batch goes on; the status is 2 after any bad line,
 // else 1 after any error line, else 0. A failed read or write ends the batch with status 3.
 // With echo, each press's header comes before its lines; with explain, its explanation after them.
+// SIGTERM, SIGINT or SIGHUP ends the batch after the press being printed (a line read in part is
+// not pressed): standard output is flushed, one line on the error stream says after which line,
+// and the process ends by the signal.
 int runBatch(std::istream &in, std::ostream &out, std::ostream &err, bool echo, bool explain)
 {
+    StopSignals stop;
     StreamTrace trace(out);
     int status = exitResult;
     std::string line(size_t(batchLineLimit) + 1, '\0');
     for (int number = 1;; ++number) {
         in.getline(line.data(), batchLineLimit + 1);
+        if (const int signal = StopSignals::arrived()) {
+            const bool written = bool(out.flush());
+            const int error = errno;
+            err << "modcalc: " << signalName(signal) << ": the batch ends after line " << number - 1
+                << '\n';
+            if (!written)
+                outputFailed(err, error);
+            err.flush();
+            StopSignals::endBy(signal);
+        }
         const auto length = size_t(in.gcount()) - (in.eof() || in.fail() ? 0 : 1);
         if (in.bad())
             break;
@@ -372,6 +491,15 @@ InputBuffer::int_type InputBuffer::underflow()
     if (gptr() < egptr())
         return traits_type::to_int_type(*gptr());
     for (;;) {
+        // In a batch, the signals that end it are let through only while it waits here.
+        if (waitMask) {
+            pollfd ready {m_fd, POLLIN, 0};
+            if (::ppoll(&ready, 1, nullptr, waitMask) < 0 && errno == EINTR) {
+                if (stopSignal != 0)
+                    return traits_type::eof();
+                continue;
+            }
+        }
         const ssize_t got = ::read(m_fd, m_buffer, sizeof m_buffer);
         if (got > 0) {
             setg(m_buffer, m_buffer, m_buffer + got);
@@ -448,13 +576,18 @@ int run(const QStringList &arguments, std::istream &in, std::ostream &out, std::
         err << "modcalc: " << shown(parser.errorText().toStdString(), 200) << '\n';
         return exitUsage;
     }
-    if (parsed.helpRequested()) {
-        out << parser.helpText().toStdString() << algorithmList();
-        return exitResult;
-    }
-    if (parsed.isSet(parsed.options.version)) {
-        out << QCoreApplication::applicationName().toStdString() << ' '
-            << QCoreApplication::applicationVersion().toStdString() << '\n';
+    const bool help = parsed.helpRequested();
+    if (help || parsed.isSet(parsed.options.version)) {
+        if (closed.output)
+            return streamClosed(err, "output");
+        if (help) {
+            out << parser.helpText().toStdString() << algorithmList();
+        } else {
+            out << QCoreApplication::applicationName().toStdString() << ' '
+                << QCoreApplication::applicationVersion().toStdString() << '\n';
+        }
+        if (!out.flush())
+            return outputFailed(err, errno);
         return exitResult;
     }
     if (!parsed.isSet(parsed.options.calc)) {

@@ -556,8 +556,13 @@ bool Journal::makeDurable()
 
 QByteArray Journal::unwritten() const
 {
+    return unwrittenSetApart() + m_unwritten;
+}
+
+QByteArray Journal::unwrittenSetApart() const
+{
     QByteArray all;
     for (const SetApart &apart : m_setApart)
         all += apart.lines;
-    return all + m_unwritten;
+    return all;
 }

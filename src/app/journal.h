@@ -127,6 +127,9 @@ public:
     // The presses whose record the bound of what memory holds (unwrittenLimit) had to let go
     // since the last startOver(): in no file and not held either.
     int droppedPresses() const { return m_droppedPresses; }
+    // The start of unwritten(): the lines held for the sessions a "c" set apart, which a document
+    // saved now (it starts at the last "c") does not have.
+    QByteArray unwrittenSetApart() const;
     // Whether undoStartOver() has a startOver() to take back.
     bool canUndoStartOver() const { return m_undo.has_value(); }
     // Takes back the last startOver() while nothing has been appended since: the generation it
@@ -247,11 +250,12 @@ private:
     std::optional<Undo> m_undo;
 };
 
-// Writes a file of the user's choice privately and whole: a temporary file (0600) beside it that
-// write() fills, synced, then renamed over path, and the folder synced. True only once all of it
-// is on the disk. When the file cannot be written or synced, the temporary file goes, path keeps
-// what it held, and *error says why; when only the folder's sync fails, the file is in place but
-// the save fails, *error saying that it may not survive a power cut.
+// Writes a file of the user's choice privately and whole: a temporary file (0600, the name, then
+// ".modcalc-" and six characters) beside it that write() fills, synced, then renamed over path,
+// and the folder synced. True only once all of it is on the disk. When the file cannot be written
+// or synced, the temporary file goes, path keeps what it held, and *error says why; when only the
+// folder's sync fails, the file is in place but the save fails, *error saying that it may not
+// survive a power cut. The temporary files a killed save to the same path left are removed first.
 bool writePrivateFile(
     const QString &path, const std::function<bool(int fd, QString *error)> &write, QString *error);
 bool writePrivateFile(const QString &path, const QByteArray &contents, QString *error);

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <functional>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -190,16 +192,72 @@ bool existsAt(int folder, const QByteArray &name)
 
 using namespace journalfiles;
 
+namespace {
+
+// A save's temporary file: the document's name, this mark and six characters of mkostemp's.
+constexpr char temporaryMark[] = ".modcalc-";
+constexpr int temporaryRandom = 6;
+
+bool isTemporaryOf(const QByteArray &entry, const QByteArray &name)
+{
+    const QByteArray prefix = name + temporaryMark;
+    if (entry.size() != prefix.size() + temporaryRandom || !entry.startsWith(prefix))
+        return false;
+    for (qsizetype i = prefix.size(); i < entry.size(); ++i) {
+        const char c = entry.at(i);
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// Removes the temporary files that saves to the file name in the folder left behind when they
+// were killed. A save in progress holds a lock on its own, which keeps it: only a file of the
+// user's own that no process locks goes.
+void removeLeftTemporaries(const QString &folder, const QByteArray &name)
+{
+    const int folderFd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        return;
+    DIR *entries = ::fdopendir(folderFd);
+    if (!entries) {
+        ::close(folderFd);
+        return;
+    }
+    while (const dirent *entry = ::readdir(entries)) {
+        const QByteArray entryName(entry->d_name);
+        if (!isTemporaryOf(entryName, name))
+            continue;
+        const int fd = ::openat(folderFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat info
+        {
+        };
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(folderFd, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(entries);
+}
+
+} // namespace
+
 bool writePrivateFile(
     const QString &path, const std::function<bool(int fd, QString *error)> &write, QString *error)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    QByteArray temporary = native(absolute) + ".XXXXXX";
+    const QByteArray name = native(QFileInfo(absolute).fileName());
+    removeLeftTemporaries(QFileInfo(absolute).absolutePath(), name);
+    QByteArray temporary = native(absolute) + temporaryMark + QByteArray(temporaryRandom, 'X');
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         *error = errnoText(errno);
         return false;
     }
+    // Held until the process ends or the file is renamed: a later save leaves it alone meanwhile.
+    ::flock(fd, LOCK_EX);
     makePrivate(fd, privateFile);
     bool ok = write(fd, error);
     if (ok && ::fsync(fd) != 0) {

@@ -87,11 +87,11 @@ void SessionJournal::makeDurable()
     m_journal->makeDurable();
 }
 
-SessionJournal::Held SessionJournal::held() const
+namespace {
+
+SessionJournal::Held heldIn(const QByteArray &bytes)
 {
-    Held held;
-    held.lost = m_journal->droppedPresses();
-    const QByteArray &bytes = m_journal->unwritten();
+    SessionJournal::Held held;
     modcalc::SessionDocumentWriter writer({});
     modcalc::LogSegmenter segmenter(
         [&](const modcalc::PressRecord *record, std::string_view lines, int) {
@@ -106,6 +106,20 @@ SessionJournal::Held SessionJournal::held() const
         [&segmenter](std::string_view line) { segmenter.line(line); });
     segmenter.finish();
     return held;
+}
+
+} // namespace
+
+SessionJournal::Held SessionJournal::held() const
+{
+    Held held = heldIn(m_journal->unwritten());
+    held.lost = m_journal->droppedPresses();
+    return held;
+}
+
+SessionJournal::Held SessionJournal::heldSetApart() const
+{
+    return heldIn(m_journal->unwrittenSetApart());
 }
 
 QString SessionJournal::heldCause() const

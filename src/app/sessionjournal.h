@@ -64,6 +64,9 @@ public:
         int lost = 0;
     };
     Held held() const;
+    // The part of held() that belongs to sessions a "c" set apart: what a document saved now
+    // lacks of it.
+    Held heldSetApart() const;
     // Why nothing more is written: the file and the cause ("…/log.txt: No space left on device").
     QString heldCause() const;
 

@@ -401,10 +401,20 @@ void MainWindow::quit()
     std::exit(keepWork() ? 0 : 1);
 }
 
+void MainWindow::endBySignal(int)
+{
+    m_endingBySignal = true;
+    keepWork();
+    // exit() ends the nested event loops too: a dialog open now returns as if cancelled, and
+    // none opens after it (QEventLoop::exec returns at once once the application quits). quit()
+    // would not do: on Qt 6 it closes the windows first, and closing asks.
+    QCoreApplication::exit(m_lostWork ? 1 : 0);
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     // The desktop's close button asks first when closing would leave presses in no file.
-    if (m_desktop && m_journal && !m_lostWork) {
+    if (m_desktop && m_journal && !m_lostWork && !m_endingBySignal) {
         m_journal->makeDurable();
         const SessionJournal::Held held = m_journal->held();
         if (!held.text.empty()) {
@@ -449,6 +459,47 @@ MainWindow::CloseChoice MainWindow::askBeforeClosing(int heldPresses)
     return CloseChoice::Cancel;
 }
 
+namespace {
+
+std::string pressCount(int presses)
+{
+    return std::to_string(presses) + (presses == 1 ? " press" : " presses");
+}
+
+const char *isOrAre(int presses)
+{
+    return presses == 1 ? "is" : "are";
+}
+
+const char *itsOrTheir(int presses)
+{
+    return presses == 1 ? "its" : "their";
+}
+
+// The one line over the held presses' lines on standard error: how many, why, and what a save on
+// closing (to savedTo) keeps of them; then the lines of those in no file. A save keeps only the
+// session since the last "c": the presses held for one a "c" set apart (setApart) are not in it.
+std::string heldReport(const SessionJournal::Held &held, const SessionJournal::Held &setApart,
+    const QString &cause, const QString &savedTo)
+{
+    const std::string why = " could not be written to the journal (" + cause.toStdString() + ")";
+    if (held.presses == 0)
+        return "modcalc: lines of the log" + why + "; they follow\n" + held.text;
+    const std::string head = "modcalc: " + pressCount(held.presses) + why;
+    const int saved = savedTo.isEmpty() ? 0 : held.presses - setApart.presses;
+    if (saved == 0)
+        return head + "; " + itsOrTheir(held.presses) + " lines follow\n" + held.text;
+    if (setApart.presses == 0)
+        return head + " and " + isOrAre(held.presses) + " saved in " + savedTo.toStdString() + "; "
+            + itsOrTheir(held.presses) + " lines follow\n" + held.text;
+    return head + "; " + std::to_string(saved) + " " + isOrAre(saved) + " saved in "
+        + savedTo.toStdString() + ", " + std::to_string(setApart.presses)
+        + " from before the last \"c\" " + isOrAre(setApart.presses) + " in no file; "
+        + itsOrTheir(setApart.presses) + " lines follow\n" + setApart.text;
+}
+
+} // namespace
+
 bool MainWindow::keepWork()
 {
     if (m_desktop)
@@ -459,20 +510,14 @@ bool MainWindow::keepWork()
     const SessionJournal::Held held = m_journal->held();
     if (held.text.empty())
         return !m_lostWork;
+    const SessionJournal::Held setApart = m_journal->heldSetApart();
     if (!m_heldReported) {
         m_heldReported = true;
         // Standard error is what the device's unit keeps (the system journal).
-        std::cerr << "modcalc: " << held.presses << (held.presses == 1 ? " press" : " presses")
-                  << " could not be written to the journal ("
-                  << m_journal->heldCause().toStdString() << ")"
-                  << (m_heldSavedTo.isEmpty()
-                             ? std::string()
-                             : " and " + std::string(held.presses == 1 ? "is" : "are")
-                                 + " saved in " + m_heldSavedTo.toStdString())
-                  << "; their lines follow\n"
-                  << held.text << std::flush;
+        std::cerr << heldReport(held, setApart, m_journal->heldCause(), m_heldSavedTo)
+                  << std::flush;
     }
-    m_lostWork = m_heldSavedTo.isEmpty();
+    m_lostWork = m_heldSavedTo.isEmpty() || setApart.presses > 0;
     return !m_lostWork;
 }
 

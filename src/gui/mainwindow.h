@@ -128,6 +128,11 @@ public slots:
     void clearTextField();
     void compute();
     void quit();
+    // SIGTERM, SIGINT or SIGHUP (main.cpp): one last write of the journal, the presses still
+    // held on standard error, and every event loop ends, the application's and any dialog's
+    // (the close question, the save dialog), with status 1 when presses were lost, else 0.
+    // Nothing is asked: a service manager does not wait for an answer.
+    void endBySignal(int signal);
     // Ctrl+Z right after "c": the log, its journal and the cleared field as they were.
     void undoClear();
     // Puts a press's algorithm and the texts of the fields it read back, ready to calculate.
@@ -186,7 +191,8 @@ protected:
     // on a field makes it the active one.
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    // The desktop's close button or the session ending: the journal is made durable first.
+    // The desktop's close button or the session ending: the journal is made durable first, and
+    // with presses held the desktop asks what to do (not once a signal ends the program).
     void closeEvent(QCloseEvent *event) override;
     // Tab and Shift+Tab move the active field over the fields the algorithm reads, as in any
     // form (the log keeps its own Tab).
@@ -236,6 +242,7 @@ private:
     bool m_movingField = false; // the active field is being switched
     bool m_lostWork = false; // keepWork() found presses no file has, and said so
     bool m_heldReported = false; // keepWork() wrote the held presses to standard error
+    bool m_endingBySignal = false; // endBySignal() ran: closing asks nothing
     QString m_savedTo; // the last save that held the whole session
     QString m_heldSavedTo; // the file the held presses were saved to on closing
     Questions m_questions;

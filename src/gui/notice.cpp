@@ -85,9 +85,26 @@ QString TransientNotice::text() const
 
 bool TransientNotice::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_host && event->type() == QEvent::Resize && isVisible())
+    // Also before the window is first shown (a notice at the start): a notice placed for the
+    // log's size then would be cut at its right edge, and its lines at its top.
+    if (watched == m_host && event->type() == QEvent::Resize && !isHidden())
         place();
     return QFrame::eventFilter(watched, event);
+}
+
+void TransientNotice::changeEvent(QEvent *event)
+{
+    QFrame::changeEvent(event);
+    // The desktop's zoom changes the font: the text takes another number of lines.
+    if (event->type() == QEvent::FontChange && !isHidden())
+        place();
+}
+
+void TransientNotice::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    // Shown with the window: its text is laid out in the style and font it is drawn in now.
+    place();
 }
 
 void TransientNotice::mousePressEvent(QMouseEvent *event)

@@ -344,7 +344,7 @@ else
   vnc "${calculate[@]}" "${press_q[@]}"
   ends "$pid" 1 "q with a press no file has"
   # One line says how many and why, then the press under its header, as a saved document has it.
-  said fullquit | grep -Eq "^modcalc: 1 press could not be written to the journal \(.*log.txt: No space left on device\); their lines follow$" \
+  said fullquit | grep -Eq "^modcalc: 1 press could not be written to the journal \(.*log.txt: No space left on device\); its lines follow$" \
     || fail "q did not say that a press is lost: $(said fullquit)"
   said fullquit | grep -Eq "^── [0-9:]{8}  inverse  Number 7, Euler 40 ──$" \
     || fail "the held press's header is not on standard error: $(said fullquit)"

@@ -2,12 +2,20 @@
 // modcalc --calc: the lines it prints, its exit statuses and its messages, run in-process on
 // string streams, and a few runs of the real program with no display at all.
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <sstream>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "catalogue.h"
 #include "commandline.h"
@@ -71,6 +79,8 @@ private slots:
     void realProgramWithoutDisplay();
     void inputOutputFailures_data();
     void inputOutputFailures();
+    void signalEndsBatchAfterAPress_data();
+    void signalEndsBatchAfterAPress();
 };
 
 // Columns: the arguments after the program name, what goes to standard output, a text that the
@@ -505,6 +515,22 @@ void CommandLineTest::inputOutputFailures_data()
         << "";
     QTest::newRow("a batch with everything closed") << "\"$0\" --calc - <&- >&- 2>&-"
                                                     << "";
+    QTest::newRow("--help to a full disk")
+        << "\"$0\" --help >/dev/full"
+        << "modcalc: cannot write standard output (No space left on device)\n";
+    QTest::newRow("--version to a full disk")
+        << "\"$0\" --version >/dev/full"
+        << "modcalc: cannot write standard output (No space left on device)\n";
+    QTest::newRow("--help to a closed standard output") << "\"$0\" --help >&-"
+                                                        << "modcalc: standard output is closed\n";
+    QTest::newRow("--version to a closed standard output")
+        << "\"$0\" --version >&-"
+        << "modcalc: standard output is closed\n";
+    // The status is modcalc's, passed out through descriptor 3 (sh has no pipefail).
+    QTest::newRow("a batch into a pipe whose reader has gone")
+        << "s=$( { { yes isPrime 7 | head -n 100000 | \"$0\" --calc -; echo $? >&3; } | true; } "
+           "3>&1 ); exit \"$s\""
+        << "modcalc: cannot write standard output (Broken pipe)\n";
     QTest::newRow("standard input closed") << "\"$0\" --calc - <&- >/dev/null"
                                            << "modcalc: standard input is closed\n";
     QTest::newRow("standard input a folder")
@@ -524,6 +550,94 @@ void CommandLineTest::inputOutputFailures()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(QString::fromUtf8(program.readAllStandardError()), message);
     QCOMPARE(program.exitCode(), commandline::exitInputOutput);
+}
+
+namespace {
+
+// The state letter of the process in /proc (R running, S sleeping, ...).
+char processState(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return '?';
+    const QByteArray line = stat.readAll();
+    const qsizetype name = line.lastIndexOf(')');
+    return name >= 0 && name + 2 < line.size() ? line.at(name + 2) : '?';
+}
+
+} // namespace
+
+// A signal that ends a batch ends it after the press being printed: standard output holds whole
+// presses, as many as the error stream says, whether the batch waited for input (three presses
+// read, the fourth line not yet written) or was printing (a long batch into a pipe that the test
+// reads only once the signal is sent).
+void CommandLineTest::signalEndsBatchAfterAPress_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("waiting");
+    QTest::newRow("SIGTERM while it waits for input") << int(SIGTERM) << true;
+    QTest::newRow("SIGINT while it waits for input") << int(SIGINT) << true;
+    QTest::newRow("SIGHUP while it waits for input") << int(SIGHUP) << true;
+    QTest::newRow("SIGTERM while it prints") << int(SIGTERM) << false;
+    QTest::newRow("SIGINT while it prints") << int(SIGINT) << false;
+}
+
+void CommandLineTest::signalEndsBatchAfterAPress()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, waiting);
+    if (!canStartModcalc())
+        QSKIP("the emulator running this suite cannot start the program");
+    const QByteArray line("inverse 7 40\n");
+    QTemporaryDir folder;
+    QProcess program;
+    int input = -1;
+    if (waiting) {
+        // A FIFO that the test holds open: the program reads the three lines, then waits.
+        const QByteArray fifo = QFile::encodeName(folder.path() + "/input");
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        input = ::open(fifo.constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(input >= 0);
+        const QByteArray lines = line.repeated(3);
+        QCOMPARE(::write(input, lines.constData(), size_t(lines.size())), ssize_t(lines.size()));
+        program.setStandardInputFile(folder.path() + "/input");
+    } else {
+        QFile lines(folder.path() + "/input");
+        QVERIFY(lines.open(QIODevice::WriteOnly));
+        lines.write(line.repeated(200000));
+        lines.close();
+        program.setStandardInputFile(lines.fileName());
+    }
+    startModcalc(program, {"--calc", "-"});
+    QVERIFY(program.waitForStarted());
+    if (waiting) {
+        int unread = -1;
+        for (int i = 0; i < 500 && (unread != 0 || processState(program.processId()) != 'S'); ++i) {
+            QTest::qWait(10);
+            QCOMPARE(::ioctl(input, FIONREAD, &unread), 0);
+        }
+    } else {
+        QVERIFY(program.waitForReadyRead(60000));
+    }
+    QCOMPARE(::kill(pid_t(program.processId()), signal), 0);
+    QVERIFY(program.waitForFinished(60000));
+    if (input >= 0)
+        ::close(input);
+    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    const QRegularExpressionMatch said
+        = QRegularExpression("^modcalc: SIG[A-Z]+: the batch ends after line (\\d+)\n$").match(err);
+    QVERIFY2(said.hasMatch(), qPrintable(err));
+    const int presses = said.captured(1).toInt();
+    if (waiting)
+        QCOMPARE(presses, 3);
+    else
+        QVERIFY2(presses > 0 && presses < 200000, qPrintable(err));
+    QCOMPARE(out.size(), (inverse7mod40.size() + 1) * presses);
+    QCOMPARE(out, (inverse7mod40 + "\n").repeated(presses));
+    // Ended by the signal, as without the batch.
+    QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(program.exitCode(), signal);
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

@@ -11,12 +11,16 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "catalogue.h"
@@ -29,11 +33,12 @@ namespace {
 // Which syncs fail, and how: set by the test, read by fsync() below.
 struct FailingSync
 {
-    std::string target; // the saved file's path: its temporary file is target + ".XXXXXX"
+    std::string target; // the saved file's path: its temporary is target + ".modcalc-XXXXXX"
     std::string folder; // the folder's path
     std::atomic<bool> file {false};
     std::atomic<bool> inFolder {false};
     std::atomic<int> error {EIO};
+    std::atomic<bool> kill {false}; // the failing sync kills the process instead
     std::atomic<int> failed {0}; // syncs failed so far
 } faults;
 
@@ -51,8 +56,9 @@ bool shouldFail(int fd)
     if (!faults.file && !faults.inFolder)
         return false;
     const std::string path = pathOf(fd);
-    if (faults.file && path.size() == faults.target.size() + 7
-        && path.compare(0, faults.target.size() + 1, faults.target + ".") == 0)
+    const std::string temporary = faults.target + ".modcalc-";
+    if (faults.file && path.size() == temporary.size() + 6
+        && path.compare(0, temporary.size(), temporary) == 0)
         return true;
     return faults.inFolder && path == faults.folder;
 }
@@ -62,6 +68,8 @@ bool shouldFail(int fd)
 extern "C" int fsync(int fd)
 {
     if (shouldFail(fd)) {
+        if (faults.kill)
+            ::raise(SIGKILL);
         ++faults.failed;
         errno = faults.error;
         return -1;
@@ -79,6 +87,8 @@ private slots:
     void initTestCase();
     void saveReportsAFailedSync_data();
     void saveReportsAFailedSync();
+    void killedSaveLeavesNothingAtTheNext_data();
+    void killedSaveLeavesNothingAtTheNext();
 
 private:
     QTemporaryDir m_state;
@@ -174,6 +184,77 @@ void SaveSyncTest::saveReportsAFailedSync()
     QCOMPARE(file.readAll(), replaced ? document : QByteArray("the old document\n"));
     // Nothing half done beside it: no temporary file is left behind.
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList {"session.txt"});
+}
+
+// A save killed before its rename leaves its temporary file beside the document; the next save to
+// the same path removes it, and only it: not a save's in progress (it holds a lock on its
+// file), not another document's, not the user's own files. The first row kills a save for real
+// (a child process, in its file's sync); the others are files put there.
+void SaveSyncTest::killedSaveLeavesNothingAtTheNext_data()
+{
+    QTest::addColumn<QString>("name"); // empty: the one the killed save left
+    QTest::addColumn<bool>("locked"); // a save in progress holds it
+    QTest::addColumn<bool>("removed");
+
+    QTest::newRow("left by a save killed in its sync") << "" << false << true;
+    QTest::newRow("a save in progress") << "session.txt.modcalc-a1B2c3" << true << false;
+    QTest::newRow("another document's") << "other.txt.modcalc-a1B2c3" << false << false;
+    QTest::newRow("the user's, six characters after the name")
+        << "session.txt.backup" << false << false;
+    QTest::newRow("the user's, longer") << "session.txt.modcalc-a1B2c3d" << false << false;
+}
+
+void SaveSyncTest::killedSaveLeavesNothingAtTheNext()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, locked);
+    QFETCH(bool, removed);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString target = dir.path() + "/session.txt";
+    modcalc::Session session;
+    modcalc::pressInto(
+        session, *modcalc::findAlgorithm("gcd"), {"12", "18"}, {"2026-12-16", "21:20:03"});
+    QString why;
+    QString note;
+    if (name.isEmpty()) {
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            faults.target = QFile::encodeName(target).toStdString();
+            faults.kill = true;
+            faults.file = true;
+            saveSessionDocument(session, nullptr, target, "2026-12-16", &why, &note);
+            ::_exit(0); // not killed: the row fails below
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(left.size(), 1);
+        QVERIFY2(left.first().startsWith("session.txt.modcalc-"), qPrintable(left.first()));
+        name = left.first();
+    } else {
+        QFile part(dir.path() + "/" + name);
+        QVERIFY(part.open(QIODevice::WriteOnly) && part.write("modcalc session, 2026-12-") > 0);
+        part.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    const QString left = dir.path() + "/" + name;
+    const int lock = ::open(QFile::encodeName(left).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(lock >= 0);
+    if (locked)
+        QCOMPARE(::flock(lock, LOCK_EX), 0);
+
+    QVERIFY2(
+        saveSessionDocument(session, nullptr, target, "2026-12-16", &why, &note), qPrintable(why));
+    ::close(lock);
+    QCOMPARE(QFile::exists(left), !removed);
+    QStringList expected {"session.txt"};
+    if (!removed)
+        expected << name;
+    expected.sort();
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
 }
 
 QTEST_GUILESS_MAIN(SaveSyncTest)

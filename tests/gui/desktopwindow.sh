@@ -14,7 +14,7 @@
 #    to the first-start size;
 #  - "q" ends with status 0, and the next start comes back at the same zoom, size and place, with
 #    the history shown if it was;
-#  - with --device the window is the frameless 320x240 one titled "MainWindow".
+#  - with --device the window is the frameless 320x240 one titled "modcalc", as every face is.
 # With SCREENSHOT_DIR=<folder> it also saves pictures of the window with its frame at its first
 # size: on a 1366x768 screen (desktop-1366.png) and a 1920x1080 one (desktop-1920.png); at 1x
 # (desktop-1x.png); and at 2x in a wide, tall window with the history (desktop-wide.png).
@@ -48,6 +48,7 @@ stop_screen() {
 }
 cleanup() {
   stop_screen
+  ! mountpoint -q "$work/fulldisk" || umount "$work/fulldisk"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -74,12 +75,13 @@ screen() {
   export XDG_CONFIG_HOME
 }
 
-# start TITLE [ARGUMENTS...]: modcalc with a journal folder of its own ($state); waits for its
+# start TITLE [ARGUMENTS...]: modcalc with a journal folder of its own ($state, or $given_state
+# when set); waits for its
 # visible window of exactly that title ($win) and for the size to settle.
 start() {
   local title=$1
   shift
-  state=$(mktemp -d "$work/state.XXXX")
+  state=${given_state:-$(mktemp -d "$work/state.XXXX")}
   XDG_STATE_HOME=$state QT_QPA_PLATFORM=xcb "$app" "$@" 2>"$work/app.err" &
   app_pid=$!
   win=
@@ -382,7 +384,7 @@ quit
 first_shot desktop-1920
 
 # --device: the frameless 320x240 window of the device, even here.
-start MainWindow --device
+start modcalc --device
 expect_size 320x240 "--device on a 1920x1080 screen"
 zoom=1 widening=0 # the form as it is
 hints=$(xprop -id "$win" _MOTIF_WM_HINTS)
@@ -391,6 +393,51 @@ read -r flags _ decorations _ < <(sed 's/.*= //; s/,/ /g' <<<"$hints")
 (((flags & 2) != 0 && decorations == 0)) || fail "--device window asks for decorations: $hints"
 quit
 
+# A signal never asks: with a press held in memory (the journal's disk full) and the close
+# question, the Ctrl+S dialog or nothing open, SIGTERM, SIGINT and SIGHUP end the program at once
+# with status 1 and the press on standard error, on both faces. A tmpfs needs root.
+signals_checked=
+disk=$work/fulldisk
+mkdir -p "$disk"
+if mount -t tmpfs -o size=64k tmpfs "$disk" 2>/dev/null; then
+  signals_checked=" signals end it whatever dialog is open;"
+  for row in "TERM question modcalc" "INT question modcalc" "HUP question modcalc" \
+    "TERM save modcalc" "INT none modcalc" "TERM save modcalc --device" "HUP none modcalc --device"; do
+    read -r signal open title arguments <<<"$row"
+    rm -rf "${disk:?}"/*
+    given_state=$disk
+    # shellcheck disable=SC2086 # no arguments, or one
+    start "$title" $arguments
+    given_state=
+    head -c 64k /dev/zero >"$disk/filler" 2>/dev/null || true
+    xdotool windowactivate --sync "$win" type --delay 50 7
+    xdotool key --delay 50 Tab
+    xdotool type --delay 50 40
+    xdotool key --delay 50 Return
+    poll 50 grep -q "^modcalc: cannot write " "$work/app.err" \
+      || fail "$row: the full disk did not stop the journal: $(cat "$work/app.err")"
+    windows=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)
+    case $open in
+      question) xdotool windowactivate --sync "$win" key alt+F4 ;;
+      save) xdotool windowactivate --sync "$win" key ctrl+s ;;
+    esac
+    if [ "$open" != none ]; then
+      more() { (($(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l) > windows)); }
+      poll 50 more || fail "$row: no dialog opened"
+    fi
+    kill "-$signal" "$app_pid"
+    poll 50 ended || fail "$row: SIG$signal left modcalc running with the $open dialog open"
+    status=0
+    wait "$app_pid" || status=$?
+    app_pid=
+    [ "$status" = 1 ] || fail "$row: exit status $status, not 1: $(cat "$work/app.err")"
+    grep -Eq '^modcalc: 1 press could not be written to the journal \(.*No space left on device\); its lines follow$' "$work/app.err" \
+      || fail "$row: the held press is not announced on standard error: $(cat "$work/app.err")"
+    grep -q "^Inverse: 23$" "$work/app.err" || fail "$row: the held press's lines are not on standard error: $(cat "$work/app.err")"
+  done
+  umount "$disk"
+fi
+
 echo "desktop window: framed, first start inside 530-, 768- and 1080-pixel screens, same journal" \
   "at 1x, 2x and in wide and tall windows, zoom keys inside the screen, zoom, size, place and" \
-  "history kept, --device frameless"
+  "history kept, --device frameless;$signals_checked"

@@ -43,7 +43,7 @@ app_pid=$!
 
 window=
 for _ in $(seq 100); do
-  window=$(xdotool search --onlyvisible --name '^MainWindow$' 2>/dev/null | head -n 1 || true)
+  window=$(xdotool search --onlyvisible --name '^modcalc$' 2>/dev/null | head -n 1 || true)
   [ -n "$window" ] && break
   kill -0 "$app_pid" 2>/dev/null || fail "modcalc exited before showing its window"
   sleep 0.1

@@ -205,7 +205,7 @@ void DesktopFaceTest::deviceFaceIsTheForm()
     QVERIFY(QTest::qWaitForWindowExposed(&driver.window()));
     QVERIFY(driver.window().windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(driver.window().size(), QSize(320, 240));
-    QCOMPARE(driver.window().windowTitle(), QStringLiteral("MainWindow"));
+    QCOMPARE(driver.window().windowTitle(), QStringLiteral("modcalc"));
     QCOMPARE(driver.window().desktopWindow(), nullptr);
     QCOMPARE(driver.widget<QWidget>("centralWidget")->geometry(), QRect(0, 0, 320, 240));
     QCOMPARE(driver.widget<QWidget>("lineEdit_2")->geometry(), QRect(70, 10, 51, 25));

@@ -10,7 +10,9 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <iostream>
 #include <memory>
+#include <sstream>
 
 #include "mainwindow.h"
 #include "notice.h"
@@ -25,6 +27,8 @@ private slots:
     void heldPressesAreCounted();
     void closingWithHeldPresses_data();
     void closingWithHeldPresses();
+    void saveElsewhereNamesWhatItSaved_data();
+    void saveElsewhereNamesWhatItSaved();
     void failedSaveIsALineOfTheLog_data();
     void failedSaveIsALineOfTheLog();
 };
@@ -169,6 +173,84 @@ void KeepWorkTest::closingWithHeldPresses()
     }
     if (!closes)
         QVERIFY(held.window->notice()->standing().startsWith("1 press is held"));
+}
+
+// A press held while the disk is full is saved on closing only if the document has it: the
+// document is the session since the last "c", so a press held before a "c" is in no file, and
+// standard error says so, has its lines and the status is 1.
+void KeepWorkTest::saveElsewhereNamesWhatItSaved_data()
+{
+    // x: a press too long for the room left, which stops the journal; i: a press held after it,
+    // c: "c".
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<bool>("lost");
+    // The line over the lines on standard error; %1 the file saved, %2 the journal's cause.
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QStringList>("followed"); // the results among the lines under it
+    QTest::addColumn<QStringList>("saved"); // the results in the document
+
+    const QString x = QStringLiteral("Error: no inverse found in 1000 steps");
+    const QString i = QStringLiteral("Inverse: 23");
+    QTest::newRow("two held presses, both saved")
+        << "xi" << false
+        << "2 presses could not be written to the journal (%2) and are saved in %1; their lines "
+           "follow"
+        << QStringList {x, i} << QStringList {"6", x, i};
+    QTest::newRow("a held press, c, a held press: one saved, one in no file")
+        << "xci" << true
+        << "2 presses could not be written to the journal (%2); 1 is saved in %1, 1 from before "
+           "the last \"c\" is in no file; its lines follow"
+        << QStringList {x} << QStringList {i};
+    QTest::newRow("two held presses, c: none saved")
+        << "xic" << true << "2 presses could not be written to the journal (%2); their lines follow"
+        << QStringList {x, i} << QStringList {};
+}
+
+void KeepWorkTest::saveElsewhereNamesWhatItSaved()
+{
+    QFETCH(QString, steps);
+    QFETCH(bool, lost);
+    QFETCH(QString, said);
+    QFETCH(QStringList, followed);
+    QFETCH(QStringList, saved);
+
+    FullDiskWindow held(MainWindow::Face::Desktop);
+    if (!held.isReady())
+        QSKIP("mounting a tmpfs needs root");
+    QTemporaryDir elsewhere;
+    const QString savePath = elsewhere.path() + "/saved.txt";
+    held.window->setQuestions(
+        {[&] { return savePath; }, [](int) { return MainWindow::CloseChoice::SaveElsewhere; }});
+    held.window->show();
+    held.press("gcd", {"12", "18"}); // written
+    held.fill();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^modcalc: cannot write "));
+    for (const QChar step : steps) {
+        if (step == 'x')
+            held.press("inverse", {"-10", "7"});
+        else if (step == 'i')
+            held.press("inverse", {"7", "40"});
+        else
+            held.window->findChild<QPushButton *>("clearButton")->click();
+    }
+    std::ostringstream err;
+    std::streambuf *const standardError = std::cerr.rdbuf(err.rdbuf());
+    const bool closed = held.window->close();
+    std::cerr.rdbuf(standardError);
+    QVERIFY(closed);
+    QCOMPARE(held.window->lostWork(), lost);
+
+    const QString lines = QString::fromStdString(err.str());
+    const QString cause = held.journalFile() + ": No space left on device";
+    QCOMPARE(lines.section('\n', 0, 0),
+        "modcalc: " + QString(said).replace("%1", savePath).replace("%2", cause));
+    const QStringList results = lines.section('\n', 1).split('\n').filter(
+        QRegularExpression("^(Inverse: |Error: |\\d+$)"));
+    QCOMPARE(results, followed);
+    const QStringList document = QString::fromUtf8(readAll(savePath))
+                                     .split('\n')
+                                     .filter(QRegularExpression("^(Inverse: |Error: |\\d+$)"));
+    QCOMPARE(document, saved);
 }
 
 void KeepWorkTest::failedSaveIsALineOfTheLog_data()

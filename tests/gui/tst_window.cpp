@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window itself: its widgets, the keypad, the field rotation, clearing, the algorithm
 // catalogue, parsing of the fields, and the log that every calculation writes to.
+#include <QAccessible>
 #include <QFile>
 #include <QHash>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QTest>
 #include <QTextCursor>
 
+#include "desktopwindow.h"
 #include "notice.h"
 #include "press.h"
 #include "session.h"
@@ -54,6 +56,8 @@ private slots:
     void errorLine();
     void runawayTraceIsStopped();
     void undoClearByTouch();
+    void noticeShowsAllOfItsText_data();
+    void noticeShowsAllOfItsText();
     void ctrlZWithoutClearUndoesTyping();
     void lowerTraceBound();
 };
@@ -150,7 +154,11 @@ void WindowTest::frameAndTitle()
     MainWindow &w = driver.window();
     QVERIFY(w.windowFlags().testFlag(Qt::FramelessWindowHint));
     QVERIFY(w.isWindow());
-    QCOMPARE(w.windowTitle(), QStringLiteral("MainWindow"));
+    // The program's name, as the desktop face has it: the task list and screen readers read it.
+    QCOMPARE(w.windowTitle(), QStringLiteral("modcalc"));
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&w);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("modcalc"));
     QCOMPARE(w.objectName(), QStringLiteral("MainWindow"));
     QCOMPARE(w.size(), QSize(320, 240));
     QVERIFY(!w.menuWidget());
@@ -724,6 +732,91 @@ void WindowTest::lowerTraceBound()
         lines({"Number of Primitive Elements = Euler(Euler(Prime)).",
             "% of Primitives Elements = Above Number / Euler(Prim).",
             "Error: trace longer than 2 lines"}));
+}
+
+// The notice over the log wraps its text to the log's width and grows to show every line of it:
+// nothing cut at its right edge nor, when it takes two lines or more, at its top.
+void WindowTest::noticeShowsAllOfItsText_data()
+{
+    QTest::addColumn<int>("face");
+    QTest::addColumn<QString>("standing");
+    QTest::addColumn<QString>("when"); // "start": set before the window shows; "zoom": zoomed after
+    QTest::addColumn<bool>("undo"); // the short message with its button, over the standing one
+
+    const QString onePress = QStringLiteral("1 press is held in memory only: the journal cannot "
+                                            "write it (No space left on device)");
+    const QString manyPresses = QStringLiteral(
+        "12345 presses are held in memory only: the journal cannot write them (Disk quota "
+        "exceeded)");
+    const int device = int(MainWindow::Face::Device);
+    const int desktop = int(MainWindow::Face::Desktop);
+    QTest::newRow("device, one press held") << device << onePress << "" << false;
+    QTest::newRow("device, a long cause, at the start")
+        << device << manyPresses << "start" << false;
+    QTest::newRow("device, the undo of c") << device << onePress << "" << true;
+    QTest::newRow("desktop, one press held, at the start")
+        << desktop << onePress << "start" << false;
+    QTest::newRow("desktop, a long cause, at the start")
+        << desktop << manyPresses << "start" << false;
+    QTest::newRow("desktop, a long cause, zoomed in") << desktop << manyPresses << "zoom" << false;
+    QTest::newRow("desktop, the undo of c, zoomed in") << desktop << onePress << "zoom" << true;
+}
+
+void WindowTest::noticeShowsAllOfItsText()
+{
+    QFETCH(int, face);
+    QFETCH(QString, standing);
+    QFETCH(QString, when);
+    QFETCH(bool, undo);
+    WindowDriver driver {MainWindow::Face(face)};
+    MainWindow &window = driver.window();
+    TransientNotice *notice = window.notice();
+    if (when == "start")
+        notice->setStanding(standing);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (when != "start")
+        notice->setStanding(standing);
+    if (undo)
+        notice->showMessage(
+            QStringLiteral("The log is cleared."), QStringLiteral("Undo clear"), [] {});
+    if (when == "zoom") {
+        window.desktopWindow()->zoomIn();
+        window.desktopWindow()->zoomIn();
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(notice->isVisible());
+    const QWidget *host = notice->parentWidget();
+    QVERIFY2(host->rect().contains(notice->geometry()),
+        qPrintable(QStringLiteral("a notice of %1x%2 over a log of %3x%4")
+                       .arg(notice->width())
+                       .arg(notice->height())
+                       .arg(host->width())
+                       .arg(host->height())));
+    QCOMPARE(notice->width(), host->width());
+    const QLabel *text = nullptr;
+    for (const QLabel *label : notice->findChildren<QLabel *>()) {
+        if (label->isVisible())
+            text = label;
+    }
+    QVERIFY(text);
+    QVERIFY2(notice->contentsRect().contains(text->geometry()),
+        qPrintable(QStringLiteral("text at %1,%2 %3x%4 in a notice of %5x%6")
+                       .arg(text->x())
+                       .arg(text->y())
+                       .arg(text->width())
+                       .arg(text->height())
+                       .arg(notice->width())
+                       .arg(notice->height())));
+    QVERIFY2(text->heightForWidth(text->width()) <= text->height(),
+        qPrintable(QStringLiteral("%1 pixels high, %2 needed")
+                       .arg(text->height())
+                       .arg(text->heightForWidth(text->width()))));
+    if (undo) {
+        const QPushButton *button = notice->actionButton();
+        QVERIFY(button->isVisible());
+        QVERIFY(notice->contentsRect().contains(button->geometry()));
+    }
 }
 
 QTEST_MAIN(WindowTest)
