@@ -9,7 +9,6 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <QSettings>
-#include <QShortcut>
 
 #include <algorithm>
 #include <cmath>
@@ -54,15 +53,6 @@ DesktopWindow::DesktopWindow(QMainWindow *window, QWidget *form)
     initResources();
     window->setWindowIcon(QIcon::fromTheme(
         QStringLiteral("modcalc"), QIcon(QStringLiteral(":/modcalc/modcalc.png"))));
-
-    const auto shortcut = [window, this](const QKeySequence &keys, void (DesktopWindow::*zoom)()) {
-        auto *key = new QShortcut(keys, window);
-        connect(key, &QShortcut::activated, this, zoom);
-    };
-    shortcut(QKeySequence::ZoomIn, &DesktopWindow::zoomIn);
-    shortcut(QKeySequence(QStringLiteral("Ctrl+=")), &DesktopWindow::zoomIn); // + without Shift
-    shortcut(QKeySequence::ZoomOut, &DesktopWindow::zoomOut);
-    shortcut(QKeySequence(QStringLiteral("Ctrl+0")), &DesktopWindow::resetZoom);
 
     // Every algorithm by its key, under the calculate button: from field 4's left edge to n.
     m_algorithms = new QComboBox;
@@ -135,10 +125,16 @@ int DesktopWindow::wantedSideWidth(double zoom) const
     return m_area->side() && m_area->sideWanted() ? m_area->sideWidth(zoom) : 0;
 }
 
+int DesktopWindow::menuHeight() const
+{
+    const QWidget *menu = m_window->menuWidget();
+    return menu && !menu->isHidden() ? menu->sizeHint().height() : 0;
+}
+
 QSize DesktopWindow::openingSize(double zoom) const
 {
     const QSize natural = m_scaled->naturalSize(zoom);
-    QSize size(natural.width() + wantedSideWidth(zoom), natural.height());
+    QSize size(natural.width() + wantedSideWidth(zoom), natural.height() + menuHeight());
     const QSize bound = room();
     if (!bound.isValid())
         return size;
@@ -153,7 +149,7 @@ bool DesktopWindow::fits(double zoom) const
         return true;
     const QSize least = m_scaled->leastSize(zoom);
     const int side = wantedSideWidth(zoom) > 0 ? DesktopArea::minSideWidth : 0;
-    return least.width() + side <= bound.width() && least.height() <= bound.height();
+    return least.width() + side <= bound.width() && least.height() + menuHeight() <= bound.height();
 }
 
 double DesktopWindow::defaultZoom() const
@@ -164,7 +160,7 @@ double DesktopWindow::defaultZoom() const
             return zoom == zoomSteps.front();
         const QSize natural = m_scaled->naturalSize(zoom);
         return natural.width() + wantedSideWidth(zoom) <= bound.width()
-            && natural.height() <= bound.height();
+            && natural.height() + menuHeight() <= bound.height();
     };
     const auto step = std::find_if(zoomSteps.rbegin(), zoomSteps.rend(), opens);
     return step != zoomSteps.rend() ? *step : zoomSteps.front();
@@ -232,8 +228,6 @@ void DesktopWindow::setSidePanel(QWidget *panel)
 {
     m_area->setSide(panel);
     m_area->setSideWanted(QSettings().value(sidePanelKey, true).toBool());
-    auto *toggle = new QShortcut(QKeySequence(QStringLiteral("Ctrl+H")), m_window);
-    connect(toggle, &QShortcut::activated, this, &DesktopWindow::toggleSidePanel);
 }
 
 void DesktopWindow::toggleSidePanel()
@@ -289,8 +283,8 @@ void DesktopWindow::zoomTo(double zoom)
     if (m_window->isMaximized() || m_window->isFullScreen())
         m_window->showNormal();
     m_scaled->setZoom(nearestStep(zoom));
-    // The form fills the window (it has no menu, tool or status bar), beside the side panel if
-    // that is wanted.
+    // The form fills the window below the menu bar (it has no tool or status bar), beside the
+    // side panel if that is wanted.
     m_window->resize(openingSize(m_scaled->zoom()));
     m_area->place();
 }

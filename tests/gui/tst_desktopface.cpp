@@ -252,7 +252,7 @@ void DesktopFaceTest::layout()
         QVERIFY2(shownScale < zoom && shownScale >= 1.0, qPrintable(QString::number(shownScale)));
         // Not much smaller than the window allows.
         QVERIFY(
-            !QRect(QPoint(0, 0), size)
+            !QRect(QPoint(0, 0), shown.window().centralWidget()->size())
                  .contains(QRect(QPoint(0, 0), shown.scaledForm()->leastSize(shownScale + 0.05))));
     }
     const QFont formFont = QApplication::font();
@@ -677,8 +677,8 @@ void DesktopFaceTest::listFollows()
     }
 }
 
-// With the focus in the list, digits, "-" and Backspace go to the active field, Tab moves the
-// active field as it does from anywhere, and Return calculates.
+// With the focus in the list, digits, "-" and Backspace go to the active field, Tab goes on to
+// the log and Shift+Tab back to the list, and Return calculates.
 void DesktopFaceTest::keysInTheList()
 {
     ShownDesktop shown;
@@ -693,9 +693,11 @@ void DesktopFaceTest::keysInTheList()
     QCOMPARE(shown.field(1)->text(), QStringLiteral("7"));
     QCOMPARE(list->currentIndex(), 0);
     QTest::keyClick(list, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), shown.log());
+    shown.widget<QPushButton>("forwardButton")->click();
     QVERIFY(shown.field(2)->isEnabled());
     QTest::keyClicks(shown.field(2), QStringLiteral("40"));
-    list->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(shown.log(), Qt::Key_Backtab, Qt::ShiftModifier);
     QTRY_VERIFY(list->hasFocus());
     QTest::keyClick(list, Qt::Key_Return);
     QVERIFY(shown.logText().endsWith(QStringLiteral("Inverse: 23\n")));
