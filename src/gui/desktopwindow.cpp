@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <QSettings>
+#include <QSplitter>
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,7 @@ namespace {
 const QString geometryKey = QStringLiteral("window/geometry");
 const QString zoomKey = QStringLiteral("window/zoom");
 const QString sidePanelKey = QStringLiteral("window/history");
+const QString splitterKey = QStringLiteral("window/historySplitter");
 
 // The zoom step nearest to zoom.
 double nearestStep(double zoom)
@@ -122,7 +124,9 @@ QSize DesktopWindow::room() const
 
 int DesktopWindow::wantedSideWidth(double zoom) const
 {
-    return m_area->side() && m_area->sideWanted() ? m_area->sideWidth(zoom) : 0;
+    return m_area->side() && m_area->sideWanted()
+        ? m_area->openingSideWidth(zoom) + m_area->splitter()->handleWidth()
+        : 0;
 }
 
 int DesktopWindow::menuHeight() const
@@ -208,9 +212,11 @@ void DesktopWindow::restore()
         const QSize frame
             = (m_window->frameGeometry().size() - m_window->size()).expandedTo(frameAllowance);
         const QRect outer(m_window->pos(), size + frame);
+        // Its top left inside the area first (a window larger than the area keeps that).
         if (!area.contains(outer))
-            m_window->move(std::clamp(outer.x(), area.left(), area.right() + 1 - outer.width()),
-                std::clamp(outer.y(), area.top(), area.bottom() + 1 - outer.height()));
+            m_window->move(
+                std::max(area.left(), std::min(outer.x(), area.right() + 1 - outer.width())),
+                std::max(area.top(), std::min(outer.y(), area.bottom() + 1 - outer.height())));
     }
     m_area->place();
 }
@@ -221,13 +227,16 @@ void DesktopWindow::save() const
     settings.setValue(geometryKey, m_window->saveGeometry());
     settings.setValue(zoomKey, m_scaled->zoom());
     settings.setValue(sidePanelKey, m_area->sideShown());
+    settings.setValue(splitterKey, m_area->state());
     settings.sync();
 }
 
 void DesktopWindow::setSidePanel(QWidget *panel)
 {
     m_area->setSide(panel);
-    m_area->setSideWanted(QSettings().value(sidePanelKey, true).toBool());
+    const QSettings settings;
+    m_area->setSideWanted(settings.value(sidePanelKey, true).toBool());
+    m_area->setState(settings.value(splitterKey).toByteArray());
 }
 
 void DesktopWindow::toggleSidePanel()
@@ -237,7 +246,7 @@ void DesktopWindow::toggleSidePanel()
         return;
     const bool resizable = !m_window->isMaximized() && !m_window->isFullScreen();
     if (side->isVisible()) {
-        const int width = side->width();
+        const int width = side->width() + m_area->splitter()->handleWidth();
         m_area->setSideWanted(false);
         if (resizable)
             m_window->resize(m_window->width() - width, m_window->height());
@@ -245,7 +254,7 @@ void DesktopWindow::toggleSidePanel()
     }
     m_area->setSideWanted(true);
     const int needed
-        = m_scaled->leastSize(m_scaled->zoom()).width() + m_area->sideWidth(m_scaled->zoom());
+        = m_scaled->leastSize(m_scaled->zoom()).width() + wantedSideWidth(m_scaled->zoom());
     if (!resizable || m_area->width() >= needed)
         return;
     int width = m_window->width() + needed - m_area->width();

@@ -15,7 +15,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QRegularExpression>
+#include <QSplitter>
+#include <QStyle>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -95,6 +98,9 @@ private slots:
     void tabOrder();
     void tabSelectsAndSpaceCalculates();
     void pressHeadings();
+    void historyRowsWhole_data();
+    void historyRowsWhole();
+    void historyWidthAndPlaceKept();
     void deviceSavesWithoutDialog();
 };
 
@@ -303,7 +309,7 @@ void DesktopAppTest::guideForEachAlgorithm()
 void DesktopAppTest::guideSectionsReadWhole()
 {
     const std::vector<guide::Section> sections = guide::sections(guide::text());
-    QVERIFY(sections.size() > catalogueKeys().size());
+    QVERIFY(qsizetype(sections.size()) > catalogueKeys().size());
     QTextDocument document;
     for (const guide::Section &section : sections) {
         document.setMarkdown(section.markdown);
@@ -472,6 +478,101 @@ void DesktopAppTest::deviceSavesWithoutDialog()
     // A second save within the second goes to a file of its own.
     QTest::keySequence(device.window().windowHandle(), QKeySequence::Save);
     QCOMPARE(QDir(documents.path()).entryList(QDir::Files).size(), 2);
+}
+
+void DesktopAppTest::historyRowsWhole_data()
+{
+    QTest::addColumn<QRect>("area");
+    QTest::newRow("1366x768") << QRect(0, 0, 1366, 740);
+    QTest::newRow("1920x1080") << QRect(0, 0, 1920, 1050);
+    QTest::newRow("2560x1440") << QRect(0, 0, 2560, 1410);
+    QTest::newRow("3840x2160") << QRect(0, 0, 3840, 2130);
+}
+
+// At the first size and at every zoom step the screen has room for, the history shows each row
+// whole (its text and the item's margins inside the list), and the window stays inside the
+// available area, also after zooming in as far as it goes.
+void DesktopAppTest::historyRowsWhole()
+{
+    QFETCH(QRect, area);
+    Desktop desktop;
+    DesktopWindow *window = desktop.window().desktopWindow();
+    window->setAvailableArea(area);
+    desktop.calculate("inverse", {"3120", "17"});
+    desktop.calculate("rsa_decrypt", {"-2147483648", "2147483647", "65539", "65537"});
+    window->resetZoom();
+    QListView *list = desktop.window().history()->list();
+    const auto rowsWhole = [&] {
+        QTRY_VERIFY(list->isVisible());
+        // The splitter lays the panel out once the window's new size reaches it.
+        QTRY_VERIFY(list->viewport()->width() + list->frameWidth() * 2
+            >= window->area()->splitter()->widget(1)->width() - 30);
+        const QFontMetrics metrics(list->font());
+        const int margins
+            = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const QModelIndex index = list->model()->index(row, 0);
+            QFont font = list->font();
+            font.setBold(index.data(PressHistory::PressIdRole).toInt() < 0);
+            const int needed = QFontMetrics(font).horizontalAdvance(index.data().toString());
+            QVERIFY2(needed + margins <= list->viewport()->width(),
+                qPrintable(QStringLiteral("%1 at %2x: %3 px in %4")
+                               .arg(index.data().toString())
+                               .arg(window->scaledForm()->zoom())
+                               .arg(needed + margins)
+                               .arg(list->viewport()->width())));
+        }
+    };
+    for (double zoom : DesktopWindow::zoomSteps) {
+        if (!window->fits(zoom))
+            break;
+        window->zoomTo(zoom);
+        QVERIFY(area.contains(QRect(
+            desktop.window().pos(), desktop.window().size() + DesktopWindow::frameAllowance)));
+        // Where the screen has the room for the form and the history's widest row.
+        const int wanted = window->scaledForm()->naturalSize(zoom).width()
+            + window->area()->openingSideWidth(zoom) + window->area()->splitter()->handleWidth();
+        if (wanted <= area.width() - DesktopWindow::frameAllowance.width())
+            rowsWhole();
+        if (QTest::currentTestFailed())
+            return;
+    }
+    for (int press = 0; press < int(DesktopWindow::zoomSteps.size()) + 1; ++press)
+        desktop.key(QKeySequence::ZoomIn);
+    QVERIFY(area.contains(
+        QRect(desktop.window().pos(), desktop.window().size() + DesktopWindow::frameAllowance)));
+}
+
+// The width the user narrows the history to, and the window's place and size, are there again at
+// the next start.
+void DesktopAppTest::historyWidthAndPlaceKept()
+{
+    Desktop desktop;
+    DesktopArea *area = desktop.window().desktopWindow()->area();
+    QWidget *history = desktop.window().history();
+    QTRY_VERIFY(history->isVisible());
+    // Room to widen the history into, inside the screen.
+    desktop.window().setGeometry(QRect(QPoint(30, 40), QSize(760, 500)));
+    QTRY_COMPARE(area->width(), 760);
+    const int before = history->width();
+    QSplitterHandle *handle = area->splitter()->handle(1);
+    const QPoint grip = handle->rect().center();
+    // A drag: the move with the button held, which QTest::mouseMove does not say.
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    const QPoint to = grip + QPoint(40, 0);
+    QMouseEvent drag(QEvent::MouseMove, to, handle->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+        Qt::NoModifier);
+    QApplication::sendEvent(handle, &drag);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
+    QTRY_COMPARE(history->width(), before - 40);
+    const QRect geometry = desktop.window().geometry();
+    desktop.window().close();
+
+    desktop.restart();
+    desktop.window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&desktop.window()));
+    QCOMPARE(desktop.window().geometry(), geometry);
+    QTRY_COMPARE(desktop.window().history()->width(), before - 40);
 }
 
 QTEST_MAIN(DesktopAppTest)

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSplitter>
 #include <QStyle>
 #include <QTest>
 
@@ -281,10 +282,12 @@ void DesktopFaceTest::layout()
     QVERIFY(list.left() <= calculate.left() && list.right() > calculate.left());
     QCOMPARE(next.top(), list.top());
     QVERIFY(next.left() > list.right() && next.left() - list.right() <= 10 * shownScale + 2);
-    // The log reaches the right edge, or the history beside it does.
+    // The log reaches the right edge, or the history beside it does, past the splitter's handle.
     const QWidget *history = shown.history();
     const QRect right = history->isVisible() ? shown.inWindow(history) : log;
-    QVERIFY(right.left() - log.right() <= band);
+    const int handle
+        = history->isVisible() ? shown.desktop()->area()->splitter()->handleWidth() : 0;
+    QVERIFY(right.left() - log.right() <= band + handle);
     QVERIFY(window.right() - right.right() < band);
     QVERIFY(window.bottom() - log.bottom() < band);
 
@@ -378,7 +381,8 @@ void DesktopFaceTest::logTakesTheRest()
     QVERIFY(history->isVisible());
     const QRect side = wide.inWindow(history);
     QVERIFY(wide.window().width() - 1 - side.right() < band);
-    QVERIFY(side.left() - wide.inWindow(wide.log()).right() <= band);
+    QVERIFY(side.left() - wide.inWindow(wide.log()).right()
+        <= band + wide.desktop()->area()->splitter()->handleWidth());
     QCOMPARE(wide.scaledForm()->scale(), zoom);
 }
 
@@ -550,8 +554,10 @@ void DesktopFaceTest::historyAtItsLeastRoom()
     QTRY_COMPARE(window.window().width(), least.width() + room);
     QCOMPARE(window.history()->isVisible(), shown);
     QCOMPARE(window.scaledForm()->scale(), zoom);
+    // The splitter's handle takes its share of the room.
     if (shown)
-        QCOMPARE(window.history()->width(), room);
+        QCOMPARE(
+            window.history()->width(), room - window.desktop()->area()->splitter()->handleWidth());
 }
 
 void DesktopFaceTest::historyKept_data()
