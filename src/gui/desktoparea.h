@@ -35,6 +35,8 @@ public:
     // for (its rows whole), or the width the user chose.
     int openingSideWidth(double zoom) const;
     QSplitter *splitter() const { return m_splitter; }
+    // Whether the user dragged the panel to a width of their own.
+    bool sideWidthChosen() const { return m_chosenWidth > 0; }
     // The splitter's state with the width the user gave the panel, and back.
     QByteArray state() const;
     void setState(const QByteArray &state);

@@ -239,6 +239,27 @@ void DesktopWindow::setSidePanel(QWidget *panel)
     m_area->setState(settings.value(splitterKey).toByteArray());
 }
 
+void DesktopWindow::fitSidePanel()
+{
+    QWidget *side = m_area->side();
+    if (!side || !side->isVisible() || m_area->sideWidthChosen())
+        return;
+    const double zoom = m_scaled->zoom();
+    const int needed = m_scaled->leastSize(zoom).width() + wantedSideWidth(zoom);
+    if (m_area->width() < needed && !m_window->isMaximized() && !m_window->isFullScreen()) {
+        int width = m_window->width() + needed - m_area->width();
+        const QSize bound = room();
+        if (bound.isValid())
+            width = std::min(width, bound.width());
+        const QRect area = availableArea();
+        const int frame = m_window->frameGeometry().width() - m_window->width();
+        if (!area.isEmpty() && m_window->x() + width + frame > area.right() + 1)
+            m_window->move(std::max(area.left(), area.right() + 1 - width - frame), m_window->y());
+        m_window->resize(width, m_window->height());
+    }
+    m_area->place();
+}
+
 void DesktopWindow::toggleSidePanel()
 {
     QWidget *side = m_area->side();

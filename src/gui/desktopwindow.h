@@ -50,6 +50,10 @@ public:
     // The panel beside the form (the window takes it); wanted when the settings last had it
     // shown, or have nothing on it.
     void setSidePanel(QWidget *panel);
+    // The side panel asks for more width (a row longer than it shows came): it gets it from the
+    // form's spare room, else the window widens for it as far as the available area allows
+    // (moving left where the screen's edge is near). Not once the user has chosen its width.
+    void fitSidePanel();
     // Ctrl+H: hides a shown panel (the window gives its width back), or shows it, widening the
     // window when it has no room (as far as the available area allows).
     void toggleSidePanel();

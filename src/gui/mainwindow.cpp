@@ -281,6 +281,9 @@ void MainWindow::addHistory()
         [this] { m_history->setFont(ui->centralWidget->font()); });
     m_desktop->setSidePanel(m_history);
     m_desktop->restore();
+    // A row longer than the panel shows widens it while the screen has the room.
+    connect(m_history->model(), &QAbstractItemModel::rowsInserted, m_desktop,
+        &DesktopWindow::fitSidePanel, Qt::QueuedConnection);
     m_actions->history->setChecked(m_desktop->area()->sideWanted());
 }
 

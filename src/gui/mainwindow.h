@@ -15,7 +15,9 @@
 //  - a physical keyboard types into the active field and calculates (eventFilter on the
 //    buttons, keyPressEvent), but never presses a button.
 // The window has two faces (Face): on the device, the form itself, frameless at 320x240; on a
-// desktop, a framed window that scales the form (desktopwindow.h). On both, captions and the
+// desktop, a framed window that scales the form (desktopwindow.h) under a menu bar. The window's
+// commands are QActions (windowactions.h): one action is the menu entry, its keys and what a
+// button does; F1 opens the guide compiled into the program (guidewindow.h). On both, captions and the
 // calculate button's key are fitted to their widgets (textfit.h), the fields are drawn to be read
 // (fieldlook.h) and every control has an accessible name (accessibility.h).
 // What the log holds is the window's session (session.h): the presses with their records, the

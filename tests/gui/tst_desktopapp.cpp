@@ -52,7 +52,7 @@ struct Desktop : WindowDriver
 };
 
 // The menu of the bar whose action holds this action, by its title without "&".
-QString menuOf(QMenuBar *bar, const QAction *action)
+QString menuOf(QMenuBar *bar, QAction *action)
 {
     for (QAction *entry : bar->actions()) {
         if (QMenu *menu = entry->menu(); menu && menu->actions().contains(action))
@@ -536,6 +536,17 @@ void DesktopAppTest::historyRowsWhole()
             rowsWhole();
         if (QTest::currentTestFailed())
             return;
+    }
+    // A row longer than any before, at the first size: the history widens for it.
+    window->resetZoom();
+    desktop.calculate("rsa_decrypt", {"-2147483647", "-2147483646", "-65537", "-1"});
+    const double zoom = window->scaledForm()->zoom();
+    const int wanted = window->scaledForm()->leastSize(zoom).width()
+        + window->area()->openingSideWidth(zoom) + window->area()->splitter()->handleWidth();
+    if (wanted <= area.width() - DesktopWindow::frameAllowance.width()) {
+        QTRY_VERIFY(
+            desktop.window().history()->width() >= desktop.window().history()->sizeHint().width());
+        rowsWhole();
     }
     for (int press = 0; press < int(DesktopWindow::zoomSteps.size()) + 1; ++press)
         desktop.key(QKeySequence::ZoomIn);
