@@ -346,7 +346,8 @@ quit
 start modcalc
 expect_size "$kept" "started again after quitting with the history"
 zoom ctrl+h
-[ "$(width "$now")" = "$(($(width "$kept") - side))" ] \
+# (at least its least width: it widens for rows longer than that)
+(($(width "$kept") - $(width "$now") >= side)) \
   || fail "Ctrl+H after a start with the history kept gave $now from $kept: the history was not shown"
 zoom ctrl+plus ctrl+plus
 zoom=2
