@@ -206,19 +206,23 @@ void DesktopWindow::restore()
         size = size.boundedTo(bound);
     if (size != m_window->size())
         m_window->resize(size);
-    // And the whole window, frame included, on this screen.
-    const QRect area = availableArea();
-    if (!area.isEmpty()) {
-        const QSize frame
-            = (m_window->frameGeometry().size() - m_window->size()).expandedTo(frameAllowance);
-        const QRect outer(m_window->pos(), size + frame);
-        // Its top left inside the area first (a window larger than the area keeps that).
-        if (!area.contains(outer))
-            m_window->move(
-                std::max(area.left(), std::min(outer.x(), area.right() + 1 - outer.width())),
-                std::max(area.top(), std::min(outer.y(), area.bottom() + 1 - outer.height())));
-    }
+    keepInside(size);
     m_area->place();
+}
+
+void DesktopWindow::keepInside(const QSize &size)
+{
+    // The whole window, frame included, on this screen.
+    const QRect area = availableArea();
+    if (area.isEmpty())
+        return;
+    const QSize frame
+        = (m_window->frameGeometry().size() - m_window->size()).expandedTo(frameAllowance);
+    const QRect outer(m_window->pos(), size + frame);
+    // Its top left inside the area first (a window larger than the area keeps that).
+    if (!area.contains(outer))
+        m_window->move(std::max(area.left(), std::min(outer.x(), area.right() + 1 - outer.width())),
+            std::max(area.top(), std::min(outer.y(), area.bottom() + 1 - outer.height())));
 }
 
 void DesktopWindow::save() const
@@ -315,6 +319,9 @@ void DesktopWindow::zoomTo(double zoom)
     m_scaled->setZoom(nearestStep(zoom));
     // The form fills the window below the menu bar (it has no tool or status bar), beside the
     // side panel if that is wanted.
-    m_window->resize(openingSize(m_scaled->zoom()));
+    const QSize size = openingSize(m_scaled->zoom());
+    m_window->resize(size);
+    // Where it is, unless the larger window would leave the screen there.
+    keepInside(size);
     m_area->place();
 }

@@ -99,6 +99,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Moves the window (of this size) back inside the available area when it leaves it; a
+    // window inside stays where it is.
+    void keepInside(const QSize &size);
     // The available area less the window's frame: the room for the window itself.
     QSize room() const;
     // The menu bar's height above the form, 0 without one.

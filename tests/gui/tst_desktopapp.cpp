@@ -548,10 +548,19 @@ void DesktopAppTest::historyRowsWhole()
             desktop.window().history()->width() >= desktop.window().history()->sizeHint().width());
         rowsWhole();
     }
+    // Zoomed from a place near the screen's bottom right corner, as far as it goes.
+    window->zoomTo(1.0);
+    const QPoint corner = area.bottomRight() - QPoint(desktop.window().width(), 0) / 2
+        - QPoint(0, desktop.window().height() / 2);
+    desktop.window().move(corner);
     for (int press = 0; press < int(DesktopWindow::zoomSteps.size()) + 1; ++press)
         desktop.key(QKeySequence::ZoomIn);
     QVERIFY(area.contains(
         QRect(desktop.window().pos(), desktop.window().size() + DesktopWindow::frameAllowance)));
+    // And a zoom that leaves the window inside leaves it where it is.
+    const QPoint place = desktop.window().pos();
+    desktop.key(QKeySequence::ZoomOut);
+    QCOMPARE(desktop.window().pos(), place);
 }
 
 // The width the user narrows the history to, and the window's place and size, are there again at
