@@ -45,10 +45,11 @@ int DesktopArea::openingSideWidth(double zoom) const
     if (m_chosenWidth > 0)
         return std::max(minSideWidth, m_chosenWidth);
     // The panel measures its rows at the scale the form has now; at another zoom its text is
-    // that much wider or narrower (a few pixels more for rounding).
+    // about that much wider or narrower (fonts do not scale exactly: 2% and a few pixels more).
     const double now = m_form->scale();
-    const int asked
-        = m_side && now > 0 ? int(std::ceil(m_side->sizeHint().width() * zoom / now)) + 4 : 0;
+    const int asked = m_side && now > 0
+        ? int(std::ceil(m_side->sizeHint().width() * zoom / now * 1.02)) + 4
+        : 0;
     return std::max(sideWidth(zoom), asked);
 }
 

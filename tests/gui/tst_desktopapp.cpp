@@ -365,6 +365,10 @@ void DesktopAppTest::tabOrder()
     QFETCH(QString, key);
     QFETCH(int, fieldsRead);
     Desktop desktop;
+    // A screen with room for the history beside the form.
+    desktop.window().desktopWindow()->setAvailableArea(QRect(0, 0, 1920, 1080));
+    desktop.window().desktopWindow()->resetZoom();
+    QTRY_VERIFY(desktop.window().history()->isVisible());
     desktop.select(key);
     QList<QWidget *> chain;
     for (int number = 1; number <= fieldsRead; ++number)
@@ -570,10 +574,15 @@ void DesktopAppTest::historyWidthAndPlaceKept()
     Desktop desktop;
     DesktopArea *area = desktop.window().desktopWindow()->area();
     QWidget *history = desktop.window().history();
+    // Room for the history and to narrow it, inside the screen, at 1x.
+    desktop.window().desktopWindow()->zoomTo(1.0);
+    const int width = desktop.window().desktopWindow()->scaledForm()->leastSize(1.0).width() + 260;
+    if (!desktop.window().desktopWindow()->availableArea().contains(
+            QRect(QPoint(30, 40), QSize(width, 500) + DesktopWindow::frameAllowance)))
+        QSKIP("this screen has no room for the form and the history at 1x");
+    desktop.window().setGeometry(QRect(QPoint(30, 40), QSize(width, 500)));
+    QTRY_COMPARE(area->width(), width);
     QTRY_VERIFY(history->isVisible());
-    // Room to widen the history into, inside the screen.
-    desktop.window().setGeometry(QRect(QPoint(30, 40), QSize(760, 500)));
-    QTRY_COMPARE(area->width(), 760);
     const int before = history->width();
     QSplitterHandle *handle = area->splitter()->handle(1);
     const QPoint grip = handle->rect().center();
