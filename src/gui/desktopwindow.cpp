@@ -9,7 +9,7 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <QSettings>
-#include <QShortcut>
+#include <QSplitter>
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +29,7 @@ namespace {
 const QString geometryKey = QStringLiteral("window/geometry");
 const QString zoomKey = QStringLiteral("window/zoom");
 const QString sidePanelKey = QStringLiteral("window/history");
+const QString splitterKey = QStringLiteral("window/historySplitter");
 
 // The zoom step nearest to zoom.
 double nearestStep(double zoom)
@@ -54,15 +55,6 @@ DesktopWindow::DesktopWindow(QMainWindow *window, QWidget *form)
     initResources();
     window->setWindowIcon(QIcon::fromTheme(
         QStringLiteral("modcalc"), QIcon(QStringLiteral(":/modcalc/modcalc.png"))));
-
-    const auto shortcut = [window, this](const QKeySequence &keys, void (DesktopWindow::*zoom)()) {
-        auto *key = new QShortcut(keys, window);
-        connect(key, &QShortcut::activated, this, zoom);
-    };
-    shortcut(QKeySequence::ZoomIn, &DesktopWindow::zoomIn);
-    shortcut(QKeySequence(QStringLiteral("Ctrl+=")), &DesktopWindow::zoomIn); // + without Shift
-    shortcut(QKeySequence::ZoomOut, &DesktopWindow::zoomOut);
-    shortcut(QKeySequence(QStringLiteral("Ctrl+0")), &DesktopWindow::resetZoom);
 
     // Every algorithm by its key, under the calculate button: from field 4's left edge to n.
     m_algorithms = new QComboBox;
@@ -129,13 +121,21 @@ QSize DesktopWindow::room() const
 
 int DesktopWindow::wantedSideWidth(double zoom) const
 {
-    return m_area->side() && m_area->sideWanted() ? m_area->sideWidth(zoom) : 0;
+    return m_area->side() && m_area->sideWanted()
+        ? m_area->openingSideWidth(zoom) + m_area->splitter()->handleWidth()
+        : 0;
+}
+
+int DesktopWindow::menuHeight() const
+{
+    const QWidget *menu = m_window->menuWidget();
+    return menu && !menu->isHidden() ? menu->sizeHint().height() : 0;
 }
 
 QSize DesktopWindow::openingSize(double zoom) const
 {
     const QSize natural = m_scaled->naturalSize(zoom);
-    QSize size(natural.width() + wantedSideWidth(zoom), natural.height());
+    QSize size(natural.width() + wantedSideWidth(zoom), natural.height() + menuHeight());
     const QSize bound = room();
     if (!bound.isValid())
         return size;
@@ -150,7 +150,7 @@ bool DesktopWindow::fits(double zoom) const
         return true;
     const QSize least = m_scaled->leastSize(zoom);
     const int side = wantedSideWidth(zoom) > 0 ? DesktopArea::minSideWidth : 0;
-    return least.width() + side <= bound.width() && least.height() <= bound.height();
+    return least.width() + side <= bound.width() && least.height() + menuHeight() <= bound.height();
 }
 
 double DesktopWindow::defaultZoom() const
@@ -161,7 +161,7 @@ double DesktopWindow::defaultZoom() const
             return zoom == zoomSteps.front();
         const QSize natural = m_scaled->naturalSize(zoom);
         return natural.width() + wantedSideWidth(zoom) <= bound.width()
-            && natural.height() <= bound.height();
+            && natural.height() + menuHeight() <= bound.height();
     };
     const auto step = std::find_if(zoomSteps.rbegin(), zoomSteps.rend(), opens);
     return step != zoomSteps.rend() ? *step : zoomSteps.front();
@@ -203,17 +203,23 @@ void DesktopWindow::restore()
         size = size.boundedTo(bound);
     if (size != m_window->size())
         m_window->resize(size);
-    // And the whole window, frame included, on this screen.
-    const QRect area = availableArea();
-    if (!area.isEmpty()) {
-        const QSize frame
-            = (m_window->frameGeometry().size() - m_window->size()).expandedTo(frameAllowance);
-        const QRect outer(m_window->pos(), size + frame);
-        if (!area.contains(outer))
-            m_window->move(std::clamp(outer.x(), area.left(), area.right() + 1 - outer.width()),
-                std::clamp(outer.y(), area.top(), area.bottom() + 1 - outer.height()));
-    }
+    keepInside(size);
     m_area->place();
+}
+
+void DesktopWindow::keepInside(const QSize &size)
+{
+    // The whole window, frame included, on this screen.
+    const QRect area = availableArea();
+    if (area.isEmpty())
+        return;
+    const QSize frame
+        = (m_window->frameGeometry().size() - m_window->size()).expandedTo(frameAllowance);
+    const QRect outer(m_window->pos(), size + frame);
+    // Its top left inside the area first (a window larger than the area keeps that).
+    if (!area.contains(outer))
+        m_window->move(std::max(area.left(), std::min(outer.x(), area.right() + 1 - outer.width())),
+            std::max(area.top(), std::min(outer.y(), area.bottom() + 1 - outer.height())));
 }
 
 void DesktopWindow::save() const
@@ -222,15 +228,37 @@ void DesktopWindow::save() const
     settings.setValue(geometryKey, m_window->saveGeometry());
     settings.setValue(zoomKey, m_scaled->zoom());
     settings.setValue(sidePanelKey, m_area->sideShown());
+    settings.setValue(splitterKey, m_area->state());
     settings.sync();
 }
 
 void DesktopWindow::setSidePanel(QWidget *panel)
 {
     m_area->setSide(panel);
-    m_area->setSideWanted(QSettings().value(sidePanelKey, true).toBool());
-    auto *toggle = new QShortcut(QKeySequence(QStringLiteral("Ctrl+H")), m_window);
-    connect(toggle, &QShortcut::activated, this, &DesktopWindow::toggleSidePanel);
+    const QSettings settings;
+    m_area->setSideWanted(settings.value(sidePanelKey, true).toBool());
+    m_area->setState(settings.value(splitterKey).toByteArray());
+}
+
+void DesktopWindow::fitSidePanel()
+{
+    QWidget *side = m_area->side();
+    if (!side || !side->isVisible() || m_area->sideWidthChosen())
+        return;
+    const double zoom = m_scaled->zoom();
+    const int needed = m_scaled->leastSize(zoom).width() + wantedSideWidth(zoom);
+    if (m_area->width() < needed && !m_window->isMaximized() && !m_window->isFullScreen()) {
+        int width = m_window->width() + needed - m_area->width();
+        const QSize bound = room();
+        if (bound.isValid())
+            width = std::min(width, bound.width());
+        const QRect area = availableArea();
+        const int frame = m_window->frameGeometry().width() - m_window->width();
+        if (!area.isEmpty() && m_window->x() + width + frame > area.right() + 1)
+            m_window->move(std::max(area.left(), area.right() + 1 - width - frame), m_window->y());
+        m_window->resize(width, m_window->height());
+    }
+    m_area->place();
 }
 
 void DesktopWindow::toggleSidePanel()
@@ -240,7 +268,7 @@ void DesktopWindow::toggleSidePanel()
         return;
     const bool resizable = !m_window->isMaximized() && !m_window->isFullScreen();
     if (side->isVisible()) {
-        const int width = side->width();
+        const int width = side->width() + m_area->splitter()->handleWidth();
         m_area->setSideWanted(false);
         if (resizable)
             m_window->resize(m_window->width() - width, m_window->height());
@@ -248,7 +276,7 @@ void DesktopWindow::toggleSidePanel()
     }
     m_area->setSideWanted(true);
     const int needed
-        = m_scaled->leastSize(m_scaled->zoom()).width() + m_area->sideWidth(m_scaled->zoom());
+        = m_scaled->leastSize(m_scaled->zoom()).width() + wantedSideWidth(m_scaled->zoom());
     if (!resizable || m_area->width() >= needed)
         return;
     int width = m_window->width() + needed - m_area->width();
@@ -286,8 +314,11 @@ void DesktopWindow::zoomTo(double zoom)
     if (m_window->isMaximized() || m_window->isFullScreen())
         m_window->showNormal();
     m_scaled->setZoom(nearestStep(zoom));
-    // The form fills the window (it has no menu, tool or status bar), beside the side panel if
-    // that is wanted.
-    m_window->resize(openingSize(m_scaled->zoom()));
+    // The form fills the window below the menu bar (it has no tool or status bar), beside the
+    // side panel if that is wanted.
+    const QSize size = openingSize(m_scaled->zoom());
+    m_window->resize(size);
+    // Where it is, unless the larger window would leave the screen there.
+    keepInside(size);
     m_area->place();
 }

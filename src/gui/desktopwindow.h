@@ -5,11 +5,11 @@
 // desktop from the 320x240 form's widgets. (The device face is the form itself, frameless; "face"
 // names only these two ways of showing the window.) DesktopWindow puts the form, scaled
 // (ScaledForm), into the window's central widget (DesktopArea) and adds what a desktop window
-// needs: the list of all the algorithms beside the calculate button, the zoom keys (Ctrl+Plus,
-// Ctrl+Minus, Ctrl+0), a side panel beside the form (the history of presses) shown when the
-// window is wide enough and toggled by Ctrl+H, a size that stays inside the screen's available
-// area, and the zoom, size, place and panel remembered in the settings (QSettings:
-// ~/.config/modcalc/modcalc.conf).
+// needs: the list of all the algorithms beside the calculate button, the zoom (Ctrl+Plus,
+// Ctrl+Minus, Ctrl+0, the window's actions: windowactions.h), a side panel beside the form (the
+// history of presses) shown when the window is wide enough and toggled by Ctrl+H, a size that
+// stays inside the screen's available area below the menu bar, and the zoom, size, place and
+// panel remembered in the settings (QSettings: ~/.config/modcalc/modcalc.conf).
 
 #include <QObject>
 #include <QRect>
@@ -50,6 +50,10 @@ public:
     // The panel beside the form (the window takes it); wanted when the settings last had it
     // shown, or have nothing on it.
     void setSidePanel(QWidget *panel);
+    // The side panel asks for more width (a row longer than it shows came): it gets it from the
+    // form's spare room, else the window widens for it as far as the available area allows
+    // (moving left where the screen's edge is near). Not once the user has chosen its width.
+    void fitSidePanel();
     // Ctrl+H: hides a shown panel (the window gives its width back), or shows it, widening the
     // window when it has no room (as far as the available area allows).
     void toggleSidePanel();
@@ -95,8 +99,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Moves the window (of this size) back inside the available area when it leaves it; a
+    // window inside stays where it is.
+    void keepInside(const QSize &size);
     // The available area less the window's frame: the room for the window itself.
     QSize room() const;
+    // The menu bar's height above the form, 0 without one.
+    int menuHeight() const;
     // The side panel's width at zoom when it is wanted, else 0.
     int wantedSideWidth(double zoom) const;
 

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -159,8 +160,8 @@ HistoryPanel::HistoryPanel(modcalc::Session &session, QWidget *parent)
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setUniformItemSizes(true);
-    // A long row keeps its algorithm and its result, the ends that tell presses apart.
-    m_list->setTextElideMode(Qt::ElideMiddle);
+    // A row the panel cannot show whole is cut at its end, as text is read.
+    m_list->setTextElideMode(Qt::ElideRight);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setAccessibleName(QStringLiteral("History"));
     m_list->setAccessibleDescription(QStringLiteral(
@@ -183,6 +184,52 @@ HistoryPanel::HistoryPanel(modcalc::Session &session, QWidget *parent)
     m_list->installEventFilter(this);
     // The newest press in view as presses come.
     connect(m_model, &QAbstractItemModel::rowsInserted, m_list, &QListView::scrollToBottom);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this,
+        [this](const QModelIndex &, int first) { measureRows(first); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_widestRow = 0;
+        measureRows(0);
+    });
+    measureRows(0);
+}
+
+void HistoryPanel::measureRows(int first)
+{
+    const int before = m_widestRow;
+    // The panel's font, which the list takes from it (and has before the list hears of it).
+    QFont headingFont = font();
+    headingFont.setBold(true);
+    const QFontMetrics rowMetrics(font());
+    const QFontMetrics headingMetrics(headingFont);
+    for (int row = first; row < m_model->rowCount(); ++row) {
+        const QModelIndex index = m_model->index(row);
+        const bool heading = index.data(PressHistory::PressIdRole).toInt() < 0;
+        m_widestRow = std::max(m_widestRow,
+            (heading ? headingMetrics : rowMetrics)
+                .horizontalAdvance(index.data(Qt::DisplayRole).toString()));
+    }
+    if (m_widestRow != before)
+        updateGeometry();
+}
+
+QSize HistoryPanel::sizeHint() const
+{
+    const QMargins margins = layout()->contentsMargins();
+    // The item's own margins either side of its text, the list's frame and its scroll bar.
+    const int item = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_list) + 1);
+    const int list = 2 * m_list->frameWidth()
+        + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
+    return {
+        margins.left() + m_widestRow + item + list + margins.right(), QWidget::sizeHint().height()};
+}
+
+void HistoryPanel::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        m_widestRow = 0;
+        measureRows(0);
+    }
 }
 
 void HistoryPanel::activate(const QModelIndex &index)

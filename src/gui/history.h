@@ -6,7 +6,9 @@
 // sessions under their date and today's under "This session" (the rows the session makes for
 // every face, historyRows()). It follows the session's presses as they come and go without
 // building the list again for each. Selecting a row shows the press in the log; activating it
-// (Enter, a double click) asks for its algorithm and fields back.
+// (Enter, a double click) asks for its algorithm and fields back. The panel asks for the width
+// that shows its widest row whole (sizeHint); a row the panel is too narrow for is cut at its end,
+// and its tooltip holds the whole of it.
 
 #include <QAbstractListModel>
 #include <QString>
@@ -58,8 +60,11 @@ public:
 
     QListView *list() const { return m_list; }
     PressHistory *model() const { return m_model; }
+    // Wide enough for every row whole, at the list's font.
+    QSize sizeHint() const override;
 
 protected:
+    void changeEvent(QEvent *event) override;
     // Return and Enter on a row put its press back, and go no further: the window would
     // calculate on them.
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -73,7 +78,11 @@ signals:
 private:
     void activate(const QModelIndex &index);
 
+    // The widest row's text at the list's font, rows from first on (the rows before are measured).
+    void measureRows(int first);
+
     modcalc::Session &m_session;
     PressHistory *m_model;
     QListView *m_list;
+    int m_widestRow = 0;
 };

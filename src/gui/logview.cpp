@@ -2,12 +2,15 @@
 #include "logview.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -101,9 +104,118 @@ void LogView::added(std::string_view text, const modcalc::Session::Press *press)
     const int first = document()->blockCount() - 1;
     openEdit();
     insertUtf8(text);
-    closeEdit();
     if (press)
-        document()->findBlockByNumber(first).setUserState(press->id);
+        markPressStart(document()->findBlockByNumber(first), press->id);
+    closeEdit();
+}
+
+void LogView::markPressStart(QTextBlock block, int id)
+{
+    block.setUserState(id);
+    if (!m_headings)
+        return;
+    // In the program's edit (openEdit): the room is no step of the user's undo.
+    QTextCursor cursor(block);
+    QTextBlockFormat format = block.blockFormat();
+    format.setTopMargin(headingHeight());
+    cursor.setBlockFormat(format);
+}
+
+QFont LogView::headingFont() const
+{
+    QFont heading = font();
+    if (heading.pointSizeF() > 0)
+        heading.setPointSizeF(heading.pointSizeF() * 0.85);
+    else
+        heading.setPixelSize(std::max(1, int(std::lround(heading.pixelSize() * 0.85))));
+    heading.setBold(true);
+    return heading;
+}
+
+int LogView::headingHeight() const
+{
+    return QFontMetrics(headingFont()).lineSpacing() + 6;
+}
+
+void LogView::setPressHeadings(bool shown)
+{
+    if (m_headings == shown)
+        return;
+    m_headings = shown;
+    if (m_session)
+        reset();
+}
+
+QString LogView::pressHeading(int id) const
+{
+    const modcalc::Session::Press *press
+        = m_headings && m_session ? m_session->findPress(id) : nullptr;
+    if (!press)
+        return {};
+    const std::string row = modcalc::historyRowText(*press);
+    return QString::fromUtf8(row.data(), int(row.size()));
+}
+
+void LogView::changeEvent(QEvent *event)
+{
+    QTextEdit::changeEvent(event);
+    // The room above each press follows the log's font (the zoom).
+    if (event->type() != QEvent::FontChange || !m_headings)
+        return;
+    const bool program = std::exchange(m_programEdit, true);
+    document()->setUndoRedoEnabled(false);
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
+        if (block.userState() < 0 || block.blockFormat().topMargin() <= 0)
+            continue;
+        QTextBlockFormat format = block.blockFormat();
+        format.setTopMargin(headingHeight());
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
+    cursor.endEditBlock();
+    document()->setUndoRedoEnabled(true);
+    m_programEdit = program;
+}
+
+void LogView::paintEvent(QPaintEvent *event)
+{
+    QTextEdit::paintEvent(event);
+    if (!m_headings || !m_session)
+        return;
+    QPainter painter(viewport());
+    painter.setFont(headingFont());
+    const QFontMetrics metrics(painter.font());
+    const QColor colour = palette().color(QPalette::Text);
+    const QColor rule = earlierSessionColour(palette());
+    const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const int height = viewport()->height();
+    QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    // From the first block in view to the last.
+    QTextBlock top = cursorForPosition(QPoint(0, 0)).block();
+    if (top.previous().isValid()) // its heading may show below the top
+        top = top.previous();
+    for (QTextBlock block = top; block.isValid(); block = block.next()) {
+        const QRectF box = layout->blockBoundingRect(block).translated(-offset);
+        if (box.top() > height)
+            break;
+        if (block.userState() < 0 || block.blockFormat().topMargin() <= 0)
+            continue;
+        const QString heading = pressHeading(block.userState());
+        if (heading.isEmpty())
+            continue;
+        const int margin = int(block.blockFormat().topMargin());
+        const int textTop = int(box.top()); // the margin lies above the block's box
+        const QRect room(int(box.left()), textTop - margin, viewport()->width(), margin);
+        if (room.bottom() < 0)
+            continue;
+        painter.setPen(rule);
+        painter.drawLine(room.left(), room.top() + 2, room.right(), room.top() + 2);
+        painter.setPen(colour);
+        painter.drawText(room.adjusted(0, 3, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+            metrics.elidedText(heading, Qt::ElideRight, room.width()));
+    }
 }
 
 // The log as the session has it, all anew: the earlier sessions' lines dimmed, the rest as the
@@ -133,7 +245,7 @@ void LogView::reset()
         const int first = document()->blockCount() - 1;
         insertUtf8(stretch.text, stretch.earlier ? earlier : QTextCharFormat());
         if (stretch.pressId >= 0)
-            document()->findBlockByNumber(first).setUserState(stretch.pressId);
+            markPressStart(document()->findBlockByNumber(first), stretch.pressId);
     }
     closeEdit();
 }

@@ -16,7 +16,11 @@
 //    loop, until the user scrolls or types;
 //  - earlier sessions: their lines are drawn dimmed, so that today's work stands apart;
 //  - presses: the first line of each press is marked, so that showPress() finds it wherever the
-//    user's own typing has moved it.
+//    user's own typing has moved it;
+//  - headings (the desktop face): above each press's first line, room is kept in the line's
+//    format and the press's history row ("21:20:03  inverse 7, 40 → 23") is drawn there, small
+//    and apart from the trace: it is no text of the document, so it is not copied, saved or
+//    journaled.
 
 #include <QColor>
 #include <QString>
@@ -49,10 +53,19 @@ public:
     // Scrolls the press's first line to the top and marks its lines; false when the log no
     // longer holds it.
     bool showPress(int id);
+    // Whether a heading is drawn above each press (off until set: the device face has none).
+    void setPressHeadings(bool shown);
+    bool pressHeadings() const { return m_headings; }
+    // The heading above the press with this id, as drawn ("" when none is).
+    QString pressHeading(int id) const;
 
     // The colour of the lines an earlier session left: between the text's and the
     // background's, reading at 4.5:1 or more.
     static QColor earlierSessionColour(const QPalette &palette);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void added(std::string_view text, const modcalc::Session::Press *press) override;
@@ -66,10 +79,15 @@ private:
     // The scroll position that shows the last printed line on the bottom row.
     int newestLineAtBottom() const;
     QTextBlock firstBlockOf(int id) const;
+    // Keeps room above the block for its press's heading (or none).
+    void markPressStart(QTextBlock block, int id);
+    QFont headingFont() const;
+    int headingHeight() const;
 
     modcalc::Session *m_session = nullptr;
     QTextCursor m_end; // at the end of the document, inside the edit block, while one is open
     bool m_programEdit = false; // the program, not the user, is changing the document
     bool m_follow = false;
     bool m_scrollQueued = false; // keep the newest line in view while the layout catches up
+    bool m_headings = false;
 };

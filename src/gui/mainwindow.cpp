@@ -3,16 +3,24 @@
 
 #include "ui_mainwindow.h"
 
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QListView>
+#include <QMenuBar>
 #include <QMessageBox>
-#include <QShortcut>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <array>
@@ -28,6 +36,7 @@
 #include "explanationpane.h"
 #include "fieldlook.h"
 #include "form.h"
+#include "guidewindow.h"
 #include "history.h"
 #include "journal.h"
 #include "logtrace.h"
@@ -37,6 +46,7 @@
 #include "session.h"
 #include "sessionjournal.h"
 #include "textfit.h"
+#include "windowactions.h"
 
 namespace {
 
@@ -93,6 +103,8 @@ MainWindow::MainWindow(QWidget *parent, Journaling journaling, Face face)
     // reaches the disk first.
     if (QCoreApplication *application = QCoreApplication::instance())
         connect(application, &QCoreApplication::aboutToQuit, this, [this] { keepWork(); });
+    // On the desktop each press starts under a heading of the log's own.
+    ui->output->setPressHeadings(m_desktop != nullptr);
     openSession(journaling);
 
     activeField = ui->lineEdit_1;
@@ -105,6 +117,7 @@ MainWindow::MainWindow(QWidget *parent, Journaling journaling, Face face)
         addDockWidget(Qt::RightDockWidgetArea, m_explanation);
         m_explanation->hide();
         addAction(m_explanation->toggleAction());
+        m_actions->addPanelAction(m_explanation->toggleAction());
     }
 }
 
@@ -126,27 +139,131 @@ void MainWindow::connectButtons()
     connect(ui->clearButton, &QPushButton::clicked, this, &MainWindow::clearTextField);
     connect(ui->calcButton, &QPushButton::clicked, this, &MainWindow::compute);
     connect(ui->button_quit, &QPushButton::clicked, this, &MainWindow::quit);
-    for (QPushButton *button : ui->centralWidget->findChildren<QPushButton *>())
+    for (QPushButton *button : ui->centralWidget->findChildren<QPushButton *>()) {
         button->installEventFilter(this);
+        // On the desktop the keypad and the commands are clicked, not focused: the focus stays
+        // where the typing goes, and Tab goes through the fields, calculate, the list, the log
+        // and the history (moveFocus).
+        if (m_desktop && button != ui->calcButton)
+            button->setFocusPolicy(Qt::NoFocus);
+    }
+    if (m_desktop)
+        ui->output->setTabChangesFocus(true);
 }
 
 void MainWindow::addShortcuts()
 {
-    auto *save = new QShortcut(QKeySequence::Save, this);
-    connect(save, &QShortcut::activated, this, [this] { saveLog(); });
-    auto *undo = new QShortcut(QKeySequence::Undo, this);
-    connect(undo, &QShortcut::activated, this, &MainWindow::undoClear);
+    m_actions = new WindowActions(
+        this, m_desktop ? WindowActions::Face::Desktop : WindowActions::Face::Device);
+    connect(m_actions->save, &QAction::triggered, this, [this] { saveLog(); });
+    connect(m_actions->undo, &QAction::triggered, this, &MainWindow::undo);
+    connect(m_actions->copy, &QAction::triggered, this, &MainWindow::copy);
+    connect(m_actions->clear, &QAction::triggered, this, &MainWindow::clearTextField);
     // The algorithms from the keyboard, as tabs are switched elsewhere; no plain key does it.
-    for (const char *keys : {"Ctrl+Down", "Ctrl+PgDown", "Ctrl+Up", "Ctrl+PgUp"}) {
-        const int step = QByteArray(keys).endsWith("Down") ? 1 : -1;
-        auto *shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), this);
-        connect(
-            shortcut, &QShortcut::activated, this, [this, step] { selectAlgorithm(state + step); });
+    connect(m_actions->nextAlgorithm, &QAction::triggered, this,
+        [this] { selectAlgorithm(state + 1); });
+    connect(m_actions->previousAlgorithm, &QAction::triggered, this,
+        [this] { selectAlgorithm(state - 1); });
+    connect(m_actions, &WindowActions::algorithmChosen, this, &MainWindow::selectAlgorithm);
+    if (m_desktop) {
+        connect(m_actions->quit, &QAction::triggered, this, &MainWindow::quit);
+        connect(m_actions->history, &QAction::triggered, this, [this] {
+            m_desktop->toggleSidePanel();
+            m_actions->history->setChecked(m_desktop->area()->sideWanted());
+        });
+        connect(m_actions->zoomIn, &QAction::triggered, m_desktop, &DesktopWindow::zoomIn);
+        connect(m_actions->zoomOut, &QAction::triggered, m_desktop, &DesktopWindow::zoomOut);
+        connect(m_actions->actualSize, &QAction::triggered, m_desktop, &DesktopWindow::resetZoom);
+        connect(m_actions->fullScreen, &QAction::triggered, this, [this] {
+            if (isFullScreen())
+                showNormal();
+            else
+                showFullScreen();
+            m_actions->fullScreen->setChecked(isFullScreen());
+        });
+        connect(m_actions->guide, &QAction::triggered, this, [this] { showGuide(false); });
+        connect(m_actions->wholeGuide, &QAction::triggered, this, [this] { showGuide(true); });
+        connect(m_actions->about, &QAction::triggered, this, &MainWindow::showAbout);
+        connect(m_actions->aboutQt, &QAction::triggered, qApp, &QApplication::aboutQt);
+        m_actions->fillMenuBar(menuBar());
     }
-    // The log and the fields have an undo of their own; right after "c" Ctrl+Z is the window's.
+    // The log and the fields have an undo and a copy of their own; right after "c" Ctrl+Z is the
+    // window's, and so is Ctrl+C while they have nothing selected.
     ui->output->installEventFilter(this);
     for (QLineEdit *field : form::fields(*ui))
         field->installEventFilter(this);
+}
+
+void MainWindow::undo()
+{
+    if (m_session->canUndoClear()) {
+        undoClear();
+        return;
+    }
+    // The typing: in the log while it has the focus, else in the active field.
+    if (focusWidget() == ui->output)
+        ui->output->undo();
+    else
+        activeField->undo();
+}
+
+QString MainWindow::lastPressText() const
+{
+    const std::vector<modcalc::Session::Press> &presses = m_session->presses();
+    if (presses.empty())
+        return {};
+    const int id = presses.back().id;
+    const auto &stretches = m_session->stretches();
+    const auto found = std::find_if(stretches.rbegin(), stretches.rend(),
+        [id](const modcalc::Session::Stretch &stretch) { return stretch.pressId == id; });
+    return found == stretches.rend() ? QString() : qtText(found->text);
+}
+
+void MainWindow::copy()
+{
+    if (ui->output->textCursor().hasSelection()) {
+        ui->output->copy();
+        return;
+    }
+    if (activeField->hasSelectedText()) {
+        activeField->copy();
+        return;
+    }
+    const QString text = lastPressText();
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
+
+GuideWindow *MainWindow::showGuide(bool whole)
+{
+    if (!m_guide)
+        m_guide = new GuideWindow(this);
+    if (whole)
+        m_guide->showWhole();
+    else
+        m_guide->showAlgorithm(qtText(currentAlgorithm().key));
+    m_guide->show();
+    m_guide->raise();
+    m_guide->activateWindow();
+    return m_guide;
+}
+
+void MainWindow::showAbout()
+{
+    const QString journal = m_journal ? QDir::toNativeSeparators(m_journal->journal().folder())
+                                      : QStringLiteral("none: started with --no-journal");
+    auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("About modcalc"),
+        QStringLiteral("modcalc %1").arg(QCoreApplication::applicationVersion()), QMessageBox::Ok,
+        this);
+    box->setObjectName(QStringLiteral("aboutBox"));
+    box->setInformativeText(
+        QStringLiteral("A teaching calculator for elementary number theory and textbook "
+                       "public-key cryptography: every calculation writes its working into the "
+                       "log.\n\nLicence: GNU General Public License, version 3 or later.\n\n"
+                       "The journal (the log kept between runs): %1")
+            .arg(journal));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void MainWindow::openSession(Journaling journaling)
@@ -172,6 +289,10 @@ void MainWindow::addHistory()
         [this] { m_history->setFont(ui->centralWidget->font()); });
     m_desktop->setSidePanel(m_history);
     m_desktop->restore();
+    // A row longer than the panel shows widens it while the screen has the room.
+    connect(m_history->model(), &QAbstractItemModel::rowsInserted, m_desktop,
+        &DesktopWindow::fitSidePanel, Qt::QueuedConnection);
+    m_actions->history->setChecked(m_desktop->area()->sideWanted());
 }
 
 void MainWindow::addNumber()
@@ -216,6 +337,8 @@ bool MainWindow::focusNextPrevChild(bool next)
 {
     if (m_movingField)
         return QMainWindow::focusNextPrevChild(next);
+    if (m_desktop)
+        return moveFocus(next);
     // The next field the algorithm reads, round them; an algorithm that reads none keeps its.
     const std::array<QLineEdit *, 4> fields = form::fields(*ui);
     const int read = currentAlgorithm().fieldsRead;
@@ -229,6 +352,47 @@ bool MainWindow::focusNextPrevChild(bool next)
     // Typing then appends, as after ">": the focus arrives without selecting the field's text.
     activeField->setFocus(Qt::OtherFocusReason);
     activeField->end(false);
+    return true;
+}
+
+std::vector<QWidget *> MainWindow::focusChain() const
+{
+    std::vector<QWidget *> chain;
+    const std::array<QLineEdit *, 4> fields = form::fields(*ui);
+    const int read = std::clamp(currentAlgorithm().fieldsRead, 0, int(fields.size()));
+    chain.insert(chain.end(), fields.begin(), fields.begin() + read);
+    chain.push_back(ui->calcButton);
+    chain.push_back(m_desktop->algorithmList());
+    chain.push_back(ui->output);
+    if (m_history && m_history->isVisible())
+        chain.push_back(m_history->list());
+    return chain;
+}
+
+bool MainWindow::moveFocus(bool next)
+{
+    const std::vector<QWidget *> chain = focusChain();
+    const int count = int(chain.size());
+    QWidget *focus = QApplication::focusWidget();
+    auto found = std::find(chain.begin(), chain.end(), focus);
+    if (found == chain.end()) // nothing in the chain: from the active field, read or not
+        found = std::find(chain.begin(), chain.end(), activeField);
+    int target = 0;
+    if (found != chain.end()) {
+        const int at = int(found - chain.begin());
+        target = ((at + (next ? 1 : -1)) % count + count) % count;
+    } else {
+        // A field the algorithm does not read goes on to the first field read, or back to the
+        // last one (the calculate button when it reads none).
+        const int read = int(std::count_if(chain.begin(), chain.end(),
+            [](QWidget *widget) { return qobject_cast<QLineEdit *>(widget) != nullptr; }));
+        target = next || read == 0 ? 0 : read - 1;
+    }
+    QWidget *widget = chain[size_t(target)];
+    if (auto *field = qobject_cast<QLineEdit *>(widget))
+        setActiveField(field);
+    // A field reached so selects its text, and typing replaces it, as in any form.
+    widget->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
 
@@ -323,6 +487,18 @@ bool MainWindow::isUndoClear(const QEvent *event) const
         && m_session->canUndoClear();
 }
 
+bool MainWindow::isUnselectedCopy(const QObject *watched, const QEvent *event) const
+{
+    if (event->type() != QEvent::ShortcutOverride
+        || !static_cast<const QKeyEvent *>(event)->matches(QKeySequence::Copy))
+        return false;
+    if (watched == ui->output)
+        return !ui->output->textCursor().hasSelection();
+    if (const auto *field = qobject_cast<const QLineEdit *>(watched))
+        return !field->hasSelectedText();
+    return false;
+}
+
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     // A click on a field that is not active (and so disabled) makes it the active one; the
@@ -330,9 +506,18 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseButtonPress) {
         const std::array<QLineEdit *, 4> fields = form::fields(*ui);
         const auto field = std::find(fields.begin(), fields.end(), watched);
-        if (field != fields.end())
+        if (field != fields.end()) {
             setActiveField(*field);
+            // A disabled field took no focus from the click: on the desktop, where the keypad
+            // takes none, the keys go where it went.
+            if (m_desktop)
+                (*field)->setFocus(Qt::MouseFocusReason);
+        }
         return QMainWindow::eventFilter(watched, event);
+    }
+    if (isUnselectedCopy(watched, event)) {
+        // Not accepted: the window's Copy takes the key (the last press's lines).
+        return true;
     }
     if (isUndoClear(event)) {
         // Accepting the override delivers the key here instead of to the widget's own undo.
@@ -344,6 +529,18 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     const bool press = event->type() == QEvent::KeyPress;
     if ((press || event->type() == QEvent::KeyRelease) && qobject_cast<QPushButton *>(watched)) {
         const auto *key = static_cast<const QKeyEvent *>(event);
+        // On the desktop Space and Return press the focused button (only the calculate button
+        // takes the focus there); on the device no key presses one.
+        if (m_desktop) {
+            const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+            if (enter && !(key->modifiers() & ~Qt::KeypadModifier)) {
+                if (press)
+                    static_cast<QPushButton *>(watched)->click();
+                return true;
+            }
+            if (key->key() == Qt::Key_Space || key->key() == Qt::Key_Select)
+                return QMainWindow::eventFilter(watched, event);
+        }
         if (press && typeIntoActiveField(key))
             return true;
         // These would click the focused button: "q" would quit, "c" clear, "n" switch.
@@ -377,12 +574,11 @@ bool MainWindow::typeIntoActiveField(const QKeyEvent *event)
     case Qt::Key_Escape:
         activeField->clear();
         return true;
-    case Qt::Key_Backspace: {
-        QString text = activeField->text();
-        text.chop(1);
-        activeField->setText(text);
+    case Qt::Key_Backspace:
+        // At the end, as the field's own editing, so that Ctrl+Z takes it back.
+        activeField->end(false);
+        activeField->backspace();
         return true;
-    }
     default:
         break;
     }
@@ -392,7 +588,8 @@ bool MainWindow::typeIntoActiveField(const QKeyEvent *event)
         || !(text.at(0) == QLatin1Char('-')
             || (text.at(0) >= QLatin1Char('0') && text.at(0) <= QLatin1Char('9'))))
         return false;
-    activeField->setText(activeField->text() + text);
+    activeField->end(false);
+    activeField->insert(text);
     return true;
 }
 
@@ -548,8 +745,25 @@ QString MainWindow::askSavePath()
 
 bool MainWindow::saveLog()
 {
-    const QString path = askSavePath();
+    // The hand-held's screen has no room for a file dialog: a dated file in the documents
+    // folder, and a line of the log's own that says where.
+    const bool dialog = m_desktop || m_questions.savePath;
+    const QString path = dialog ? askSavePath() : datedSavePath();
     return !path.isEmpty() && saveTo(path);
+}
+
+QString MainWindow::datedSavePath()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        folder = QDir::homePath();
+    const QString stem = folder + QLatin1String("/modcalc-")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+    // Two saves within a second go to two files.
+    QString path = stem + QLatin1String(".txt");
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = stem + QStringLiteral("-%1.txt").arg(n);
+    return path;
 }
 
 namespace {
@@ -579,7 +793,10 @@ bool MainWindow::saveTo(const QString &path)
         return false;
     }
     m_savedTo = path;
-    m_notice->showMessage(QStringLiteral("Saved to %1").arg(shownPath));
+    if (m_desktop || m_questions.savePath)
+        m_notice->showMessage(QStringLiteral("Saved to %1").arg(shownPath));
+    else
+        m_session->note("[saved to " + oneLine(shownPath) + "]\n");
     return true;
 }
 
@@ -600,6 +817,8 @@ void MainWindow::selectAlgorithm(int index)
     state = (index % count + count) % count;
     if (m_desktop)
         m_desktop->showAlgorithm(state);
+    if (m_actions)
+        m_actions->showAlgorithm(state);
     changeCalcButton(qtText(currentAlgorithm().key));
     changeLabels();
 }

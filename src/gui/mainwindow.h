@@ -15,7 +15,9 @@
 //  - a physical keyboard types into the active field and calculates (eventFilter on the
 //    buttons, keyPressEvent), but never presses a button.
 // The window has two faces (Face): on the device, the form itself, frameless at 320x240; on a
-// desktop, a framed window that scales the form (desktopwindow.h). On both, captions and the
+// desktop, a framed window that scales the form (desktopwindow.h) under a menu bar. The window's
+// commands are QActions (windowactions.h): one action is the menu entry, its keys and what a
+// button does; F1 opens the guide compiled into the program (guidewindow.h). On both, captions and the
 // calculate button's key are fitted to their widgets (textfit.h), the fields are drawn to be read
 // (fieldlook.h) and every control has an accessible name (accessibility.h).
 // What the log holds is the window's session (session.h): the presses with their records, the
@@ -39,14 +41,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "accessibility.h"
 
 class DesktopWindow;
 class ExplanationPane;
+class GuideWindow;
 class HistoryPanel;
 class SessionJournal;
 class TransientNotice;
+class WindowActions;
 class QCloseEvent;
 class QKeyEvent;
 class QLabel;
@@ -84,6 +89,10 @@ public:
     HistoryPanel *history() const { return m_history; }
     // The notice over the log (where a save went, the undo of "c").
     TransientNotice *notice() const { return m_notice; }
+    // The window's commands: the menu bar's actions on the desktop, its shortcuts on both faces.
+    WindowActions *actions() const { return m_actions; }
+    // The text of the last press the log holds (Copy with nothing selected), or empty.
+    QString lastPressText() const;
     // What the log and the history show.
     modcalc::Session &session() const { return *m_session; }
     // Writes the session since the last "c" to path as its document, from the journal when the
@@ -135,6 +144,15 @@ public slots:
     void endBySignal(int signal);
     // Ctrl+Z right after "c": the log, its journal and the cleared field as they were.
     void undoClear();
+    // Edit > Undo: the "c" while it can be taken back, else the typing in the log (when it has
+    // the focus) or in the active field.
+    void undo();
+    // Edit > Copy: the log's selection, else the active field's, else the last press's lines.
+    void copy();
+    // F1: the guide at the current algorithm's section, or the whole guide; the guide's window.
+    GuideWindow *showGuide(bool whole);
+    // Help > About modcalc: its version, its licence and where its journal is.
+    void showAbout();
     // Puts a press's algorithm and the texts of the fields it read back, ready to calculate.
     void restorePress(const modcalc::PressRecord &record);
 
@@ -194,8 +212,8 @@ protected:
     // The desktop's close button or the session ending: the journal is made durable first, and
     // with presses held the desktop asks what to do (not once a signal ends the program).
     void closeEvent(QCloseEvent *event) override;
-    // Tab and Shift+Tab move the active field over the fields the algorithm reads, as in any
-    // form (the log keeps its own Tab).
+    // Tab and Shift+Tab: on the device, the active field over the fields the algorithm reads (the
+    // log keeps its own Tab); on the desktop, the focus through focusChain() and round.
     bool focusNextPrevChild(bool next) override;
 
 private:
@@ -211,11 +229,18 @@ private:
     void showHeldPresses();
     QString heldPressesText(int presses) const;
     bool typeIntoActiveField(const QKeyEvent *event);
+    // The desktop's Tab order: the fields the algorithm reads (the catalogue's fieldsRead), the
+    // calculate button, the list of algorithms, the log, and the history when it is shown.
+    std::vector<QWidget *> focusChain() const;
+    bool moveFocus(bool next);
     // Ctrl+Z while a "c" can be taken back, whichever widget has the focus.
     bool isUndoClear(const QEvent *event) const;
-    // Ctrl+S: the journal since the last "c" to a file chosen in a dialog; true when it holds the
-    // whole session.
+    // Ctrl+C on the log or a field with nothing selected: the window's Copy.
+    bool isUnselectedCopy(const QObject *watched, const QEvent *event) const;
+    // Ctrl+S: the journal since the last "c" to a file chosen in a dialog, on the device face to
+    // a dated file in the documents folder; true when it holds the whole session.
     bool saveLog();
+    static QString datedSavePath();
     QString askSavePath();
     CloseChoice askBeforeClosing(int heldPresses);
     // Fits the captions and the calculate button's key to their widgets, and names the fields
@@ -237,6 +262,8 @@ private:
     HistoryPanel *m_history = nullptr;
     ExplanationPane *m_explanation = nullptr;
     TransientNotice *m_notice = nullptr;
+    WindowActions *m_actions = nullptr;
+    GuideWindow *m_guide = nullptr;
     std::unique_ptr<SessionJournal> m_journal; // null with --no-journal
     std::unique_ptr<modcalc::Session> m_session;
     bool m_movingField = false; // the active field is being switched

@@ -130,14 +130,17 @@ measure() {
   awk -v d="$widening" 'BEGIN {exit !(d >= 0 && d == int(d))}' \
     || fail "the window at $(size) is not a 331-pixel-wide layout times $zoom (and $side for the history) with four fields widened alike"
 }
+# The menu bar above the form: its height at the desktop's font in this X server (measured on the
+# window's pictures; a click aims at a widget's middle, so a pixel or two either way is no matter).
+menu_bar=20
 # press LEFT LW RIGHT RW TOP BOTTOM: clicks the middle of a widget whose edges are at LEFT and
 # RIGHT (moved right by the widening of LW and RW fields), TOP and BOTTOM in the form's pixels,
-# all times the zoom.
+# all times the zoom, below the menu bar.
 press() {
   local at
-  at=$(awk -v l="$1" -v lw="$2" -v r="$3" -v rw="$4" -v t="$5" -v b="$6" -v z="$zoom" -v d="$widening" '
+  at=$(awk -v l="$1" -v lw="$2" -v r="$3" -v rw="$4" -v t="$5" -v b="$6" -v z="$zoom" -v d="$widening" -v m="$menu_bar" '
     function x(v, n) { return int(v * z + 0.5) + d * n }
-    BEGIN { printf "%d %d", (x(l, lw) + x(r, rw)) / 2, (int(t * z + 0.5) + int(b * z + 0.5)) / 2 }')
+    BEGIN { printf "%d %d", (x(l, lw) + x(r, rw)) / 2, m + (int(t * z + 0.5) + int(b * z + 0.5)) / 2 }')
   # shellcheck disable=SC2086
   xdotool mousemove --window "$win" $at click 1
   sleep 0.2
@@ -334,7 +337,9 @@ start modcalc
 inside 1366x768 || fail "first start on a 1366x768 screen: the window at $(size) $(place) leaves the screen"
 first=$(size)
 to_1x
-measure 200 # the history beside the form at its least width
+# The history beside the form at its least width, 200, and the splitter's handle between, 4.
+side=204
+measure "$side"
 key_inverse
 journal first1366
 same_journal first1366
@@ -343,7 +348,8 @@ quit
 start modcalc
 expect_size "$kept" "started again after quitting with the history"
 zoom ctrl+h
-[ "$(width "$now")" = "$(($(width "$kept") - 200))" ] \
+# (at least its least width: it widens for rows longer than that)
+(($(width "$kept") - $(width "$now") >= side)) \
   || fail "Ctrl+H after a start with the history kept gave $now from $kept: the history was not shown"
 zoom ctrl+plus ctrl+plus
 zoom=2
@@ -376,14 +382,15 @@ screen 1920x1080
 start modcalc
 inside 1920x1080 || fail "first start on a 1920x1080 screen: the window at $(size) $(place) leaves the screen"
 to_1x
-measure 200
+measure "$side"
 key_inverse
 journal first1920
 same_journal first1920
 quit
 first_shot desktop-1920
 
-# --device: the frameless 320x240 window of the device, even here.
+# --device: the frameless 320x240 window of the device, even here (no menu bar above its form).
+menu_bar=0
 start modcalc --device
 expect_size 320x240 "--device on a 1920x1080 screen"
 zoom=1 widening=0 # the form as it is

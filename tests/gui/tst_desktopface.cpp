@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSplitter>
 #include <QStyle>
 #include <QTest>
 
@@ -256,7 +257,7 @@ void DesktopFaceTest::layout()
         QVERIFY2(shownScale < zoom && shownScale >= 1.0, qPrintable(QString::number(shownScale)));
         // Not much smaller than the window allows.
         QVERIFY(
-            !QRect(QPoint(0, 0), size)
+            !QRect(QPoint(0, 0), shown.window().centralWidget()->size())
                  .contains(QRect(QPoint(0, 0), shown.scaledForm()->leastSize(shownScale + 0.05))));
     }
     const QFont formFont = QApplication::font();
@@ -285,10 +286,12 @@ void DesktopFaceTest::layout()
     QVERIFY(list.left() <= calculate.left() && list.right() > calculate.left());
     QCOMPARE(next.top(), list.top());
     QVERIFY(next.left() > list.right() && next.left() - list.right() <= 10 * shownScale + 2);
-    // The log reaches the right edge, or the history beside it does.
+    // The log reaches the right edge, or the history beside it does, past the splitter's handle.
     const QWidget *history = shown.history();
     const QRect right = history->isVisible() ? shown.inWindow(history) : log;
-    QVERIFY(right.left() - log.right() <= band);
+    const int handle
+        = history->isVisible() ? shown.desktop()->area()->splitter()->handleWidth() : 0;
+    QVERIFY(right.left() - log.right() <= band + handle);
     QVERIFY(window.right() - right.right() < band);
     QVERIFY(window.bottom() - log.bottom() < band);
 
@@ -382,7 +385,8 @@ void DesktopFaceTest::logTakesTheRest()
     QVERIFY(history->isVisible());
     const QRect side = wide.inWindow(history);
     QVERIFY(wide.window().width() - 1 - side.right() < band);
-    QVERIFY(side.left() - wide.inWindow(wide.log()).right() <= band);
+    QVERIFY(side.left() - wide.inWindow(wide.log()).right()
+        <= band + wide.desktop()->area()->splitter()->handleWidth());
     QCOMPARE(wide.scaledForm()->scale(), zoom);
 }
 
@@ -554,8 +558,10 @@ void DesktopFaceTest::historyAtItsLeastRoom()
     QTRY_COMPARE(window.window().width(), least.width() + room);
     QCOMPARE(window.history()->isVisible(), shown);
     QCOMPARE(window.scaledForm()->scale(), zoom);
+    // The splitter's handle takes its share of the room.
     if (shown)
-        QCOMPARE(window.history()->width(), room);
+        QCOMPARE(
+            window.history()->width(), room - window.desktop()->area()->splitter()->handleWidth());
 }
 
 void DesktopFaceTest::historyKept_data()
@@ -681,8 +687,8 @@ void DesktopFaceTest::listFollows()
     }
 }
 
-// With the focus in the list, digits, "-" and Backspace go to the active field, Tab moves the
-// active field as it does from anywhere, and Return calculates.
+// With the focus in the list, digits, "-" and Backspace go to the active field, Tab goes on to
+// the log and Shift+Tab back to the list, and Return calculates.
 void DesktopFaceTest::keysInTheList()
 {
     ShownDesktop shown;
@@ -697,9 +703,11 @@ void DesktopFaceTest::keysInTheList()
     QCOMPARE(shown.field(1)->text(), QStringLiteral("7"));
     QCOMPARE(list->currentIndex(), 0);
     QTest::keyClick(list, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), shown.log());
+    shown.widget<QPushButton>("forwardButton")->click();
     QVERIFY(shown.field(2)->isEnabled());
     QTest::keyClicks(shown.field(2), QStringLiteral("40"));
-    list->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(shown.log(), Qt::Key_Backtab, Qt::ShiftModifier);
     QTRY_VERIFY(list->hasFocus());
     QTest::keyClick(list, Qt::Key_Return);
     QVERIFY(shown.logText().endsWith(QStringLiteral("Inverse: 23\n")));

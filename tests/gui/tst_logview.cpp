@@ -667,7 +667,8 @@ void LogViewTest::ctrlSSavesTheJournal()
         ~RestoreHome() { qputenv("HOME", home); }
     } restoreHome {realHome};
 
-    WindowDriver driver;
+    // The desktop's dialog (the hand-held saves without one).
+    WindowDriver driver(MainWindow::Face::Desktop);
     driver.window().show();
     driver.window().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&driver.window()));
