@@ -191,6 +191,12 @@ bool Journal::openFile()
     };
     if (::fstat(m_fd, &info) != 0)
         return fail(QLatin1String("cannot read ") + filePath(), errnoText(errno));
+    adopt(info);
+    return true;
+}
+
+void Journal::adopt(const struct stat &info)
+{
     m_size = info.st_size;
     m_fileId = {info.st_dev, info.st_ino};
     m_head = m_size >= journalgenerations::continuesBytes
@@ -198,7 +204,6 @@ bool Journal::openFile()
         ? journalgenerations::continuesBytes
         : 0;
     m_tail = false;
-    return true;
 }
 
 bool Journal::atItsPath() const
@@ -271,13 +276,7 @@ bool Journal::reopenAtPath()
     }
     ::close(m_fd);
     m_fd = fd;
-    m_size = info.st_size;
-    m_fileId = {info.st_dev, info.st_ino};
-    m_head = m_size >= journalgenerations::continuesBytes
-            && journalgenerations::startsWithContinues(m_fd)
-        ? journalgenerations::continuesBytes
-        : 0;
-    m_tail = false;
+    adopt(info);
     if (m_syncer)
         m_syncer->setFile(m_fd);
     if (created)

@@ -37,6 +37,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -163,6 +164,8 @@ private:
     QByteArray endOfCutLine() const;
     bool openFile();
     bool reopenFile();
+    // The file just opened at m_fd, as fstat(2) gave it: its size, its identity and its head.
+    void adopt(const struct stat &info);
     // Whether the folder's path and log.txt in it still name the folder and file the journal
     // has open: a stat(2) of each, at each write.
     bool atItsPath() const;
