@@ -8,25 +8,33 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Each stage's heading says how long the one before it took, and the run ends with the total.
+stage_started=$SECONDS
+stage() {
+  echo "== $* (the stage before took $((SECONDS - stage_started)) s; $SECONDS s in all)"
+  stage_started=$SECONDS
+}
+trap 'echo "== end: $SECONDS s in all"' EXIT
+
 scripts/setup.sh
 jobs=$(nproc)
 for preset in ci qt5 asan; do
-  echo "== $preset build"
+  stage "$preset build"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  echo "== $preset tests"
+  stage "$preset tests"
   ctest --preset "$preset" -j "$jobs"
 done
 
 # The calculations compiled to WebAssembly and the page around them, tested against the native
 # command line of the ci build and in a real headless browser.
-echo "== web"
+stage "web"
 scripts/web.sh
 tests/web/run.sh build/ci
 
 # One bounded minute of fuzzing on the real window (clang 14, libFuzzer, ASan and UBSan), then every
 # corpus input once more with leak detection.
-echo "== fuzz (60 s)"
+stage "fuzz (60 s)"
 JOBS=$jobs fuzz/run.sh 60
 
 started=$SECONDS
@@ -34,12 +42,12 @@ scripts/package.sh
 packaged=$SECONDS
 # The real-window test (label ui) runs the PC build; the arm64 program runs only in the emulator.
 # There the differential test, some ten times slower, compares a quarter of its cases.
-echo "== arm64 tests under qemu-user"
+stage "arm64 tests under qemu-user"
 MODCALC_DIFFERENTIAL_PERCENT=25 MODCALC_DIFFERENTIAL_CASES=$PWD/build/deb-arm64/cases.txt \
   ctest --test-dir build/deb-arm64 -LE ui --output-on-failure -j "$jobs"
 # The emulated suites cannot start a program; the arm64 command line gets the differential cases
 # here, and must print what the PC build prints for them, with the same exit status.
-echo "== arm64 command line against the PC build, $(wc -l <build/deb-arm64/cases.txt) cases"
+stage "arm64 command line against the PC build, $(wc -l <build/deb-arm64/cases.txt) cases"
 calc_lines() {
   local status=0
   "$@" --calc - <build/deb-arm64/cases.txt || status=$?
@@ -48,7 +56,7 @@ calc_lines() {
 cmp <(calc_lines build/ci/src/modcalc) \
     <(calc_lines prlimit --core=0 qemu-aarch64-static build/deb-arm64/src/modcalc)
 version=$(dpkg-deb --field build/deb-amd64/modcalc_*_amd64.deb Version)
-echo "== the arm64 package's program under qemu-user, on the vnc platform"
+stage "the arm64 package's program under qemu-user, on the vnc platform"
 rm -rf build/deb-arm64/unpacked build/deb-arm64/pictures
 mkdir -p build/deb-arm64/pictures
 dpkg-deb -x "dist/modcalc_${version}_arm64.deb" build/deb-arm64/unpacked
