@@ -82,6 +82,11 @@ bool SessionJournal::save(
     return m_journal->saveDocumentTo(path, date, error, note);
 }
 
+bool SessionJournal::keepsAll() const
+{
+    return !m_journal->holdsUnwritten() && m_journal->droppedPresses() == 0;
+}
+
 void SessionJournal::makeDurable()
 {
     m_journal->makeDurable();

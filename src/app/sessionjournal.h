@@ -45,6 +45,8 @@ public:
     void storeRestart(const modcalc::LocalTime &started) override;
     bool startOver() override;
     bool undoStartOver() override;
+    // False while the journal holds lines it could not write.
+    bool keepsAll() const override;
 
     // Writes the session since the last "c" to path as the session document titled with date,
     // across every generation it spans, whole or not at all; *note says what it could not

@@ -194,8 +194,8 @@ void Session::add(Stretch stretch, std::optional<PressRecord> record)
         std::string said(1, '[');
         said += std::to_string(hiddenLines);
         said += " earlier lines of this calculation are not shown here: ";
-        said += m_store ? "the journal and the saved document keep them]\n"
-                        : "the saved document keeps them]\n";
+        said += m_store && m_store->keepsAll() ? "the journal and the saved document keep them]\n"
+                                               : "the saved document keeps them]\n";
         Stretch note = textStretch(said, false);
         note.cutNote = true;
         append(std::move(note));

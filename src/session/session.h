@@ -55,6 +55,9 @@ public:
     // Takes back the last startOver(). False when that could not be done: the store keeps the
     // new session.
     virtual bool undoStartOver() = 0;
+    // Whether everything stored so far is in the store's keeping: false while some of it waits in
+    // memory only (or had to be let go), so that no line of the log says the store keeps it.
+    virtual bool keepsAll() const { return true; }
 };
 
 class Session

@@ -45,9 +45,12 @@ public:
         return !refuseUndo;
     }
 
+    bool keepsAll() const override { return !holding; }
+
     std::vector<std::string> calls;
     bool refuseStartOver = false;
     bool refuseUndo = false;
+    bool holding = false; // what it is given waits in memory only
 };
 
 // An observer that writes down what it hears, and what the store held by then.
@@ -265,9 +268,15 @@ TEST(SessionBound, APressCutByTheBoundLeavesItsRestAsText)
 // says where the others are; the store and the saved document have every line.
 TEST(SessionBound, APressLongerThanTheBoundShowsItsNewestLines)
 {
-    for (const bool stored : {true, false}) {
-        SCOPED_TRACE(stored ? "with a store" : "without a store");
+    // A store that holds its lines in memory only does not keep them: the line says so.
+    enum class Store { Keeping, Holding, None };
+    for (const Store kind : {Store::Keeping, Store::Holding, Store::None}) {
+        const bool stored = kind != Store::None;
+        SCOPED_TRACE(kind == Store::Keeping ? "with a store"
+                : kind == Store::Holding    ? "with a store that holds its lines in memory"
+                                            : "without a store");
         RecordingStore store;
+        store.holding = kind == Store::Holding;
         RecordingObserver observer;
         Session session;
         if (stored)
@@ -286,8 +295,8 @@ TEST(SessionBound, APressLongerThanTheBoundShowsItsNewestLines)
         EXPECT_EQ(session.lineCount(), Session::keptLines);
         const std::string said = "[" + std::to_string(hidden)
             + " earlier lines of this calculation are not shown here: "
-            + (stored ? "the journal and the saved document keep them]\n"
-                      : "the saved document keeps them]\n");
+            + (kind == Store::Keeping ? "the journal and the saved document keep them]\n"
+                                      : "the saved document keeps them]\n");
         ASSERT_EQ(observer.events.size(), 3u);
         EXPECT_EQ(observer.events[0], "dropped 10 -1");
         EXPECT_EQ(observer.events[1], "added -1:" + said);
