@@ -17,9 +17,10 @@
 // The window has two faces (Face): on the device, the form itself, frameless at 320x240; on a
 // desktop, a framed window that scales the form (desktopwindow.h) under a menu bar. The window's
 // commands are QActions (windowactions.h): one action is the menu entry, its keys and what a
-// button does; F1 opens the guide compiled into the program (guidewindow.h). On both, captions and the
-// calculate button's key are fitted to their widgets (textfit.h), the fields are drawn to be read
-// (fieldlook.h) and every control has an accessible name (accessibility.h).
+// button does; F1 opens the guide compiled into the program (guidewindow.h), and Ctrl+E the
+// explanation of the latest press beside the log (explanationpane.h). On both faces, captions
+// and the calculate button's key are fitted to their widgets (textfit.h), the fields are drawn
+// to be read (fieldlook.h) and every control has an accessible name (accessibility.h).
 // What the log holds is the window's session (session.h): the presses with their records, the
 // log's bound and the undo of "c", kept in the journal (sessionjournal.h) unless --no-journal.
 // The log (LogView, logview.h) and, on the desktop face, the history beside it (history.h,
