@@ -1296,7 +1296,8 @@ class PageTest(unittest.TestCase):
                 self.press("inverse", ["7", "40"])
                 self.press("power", ["1", "3", "-2", "7"])
                 # The explanation open, then the history (on a phone, that folds the explanation).
-                self.driver.execute_script("document.getElementById('explanationPanel').open = true")
+                self.driver.execute_script(
+                    "document.getElementById('explanationPanel').open = true")
                 self.assertEqual(self.axe_violations(), [])
                 self.driver.execute_script("document.getElementById('historyPanel').open = true")
                 self.element("history").click()
