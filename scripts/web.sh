@@ -17,7 +17,7 @@ cmake --build build/web -j "$(nproc)"
 rm -rf dist/web
 mkdir -p dist/web
 cp build/web/web/modcalc.js web/index.html web/log.js web/history.js web/face.js web/store.js \
-  web/page.js web/page.css web/manifest.webmanifest web/sw.js dist/web/
+  web/explanation.js web/page.js web/page.css web/manifest.webmanifest web/sw.js dist/web/
 cp packaging/modcalc.svg dist/web/icon.svg
 # The service worker's cache is named by the build (the files' digest): a new page never mixes
 # with an older one's files, and the worker drops the caches of the others.

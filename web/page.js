@@ -3,7 +3,8 @@
 // every calculation done by the WebAssembly module (modcalc.js), which also keeps the session as
 // the window keeps it: the presses with their records, the log's bound, the undo of "c", the
 // history's rows and the saved document. This file keeps the page's elements in step with it and
-// with the store (store.js). The page's scripts: log.js, history.js, face.js, store.js, then this.
+// with the store (store.js). The page's scripts: log.js, history.js, face.js, store.js,
+// explanation.js, then this.
 //
 // After a reload the session comes back as after the window's restart: the log's newest lines
 // and the history of every press. The fields and the algorithm start as at a first visit, as on
@@ -29,6 +30,7 @@ class Page {
     this.where = byId('historyWhere');
     this.history = new PressList(byId('history'), byId('historyEmpty'),
       (id) => this.showPress(id), (id) => this.putPressBack(id));
+    this.explanation = new ExplanationPanel(byId('explanationPanel'), byId('explanation'));
     this.store = new JournalStore((presses, why) => this.showHeld(presses, why));
   }
 
@@ -46,13 +48,25 @@ class Page {
     this.notice.hidden = presses === 0;
   }
 
-  // The log and the history anew from the session.
+  // The log and the history anew from the session; the history's rows.
   showSession() {
     this.log.replace(this.session().text(), this.session().earlierLines(),
       this.session().headings());
     this.log.showEnd();
-    this.history.show(this.session().history());
+    const rows = this.session().history();
+    this.history.show(rows);
     this.undoButton.disabled = !this.canUndoClear();
+    return rows;
+  }
+
+  // The explanation of the session's latest press, as after a reload (none for a new session).
+  explainLatest(rows) {
+    const latest = rows.length > 0 ? rows[rows.length - 1].pressId : -1;
+    const press = latest >= 0 ? this.session().pressAt(latest) : null;
+    if (press) {
+      const fields = [0, 1, 2, 3].map((i) => press.fields[i] ?? '');
+      this.explanation.show(this.calculator, press.key, fields, press.summary);
+    }
   }
 
   // A press whose lines have left the log says where they are instead.
@@ -89,7 +103,9 @@ class Page {
   calculate() {
     if (!this.calculator)
       return;
-    const press = this.session().press(this.face.algorithm().key, ...this.face.texts());
+    const key = this.face.algorithm().key;
+    const fields = this.face.texts();
+    const press = this.session().press(key, ...fields);
     // In the storage's transaction before any of it shows.
     this.store.append(this.session().takeStored());
     if (press.pressId >= 0)
@@ -103,6 +119,7 @@ class Page {
       this.history.show(this.session().history(press.pressId), false);
     this.log.showEnd();
     this.byId('announce').textContent = press.said;
+    this.explanation.show(this.calculator, key, fields, press.summary || key);
     this.undoButton.disabled = !this.canUndoClear();
   }
 
@@ -178,7 +195,7 @@ class Page {
     if (kept)
       module.session.restore(Page.restorable(kept));
     this.calculator = module;
-    this.showSession();
+    this.explainLatest(this.showSession());
     this.calcButton.disabled = false;
     this.algorithmList.disabled = false;
     // The active field has the focus, as in the window at start, unless the user has gone on
@@ -334,6 +351,17 @@ function followScreenOrder() {
   followScreenOrder();
   const historyPanel = page.byId('historyPanel');
   historyPanel.open = matchMedia('(min-width: 900px)').matches;
+  const explanationPanel = page.byId('explanationPanel');
+  explanationPanel.open = historyPanel.open;
+  // Below a wide screen there is room for one of them open beside the log: opening one folds
+  // the other.
+  const panels = [historyPanel, explanationPanel];
+  for (const [panel, other] of [panels, [...panels].reverse()]) {
+    panel.addEventListener('toggle', () => {
+      if (panel.open && !matchMedia('(min-width: 900px) and (min-height: 521px)').matches)
+        other.open = false;
+    });
+  }
   historyPanel.addEventListener('toggle', () => {
     if (historyPanel.open)
       page.history.showNewest();

@@ -7,8 +7,8 @@
 
 // scripts/web.sh writes the build's digest into the name.
 const cacheName = 'modcalc-@BUILD@';
-const files = ['index.html', 'log.js', 'history.js', 'face.js', 'store.js', 'page.js', 'page.css',
-  'modcalc.js', 'manifest.webmanifest', 'icon.svg'];
+const files = ['index.html', 'log.js', 'history.js', 'face.js', 'store.js', 'explanation.js',
+  'page.js', 'page.css', 'modcalc.js', 'manifest.webmanifest', 'icon.svg'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(cacheName).then((cache) => cache.addAll(files))

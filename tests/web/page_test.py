@@ -1198,6 +1198,71 @@ class PageTest(unittest.TestCase):
             lambda d: d.find_element(By.ID, "calcButton").is_enabled())
         self.assertTrue(self.log().endswith("Inverse: 23\n6\n"))
 
+    # --- the explanation --------------------------------------------------------------------
+
+    def explanation(self):
+        """What the explanation shows: its heading, then [label, text] of each step."""
+        return self.driver.execute_script("""
+            const steps = document.getElementById('explanation');
+            const heading = steps.querySelector('h3');
+            return [heading ? heading.textContent : null,
+                    [...steps.querySelectorAll('h4')].map((label) =>
+                      [label.textContent, label.nextElementSibling.textContent])];""")
+
+    def explained(self, key, fields):
+        """The module's own explanation of a press, from a module of its own."""
+        return self.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            createModcalc().then((m) => done(m.explain(...arguments[0])
+              .map(({label, text}) => [label, text])), (e) => done(String(e)));""",
+            [key] + fields + [""] * (4 - len(fields)))
+
+    def test_the_explanation_of_the_latest_press(self):
+        presses = [("inverse", ["7", "40"]), ("RabinDecrypt", ["23", "7", "11"]),
+                   ("pocklington", ["3", "2"]), ("power", ["1", "3", "-2", "7"]),
+                   ("primitiv", ["2012970960", "2012970961"]), ("gcd", ["", "-5"])]
+        for size in (DESKTOP, PHONE):
+            with self.subTest(size=size):
+                self.open_page(size)
+                panel = self.element("explanationPanel")
+                # Open beside a wide screen's log, folded under a phone's.
+                self.assertEqual(panel.get_property("open"), size == DESKTOP)
+                if size == PHONE:
+                    # Folded, it makes nothing; opened, it shows the latest press.
+                    self.press("gcd", ["12", "18"])
+                    self.assertEqual(self.explanation()[0], None)
+                    self.tap(self.driver.find_element(By.CSS_SELECTOR,
+                                                      "#explanationPanel summary"))
+                    self.assertTrue(panel.get_property("open"))
+                    toggle = self.boxes("#explanationPanel summary")[0]
+                    self.assertGreaterEqual(toggle[4] - toggle[2], PHONE_TOUCH_TARGET)
+                    self.assertEqual(self.explanation()[1], self.explained("gcd", ["12", "18"]))
+                for key, fields in presses:
+                    self.press(key, fields)
+                    heading, steps = self.explanation()
+                    expected = self.explained(key, self.fields())
+                    self.assertGreater(len(expected), 0, key)
+                    self.assertEqual(steps, expected, key)
+                    # Headed by the press as its history row names it.
+                    self.assertEqual("TT:TT:TT  " + heading, self.history_rows()[-1], key)
+                if size == PHONE:
+                    # Open on a phone, on the screen with the log's newest line, the page still.
+                    self.assertTrue(self.newest_line_in_view())
+                    self.assert_on_screen(self.boxes("#output, #explanationPanel"), size, 0)
+                    self.assertEqual(self.driver.execute_script(
+                        "return document.documentElement.scrollHeight"), size[1])
+                    # One panel open at a time on a phone: the history folds the explanation.
+                    self.tap(self.driver.find_element(By.CSS_SELECTOR, "#historyPanel summary"))
+                    WebDriverWait(self.driver, 5).until(lambda d: not panel.get_property("open"))
+        self.press("inverse", ["7", "40"])
+        # After a reload, the latest press of the session kept; euler explains nothing.
+        self.open_page(DESKTOP, kept=True)
+        self.assertEqual(self.explanation(), ["inverse 7, 40 → 23",
+                                              self.explained("inverse", ["7", "40"])])
+        self.press("euler", ["7"])
+        self.assertEqual(self.explanation(), ["euler", []])
+        self.assertIn("nothing to explain", self.element("explanation").text)
+
     # --- accessibility --------------------------------------------------------------------
 
     def axe_violations(self):
@@ -1230,6 +1295,10 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(self.axe_violations(), [])
                 self.press("inverse", ["7", "40"])
                 self.press("power", ["1", "3", "-2", "7"])
+                # The explanation open, then the history (on a phone, that folds the explanation).
+                self.driver.execute_script(
+                    "document.getElementById('explanationPanel').open = true")
+                self.assertEqual(self.axe_violations(), [])
                 self.driver.execute_script("document.getElementById('historyPanel').open = true")
                 self.element("history").click()
                 self.assertEqual(self.axe_violations(), [])
