@@ -402,14 +402,15 @@ quit
 
 # A signal never asks: with a press held in memory (the journal's disk full) and the close
 # question, the Ctrl+S dialog or nothing open, SIGTERM, SIGINT and SIGHUP end the program at once
-# with status 1 and the press on standard error, on both faces. A tmpfs needs root.
+# with status 1 and the press on standard error, on both faces (the device's Ctrl+S opens no
+# dialog: it saves to a dated file). A tmpfs needs root.
 signals_checked=
 disk=$work/fulldisk
 mkdir -p "$disk"
 if mount -t tmpfs -o size=64k tmpfs "$disk" 2>/dev/null; then
   signals_checked=" signals end it whatever dialog is open;"
   for row in "TERM question modcalc" "INT question modcalc" "HUP question modcalc" \
-    "TERM save modcalc" "INT none modcalc" "TERM save modcalc --device" "HUP none modcalc --device"; do
+    "TERM save modcalc" "INT none modcalc" "TERM none modcalc --device" "HUP none modcalc --device"; do
     read -r signal open title arguments <<<"$row"
     rm -rf "${disk:?}"/*
     given_state=$disk
