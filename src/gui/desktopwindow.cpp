@@ -149,7 +149,11 @@ bool DesktopWindow::fits(double zoom) const
     if (!bound.isValid())
         return true;
     const QSize least = m_scaled->leastSize(zoom);
-    const int side = wantedSideWidth(zoom) > 0 ? DesktopArea::minSideWidth : 0;
+    // The panel keeps its least width (no less than its widgets allow) and the splitter's handle.
+    const int side = wantedSideWidth(zoom) > 0
+        ? std::max(DesktopArea::minSideWidth, m_area->side()->minimumSizeHint().width())
+            + m_area->splitter()->handleWidth()
+        : 0;
     return least.width() + side <= bound.width() && least.height() + menuHeight() <= bound.height();
 }
 
