@@ -686,14 +686,16 @@ class PageTest(unittest.TestCase):
             action()
         else:
             self.click("saveButton")
-        for _ in range(100):
+        # A whole session of 100,000 lines and more takes the browser seconds to write on a busy
+        # machine: the wait is a bound on a hang, not a measure of speed.
+        for _ in range(600):
             names = [name for name in set(os.listdir(folder)) - before
                      if not name.endswith(".crdownload")]
             if names:
                 break
             time.sleep(0.1)
         else:
-            self.fail("Save downloaded nothing")
+            self.fail("Save downloaded nothing in 60 s")
         ended = self.driver.execute_script(clock)
         self.assertEqual(len(names), 1, names)
         name = SAVED_NAME.fullmatch(names[0])
